@@ -1,0 +1,5 @@
+# Warnings for every target of the project.
+function(quenfrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                           -Wno-sign-conversion)
+endfunction()

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "model/FrameEncoder.h"
+#include "model/RunHeader.h"
+#include "patch/PatchWriter.h"
+#include "tests/support/TestPixels.h"
+
+namespace quenfrel {
+namespace {
+
+using namespace test;
+
+// Encodes frames from test pictures, as the window and the command line do from
+// their bitmaps.
+class PictureEncoding : public FrameEncoding {
+public:
+    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
+        quenfrel::EncodeFrame(frame, palette, access, reporter);
+    }
+    PictureAccess access;
+    ListReporter reporter;
+};
+
+std::vector<std::uint8_t> Write(Project& project) {
+    MemorySink sink;
+    PictureEncoding encoding;
+    WritePatch(sink, project.View(), encoding);
+    return sink.data();
+}
+
+std::int32_t I32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::int32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 |
+                                     static_cast<std::uint32_t>(b.at(at + 3)) << 24);
+}
+std::int16_t I16At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::int16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
+TEST(WritePatch, AnEmptyProjectIsTheTwelveByteHeader) {
+    Project project;
+    EXPECT_EQ(Write(project),
+              (std::vector<std::uint8_t>{0x55, 0x4F, 0x50, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(WritePatch, OneRunOfThreePixelsLaysOutEveryField) {
+    Picture picture(5, {W, R, G, R, W});
+    Project project;
+    project.AppendAnimation(7);
+    project.AppendFrame(0, FrameOf(picture));  // center (2, 0)
+    const std::vector<std::uint8_t> file = Write(project);
+
+    ASSERT_EQ(file.size(), 564u);
+    EXPECT_EQ(I32At(file, 4), 1);  // entry count
+    EXPECT_EQ(file[12], 6);        // entry type
+    EXPECT_EQ(I32At(file, 13), 7);
+    EXPECT_EQ(I32At(file, 17), 539);  // body length
+    EXPECT_EQ(I32At(file, 21), 0);
+    const std::size_t body = 25;
+    EXPECT_EQ(I16At(file, body + 0), 0x7C00);  // red first
+    EXPECT_EQ(I16At(file, body + 2), 0x03E0);
+    EXPECT_EQ(I16At(file, body + 4), 0);  // free slots written as 0
+    EXPECT_EQ(I32At(file, body + 512), 1);
+    EXPECT_EQ(I32At(file, body + 516), 8);  // offset, from the frame count field
+    const std::size_t record = body + 520;
+    EXPECT_EQ(I16At(file, record + 0), 2);
+    EXPECT_EQ(I16At(file, record + 2), 0);
+    EXPECT_EQ(I16At(file, record + 4), 5);
+    EXPECT_EQ(I16At(file, record + 6), 1);
+    EXPECT_EQ(static_cast<std::uint32_t>(I32At(file, record + 8)), PackRunHeader(-1, -1, 3));
+    EXPECT_EQ(std::vector(file.begin() + record + 12, file.end()),
+              (std::vector<std::uint8_t>{0, 1, 0, 0xFF, 0x7F, 0xFF, 0x7F}));
+}
+
+TEST(WritePatch, EntriesFollowEachOtherWithOffsetsStartingAfresh) {
+    Picture blank(2, 2, W);
+    Picture dot(1, {B});
+    Picture bar(3, {R, R, R});
+    Project project;
+    project.AppendAnimation(-5);
+    project.AppendFrame(0, FrameOf(blank));  // 12 bytes
+    project.AppendFrame(0, FrameOf(dot));    // 12 + 4 + 1
+    project.AppendAnimation(99);             // no frames: left out
+    project.AppendAnimation(2);
+    FrameInfo negative = FrameOf(bar);
+    negative.centerX = -300;
+    negative.centerY = -2;
+    project.AppendFrame(2, std::move(negative));
+    const std::vector<std::uint8_t> file = Write(project);
+
+    EXPECT_EQ(I32At(file, 4), 2);
+    EXPECT_EQ(I32At(file, 13), -5);
+    const std::int32_t firstBody = I32At(file, 17);
+    EXPECT_EQ(firstBody, 516 + 8 + 12 + 17);
+    EXPECT_EQ(I32At(file, 25 + 516), 12);      // offset[0] = 4 + 4n
+    EXPECT_EQ(I32At(file, 25 + 520), 12 + 12);  // the empty frame takes 12 bytes
+    const std::size_t second = 12 + 13 + static_cast<std::size_t>(firstBody);
+    EXPECT_EQ(file.at(second), 6);
+    EXPECT_EQ(I32At(file, second + 1), 2);
+    EXPECT_EQ(I32At(file, second + 13 + 516), 8);
+    const std::size_t record = second + 13 + 520;
+    EXPECT_EQ(I16At(file, record), -300);
+    EXPECT_EQ(I16At(file, record + 2), -2);
+    EXPECT_EQ(file.size(), second + 13 + static_cast<std::size_t>(I32At(file, second + 5)));
+}
+
+TEST(WritePatch, AnUnchangedProjectWritesIdenticalBytesAndPalettesAreRebuilt) {
+    Picture first(2, {R, G});
+    Picture second(2, {B, R});
+    Project project;
+    project.AppendAnimation(1);
+    project.AppendFrame(0, FrameOf(first));
+    project.AppendFrame(0, FrameOf(second));
+    const auto once = Write(project);
+    project.Animation(0).palette.fill(0x1111);  // leftovers must not leak into the file
+    EXPECT_EQ(Write(project), once);
+    EXPECT_EQ(project.Animation(0).palette[2], 0x001F);
+    EXPECT_EQ(project.Animation(0).palette[3], 0);
+}
+
+TEST(WritePatch, AFrameThatCantBeEncodedIsWrittenEmpty) {
+    Picture picture(2, {R, R});
+    Project project;
+    project.AppendAnimation(1);
+    project.AppendFrame(0, FrameOf(picture));
+    Write(project);
+    project.Frame(0, 0).hBitmap = nullptr;
+    MemorySink sink;
+    PictureEncoding encoding;
+    WritePatch(sink, project.View(), encoding);
+    EXPECT_EQ(encoding.reporter.messages.size(), 1u);
+    EXPECT_EQ(sink.data().size(), 12u + 13 + 516 + 4 + 12);
+}
+
+// Accepts `budget` bytes, then fails like a full disk.
+class FailingSink : public ByteSink {
+public:
+    explicit FailingSink(std::size_t budget) : budget_(budget) {}
+    void Write(const void* buffer, std::size_t count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        const std::size_t taken = std::min(count, budget_ - written.size());
+        written.insert(written.end(), bytes, bytes + taken);
+        if (taken < count) throw WriteError(WriteError::Cause::DiskFull, "/x.uop", "disk full");
+    }
+    std::vector<std::uint8_t> written;
+
+private:
+    std::size_t budget_;
+};
+
+TEST(WritePatch, AFailedWriteStopsAtOnceAndKeepsWhatWasWritten) {
+    Picture picture(3, {R, G, B});
+    Project project;
+    project.AppendAnimation(1);
+    project.AppendFrame(0, FrameOf(picture));
+    project.AppendAnimation(2);
+    project.AppendFrame(1, FrameOf(picture));
+    const std::vector<std::uint8_t> whole = Write(project);
+    for (std::size_t budget : {std::size_t{0}, std::size_t{5}, std::size_t{12}, std::size_t{600},
+                               whole.size() - 1}) {
+        FailingSink sink(budget);
+        PictureEncoding encoding;
+        EXPECT_THROW(WritePatch(sink, project.View(), encoding), WriteError);
+        EXPECT_EQ(sink.written, std::vector(whole.begin(), whole.begin() + budget));
+    }
+}
+
+}  // namespace
+}  // namespace quenfrel
