@@ -1,6 +1,7 @@
 #include "model/FrameEncoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "model/Color.h"
@@ -20,12 +21,9 @@ public:
         current_ = frame.runs.get();
     }
 
-    std::vector<std::uint8_t>& Open(std::uint32_t header, std::size_t length) {
+    void Add(std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
         current_->header = header;
-        current_->pixels.resize(length);
-        return current_->pixels;
-    }
-    void Close() {
+        current_->pixels.assign(first, last);
         current_->next = std::make_unique<RunNode>();
         current_ = current_->next.get();
     }
@@ -37,6 +35,18 @@ private:
 bool AnyOpaque(std::span<const std::uint16_t> colors) {
     return std::any_of(colors.begin(), colors.end(),
                        [](std::uint16_t c) { return !IsTransparent(c); });
+}
+
+// The first column from x on that is not transparent, or `end`; background
+// stretches go eight columns a step.
+int SkipTransparent(const std::uint8_t* clear, int x, int end) {
+    constexpr std::uint64_t kAllClear = 0x0101010101010101u;
+    for (std::uint64_t eight; x + 8 <= end; x += 8) {
+        std::memcpy(&eight, clear + x, sizeof eight);
+        if (eight != kAllClear) break;
+    }
+    while (x < end && clear[x]) ++x;
+    return x;
 }
 
 }  // namespace
@@ -54,6 +64,8 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
 
     PaletteIndex index(palette);
     std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> clear(static_cast<std::size_t>(width));  // 1: transparent
     bool leftOut = false;
 
     for (int y = 0; y < height; ++y) {
@@ -71,21 +83,27 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
                       AnyOpaque(whole.subspan(static_cast<std::size_t>(reachEnd)));
         }
 
+        std::transform(row.begin() + reachFirst, row.begin() + reachEnd, clear.begin() + reachFirst,
+                       [](std::uint16_t c) { return static_cast<std::uint8_t>(IsTransparent(c)); });
+        // One code per pixel says transparent, known slot or new colour. Each
+        // stretch's indices go to `indices`, then into its run's buffer in one copy.
+        const std::uint16_t* colors555 = row.data();
+        std::uint8_t* out = indices.data();
         int x = reachFirst;
         while (x < reachEnd) {
-            while (x < reachEnd && IsTransparent(row[static_cast<std::size_t>(x)])) ++x;
+            x = SkipTransparent(clear.data(), x, reachEnd);
             if (x == reachEnd) break;
             const int first = x;
-            while (x < reachEnd && !IsTransparent(row[static_cast<std::size_t>(x)])) ++x;
-            const int length = x - first;
-            std::vector<std::uint8_t>& indices =
-                runs.Open(PackRunHeader(PixelXOffset(frame, first), yOffset, length),
-                          static_cast<std::size_t>(length));
-            for (int i = 0; i < length; ++i) {
-                indices[static_cast<std::size_t>(i)] =
-                    index.FindOrAdd(row[static_cast<std::size_t>(first + i)]);
+            for (; x < reachEnd; ++x) {
+                std::uint16_t code = index.Code(colors555[x]);
+                if (code >= PaletteIndex::kNew) [[unlikely]] {
+                    if (code == PaletteIndex::kTransparent) break;
+                    code = index.Add(colors555[x]);
+                }
+                out[x] = static_cast<std::uint8_t>(code);
             }
-            runs.Close();
+            runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first), out + first,
+                     out + x);
         }
     }
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);

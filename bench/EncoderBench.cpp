@@ -1,0 +1,166 @@
+// The encoder against the least any encoder must do: read each pixel once and
+// write one byte for it. Both read through the same pixel seam; compare their
+// items per second (pixels) in one run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "bench/BenchPictures.h"
+#include "model/Color.h"
+#include "model/FrameEncoder.h"
+#include "model/RunHeader.h"
+#include "tests/support/LiteralEncoder.h"
+
+namespace quenfrel::bench {
+namespace {
+
+class NullReporter : public Reporter {
+public:
+    void Report(std::string_view) override {}
+};
+
+test::Picture PictureFor(int kind) {
+    switch (kind) {
+        case 0:
+            return SpriteOnWhite();
+        case 1:
+            return SpriteOnWhite(0x030201);  // near-black background
+        default:
+            return ManyColours();
+    }
+}
+
+const char* KindName(int kind) {
+    static const char* const names[] = {"sprite_on_white", "sprite_on_near_black",
+                                        "over_256_colours"};
+    return names[kind];
+}
+
+void PlainLoop(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    std::vector<std::uint8_t> out(picture.pixels.size());
+    test::PictureReader reader(picture);
+    for (auto _ : state) {
+        std::uint8_t* write = out.data();
+        for (int y = 0; y < picture.height; ++y) {
+            const std::span<const std::uint32_t> row = reader.Row(y);
+            for (int x = 0; x < picture.width; ++x)
+                *write++ = static_cast<std::uint8_t>(row[static_cast<std::size_t>(x)]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+// The same loop kept scalar, one pixel a step, as a compiler without
+// vectorisation builds it: the least a per-pixel encoder could cost.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+void PlainLoopScalar(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    std::vector<std::uint8_t> out(picture.pixels.size());
+    test::PictureReader reader(picture);
+    for (auto _ : state) {
+        std::uint8_t* write = out.data();
+        for (int y = 0; y < picture.height; ++y) {
+            const std::span<const std::uint32_t> row = reader.Row(y);
+#if defined(__clang__)
+#pragma clang loop vectorize(disable)
+#endif
+            for (int x = 0; x < picture.width; ++x)
+                *write++ = static_cast<std::uint8_t>(row[static_cast<std::size_t>(x)]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+void Encode(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    FrameInfo frame = test::FrameOf(picture);
+    NullReporter reporter;
+    for (auto _ : state) {
+        Palette palette{};
+        test::PictureReader reader(picture);
+        EncodeFramePixels(frame, palette, reader, reporter);
+        benchmark::DoNotOptimize(frame.runs.get());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+// The literal two-pass encoder with the scan of slots, for scale.
+void EncodeLiterally(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    FrameInfo frame = test::FrameOf(picture);
+    NullReporter reporter;
+    for (auto _ : state) {
+        Palette palette{};
+        test::PictureReader reader(picture);
+        test::EncodeFrameLiterally(frame, palette, reader, reporter);
+        benchmark::DoNotOptimize(frame.runs.get());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+// Two costs inside every encoding, for seeing where its time goes: building a
+// run list of the frame's run count and lengths (two allocations per run, the
+// records' shape), and converting every pixel to RGB555.
+void RunListOnly(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    FrameInfo frame = test::FrameOf(picture);
+    NullReporter reporter;
+    Palette palette{};
+    test::PictureReader reader(picture);
+    EncodeFramePixels(frame, palette, reader, reporter);
+    std::vector<std::uint32_t> headers;
+    for (const RunNode* node = frame.runs.get(); node->next; node = node->next.get())
+        headers.push_back(node->header);
+    const std::vector<std::uint8_t> zeros(1024);
+    for (auto _ : state) {
+        auto list = std::make_unique<RunNode>();
+        RunNode* current = list.get();
+        for (std::uint32_t header : headers) {
+            current->header = header;
+            current->pixels.assign(zeros.begin(), zeros.begin() + RunLength(header));
+            current->next = std::make_unique<RunNode>();
+            current = current->next.get();
+        }
+        benchmark::DoNotOptimize(list.get());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+void ConvertOnly(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(picture.width));
+    test::PictureReader reader(picture);
+    for (auto _ : state) {
+        for (int y = 0; y < picture.height; ++y) {
+            const std::span<const std::uint32_t> colors = reader.Row(y);
+            std::transform(colors.begin(), colors.end(), row.begin(), ColorToRgb555);
+            benchmark::DoNotOptimize(row.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+BENCHMARK(PlainLoop)->DenseRange(0, 2);
+BENCHMARK(PlainLoopScalar)->DenseRange(0, 2);
+BENCHMARK(Encode)->DenseRange(0, 2);
+BENCHMARK(EncodeLiterally)->DenseRange(0, 2);
+BENCHMARK(RunListOnly)->DenseRange(0, 2);
+BENCHMARK(ConvertOnly)->DenseRange(0, 2);
+
+}  // namespace
+}  // namespace quenfrel::bench
