@@ -7,6 +7,13 @@ namespace quenfrel::cli {
 
 namespace {
 
+std::string NotANumber(std::string_view text) {
+    std::string reason(1, '"');
+    reason.append(text);
+    reason.append("\" is not a whole number");
+    return reason;
+}
+
 template <typename Int>
 std::optional<Int> ParseWhole(std::string_view text, std::string& reason) {
     // from_chars takes a minus sign but no plus sign.
@@ -14,19 +21,22 @@ std::optional<Int> ParseWhole(std::string_view text, std::string& reason) {
     const bool plus = !digits.empty() && digits.front() == '+';
     if (plus) digits.remove_prefix(1);
     if (digits.empty() || (plus && digits.front() == '-')) {
-        reason = "\"" + std::string(text) + "\" is not a whole number";
+        reason = NotANumber(text);
         return std::nullopt;
     }
     Int value{};
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error == std::errc::result_out_of_range) {
-        reason = std::string(text) + " is out of range (" +
-                 std::to_string(std::numeric_limits<Int>::min()) + " to " +
-                 std::to_string(std::numeric_limits<Int>::max()) + ")";
+        reason.assign(text);
+        reason.append(" is out of range (");
+        reason.append(std::to_string(std::numeric_limits<Int>::min()));
+        reason.append(" to ");
+        reason.append(std::to_string(std::numeric_limits<Int>::max()));
+        reason.append(")");
         return std::nullopt;
     }
     if (error != std::errc() || end != digits.data() + digits.size()) {
-        reason = "\"" + std::string(text) + "\" is not a whole number";
+        reason = NotANumber(text);
         return std::nullopt;
     }
     return value;
