@@ -197,6 +197,13 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
                 err << kPrefix << frame.path << ": " << problem << '\n';
                 return kExitFailure;
             }
+            // Replacing a frame's own file with the patch would lose the picture.
+            std::error_code ec;
+            if (std::filesystem::equivalent(arguments.output, frame.path, ec)) {
+                err << kPrefix << "-o " << arguments.output << ": is also a frame file ("
+                    << frame.path << ")\n";
+                return kExitFailure;
+            }
         }
     }
 

@@ -217,6 +217,7 @@ TEST_F(BuildCommand, BadInputGivesOneMessageNamingItAndNoFile) {
         {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--anim", "B:2", "@/notbmp.bmp"},
          "@/notbmp.bmp"},
         {{"-o", "@/sub.bmp", "--anim", "A:1", "@/a.bmp"}, "@/sub.bmp"},
+        {{"-o", "@/a.bmp", "--anim", "A:1", "@/a.bmp"}, "-o @/a.bmp"},
         {{"-o", "@/none/out.uop", "--anim", "A:1", "@/a.bmp"}, "@/none/out.uop"},
     };
     const std::set<std::string> before = Entries();
