@@ -27,25 +27,37 @@ bool ValidBitCount(std::uint16_t bits) {
            bits == 32;
 }
 
-std::string CheckCompression(const BmpHeader& h) {
-    switch (h.compression) {
-        case Compression::kRgb: return {};
+// Compressions not read whatever the bit count; empty for the ones read.
+std::string RefuseCompression(Compression compression) {
+    switch (compression) {
+        case Compression::kRgb:
         case Compression::kRle8:
-            if (h.bitCount != 8) return "the file is RLE8-compressed but has not 8 bits per pixel";
-            return {};
         case Compression::kRle4:
-            if (h.bitCount != 4) return "the file is RLE4-compressed but has not 4 bits per pixel";
-            return {};
         case Compression::kBitfields:
-        case Compression::kAlphaBitfields:
-            if (h.bitCount != 16 && h.bitCount != 32)
-                return "the file has colour masks but not 16 or 32 bits per pixel";
-            return {};
+        case Compression::kAlphaBitfields: return {};
         case Compression::kJpeg: return "the file holds an embedded JPEG image, which is not read";
         case Compression::kPng: return "the file holds an embedded PNG image, which is not read";
     }
     return "the file uses an unknown compression (" +
-           std::to_string(static_cast<std::uint32_t>(h.compression)) + ")";
+           std::to_string(static_cast<std::uint32_t>(compression)) + ")";
+}
+
+std::string CheckCompressionFitsBitCount(const BmpHeader& h) {
+    switch (h.compression) {
+        case Compression::kRle8:
+            if (h.bitCount != 8) return "the file is RLE8-compressed but has not 8 bits per pixel";
+            break;
+        case Compression::kRle4:
+            if (h.bitCount != 4) return "the file is RLE4-compressed but has not 4 bits per pixel";
+            break;
+        case Compression::kBitfields:
+        case Compression::kAlphaBitfields:
+            if (h.bitCount != 16 && h.bitCount != 32)
+                return "the file has colour masks but not 16 or 32 bits per pixel";
+            break;
+        default: break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -93,10 +105,11 @@ std::string ParseHeader(std::span<const std::uint8_t> file, BmpHeader& h) {
                " pixels; a frame can be at most " + std::to_string(kMaxDimension) +
                " pixels wide and high";
     h.height = static_cast<std::int32_t>(height);
+    if (std::string error = RefuseCompression(h.compression); !error.empty()) return error;
     if (!ValidBitCount(h.bitCount))
         return "the file has an unsupported number of bits per pixel (" +
                std::to_string(h.bitCount) + ")";
-    if (std::string error = CheckCompression(h); !error.empty()) return error;
+    if (std::string error = CheckCompressionFitsBitCount(h); !error.empty()) return error;
     if (h.topDown && (h.compression == Compression::kRle8 || h.compression == Compression::kRle4))
         return "the file is RLE-compressed but stored top-down, which RLE does not allow";
 

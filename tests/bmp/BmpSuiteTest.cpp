@@ -65,35 +65,88 @@ Reference ReadReference(const SuiteFile& file) {
     return ref;
 }
 
+// Where the decoder parts from the loader's pixels. Every other file must give
+// exactly the loader's pixels, or be refused where the loader refused it.
+//
+// | file                 | loader (Wine)          | here                          | why                                   |
+// |----------------------|------------------------|-------------------------------|---------------------------------------|
+// | g/pal8topdown        | all black              | same as g/pal8                | top-down rows are plain; the loader   |
+// |                      |                        |                               | blanks every top-down file            |
+// | q/pal2, q/pal2color  | all black              | read, 4-entry palette         | 2 bits per pixel is read (fixture)    |
+// | q/rgba32abf          | all black              | same as q/rgba32-2            | BI_ALPHABITFIELDS, same masks         |
+// | q/rgb32h52           | refused                | same as q/rgb32-xbgr          | 52-byte header is read                |
+// | q/rgba32h56          | refused                | same as q/rgba32-2            | 56-byte header is read                |
+// | q/rgb24jpeg, png     | all black              | refused                       | embedded JPEG/PNG are not decoded     |
+// | q/rgba64             | all black              | refused                       | 64 bits per pixel is not a BMP format |
+// | b/badbitcount        | all black              | refused                       | 30000 bits per pixel                  |
+// | b/badwidth           | all black              | refused                       | negative width                        |
+// | b/rletopdown         | all black              | refused                       | RLE cannot be stored top-down         |
+// | b/shortfile          | rows present, rest black | refused                     | pixel data runs past the end          |
+enum class Expect { kRefused, kSameAs, kRead };
+struct Departure {
+    const char* file;
+    Expect expect;
+    const char* sameAs;  // set/name of the file whose loader pixels this one must give
+};
+const Departure kDepartures[] = {
+    {"g/pal8topdown.bmp", Expect::kSameAs, "g/pal8.bmp"},
+    {"q/pal2.bmp", Expect::kRead, nullptr},
+    {"q/pal2color.bmp", Expect::kRead, nullptr},
+    {"q/rgba32abf.bmp", Expect::kSameAs, "q/rgba32-2.bmp"},
+    {"q/rgb32h52.bmp", Expect::kSameAs, "q/rgb32-xbgr.bmp"},
+    {"q/rgba32h56.bmp", Expect::kSameAs, "q/rgba32-2.bmp"},
+    {"q/rgb24jpeg.bmp", Expect::kRefused, nullptr},
+    {"q/rgb24png.bmp", Expect::kRefused, nullptr},
+    {"q/rgba64.bmp", Expect::kRefused, nullptr},
+    {"b/badbitcount.bmp", Expect::kRefused, nullptr},
+    {"b/badwidth.bmp", Expect::kRefused, nullptr},
+    {"b/rletopdown.bmp", Expect::kRefused, nullptr},
+    {"b/shortfile.bmp", Expect::kRefused, nullptr},
+};
+
+const Departure* FindDeparture(const SuiteFile& file) {
+    for (const Departure& d : kDepartures)
+        if (file.set + "/" + file.name == d.file) return &d;
+    return nullptr;
+}
+
 class BmpSuite : public testing::TestWithParam<SuiteFile> {};
 
-TEST_P(BmpSuite, MatchesTheLoader) {
+TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     const SuiteFile& file = GetParam();
     auto bytes = ReadAll(kSuite / file.set / file.name);
     ASSERT_FALSE(bytes.empty());
     DecodeResult result = DecodeBmp(bytes);
-    if (!result.ok()) {
-        std::printf("REFUSED %s/%s (loader %s): %s\n", file.set.c_str(), file.name.c_str(),
-                    file.loaderAccepted ? "ok" : "fail", result.error.c_str());
+
+    const Departure* departure = FindDeparture(file);
+    Expect expect = departure ? departure->expect : file.loaderAccepted ? Expect::kSameAs
+                                                                        : Expect::kRefused;
+    if (expect == Expect::kRefused) {
+        EXPECT_FALSE(result.ok()) << "read a file expected to be refused";
+        EXPECT_TRUE(result.image.pixels.empty());
         return;
     }
+    ASSERT_TRUE(result.ok()) << result.error;
     ASSERT_EQ(result.image.pixels.size(),
               std::size_t(result.image.width) * std::size_t(result.image.height));
-    if (!file.loaderAccepted) {
-        std::printf("READ %s/%s (loader fail)\n", file.set.c_str(), file.name.c_str());
-        return;
+    if (expect == Expect::kRead) return;
+
+    SuiteFile like = file;
+    if (departure) {
+        std::string sameAs = departure->sameAs;
+        like.set = sameAs.substr(0, 1);
+        like.name = sameAs.substr(2);
     }
-    Reference ref = ReadReference(file);
+    Reference ref = ReadReference(like);
     ASSERT_EQ(result.image.width, ref.width);
     ASSERT_EQ(result.image.height, ref.height);
+    ASSERT_EQ(result.image.pixels.size(), ref.pixels.size());
     std::size_t differ = 0, first = 0;
     for (std::size_t i = 0; i < ref.pixels.size(); ++i)
         if (ref.pixels[i] != result.image.pixels[i] && differ++ == 0) first = i;
-    if (differ)
-        std::printf("DIFF %s/%s: %zu pixels, first at (%zu,%zu) got %06x want %06x\n",
-                    file.set.c_str(), file.name.c_str(), differ, first % ref.width,
-                    first / ref.width, result.image.pixels[first], ref.pixels[first]);
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(differ, 0u) << "first at (" << first % ref.width << ", " << first / ref.width
+                          << "): got " << std::hex << result.image.pixels[first] << ", want "
+                          << ref.pixels[first];
 }
 
 INSTANTIATE_TEST_SUITE_P(Suite, BmpSuite, testing::ValuesIn(ListSuite()),
