@@ -9,6 +9,7 @@
 
 #include "cli/BuildCommand.h"
 #include "cli/Command.h"
+#include "cli/OutputFileSink.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int Dispatch(std::span<const std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quenfrel::cli::RemoveTemporaryFileOnInterrupt();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return Dispatch(args);
 }
