@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Times `quenfrel build` against reading the same frames (`cat`) and against
+# ImageMagick decoding them, side by side with hyperfine, and prints the ratios
+# with their goals; then the peak memory of a project ten times larger.
+#
+#   bench/compare.sh [BUILD_DIR]     (default build/release, built here if missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+install_packages build-essential cmake libbenchmark-dev imagemagick hyperfine time python3
+
+build=${1:-build/release}
+if [ ! -x "$build/cli/quenfrel" ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target quenfrel >/dev/null
+fi
+quenfrel=$(realpath "$build/cli/quenfrel")
+
+# 200 frames of 200 × 200 pixels, 24 bits: a disc of many colours on white.
+work=$(realpath -m "$build/compare")
+frames=$work/frames
+mkdir -p "$frames"
+if [ "$(ls "$frames" | wc -l)" -ne 200 ]; then
+    echo "Generating 200 frames in $frames ..."
+    for i in $(seq -w 1 200); do
+        convert -size 200x200 xc:white \( -seed "$((10#$i))" -size 200x200 plasma:fractal \) \
+            \( -size 200x200 xc:black -fill white -draw "circle 100,100 100,10" \) \
+            -composite -type TrueColor "BMP3:$frames/f$i.bmp" &
+        (( 10#$i % 8 == 0 )) && wait
+    done
+    wait
+fi
+cd "$work"
+files=(frames/*.bmp)
+
+one=(--anim all:1 "${files[@]}")
+twenty=()
+for a in $(seq 0 19); do twenty+=(--anim "a$a:$a" "${files[@]:$((a * 10)):10}"); done
+# Ten times the frames in ten times the animations: 200 animations of 10 frames.
+large=()
+for a in $(seq 0 199); do large+=(--anim "a$a:$a" "${files[@]:$(((a % 20) * 10)):10}"); done
+printf '%s\n' "${one[@]}" >one.args
+printf '%s\n' "${twenty[@]}" >twenty.args
+
+hyperfine --warmup 3 --min-runs 20 --export-json times.json -N \
+    -n cat "cat ${files[*]}" \
+    -n imagemagick "convert ${files[*]} rgb:/dev/null" \
+    -n build-1 "$quenfrel build -o out1.uop ${one[*]}" \
+    -n build-20 "$quenfrel build -o out20.uop ${twenty[*]}" >hyperfine.txt 2>&1 ||
+    { cat hyperfine.txt; exit 1; }
+grep -E 'Time|±' hyperfine.txt | head -0 || true
+
+peak() {  # peak resident memory in kB of `quenfrel build ARGS...`
+    /usr/bin/time -v "$quenfrel" build -o peak.uop "$@" 2>&1 >/dev/null |
+        awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+peak20=$(peak "${twenty[@]}")
+peak200=$(peak "${large[@]}")
+
+python3 - "$peak20" "$peak200" <<'PY'
+import json, os, sys
+runs = {r["command"]: r for r in json.load(open("times.json"))["results"]}
+ms = lambda name: runs[name]["mean"] * 1000
+print(f"cores: {os.cpu_count()}")
+for name in ("cat", "imagemagick", "build-1", "build-20"):
+    r = runs[name]
+    print(f"  {name:12} {r['mean']*1000:8.1f} ms ± {r['stddev']*1000:.1f}")
+def ratio(label, value, goal, smaller=True):
+    met = value <= goal if smaller else value >= goal
+    print(f"  {label:44} {value:6.2f}  (goal <= {goal:g}: {'met' if met else 'MISSED'})")
+for build in ("build-1", "build-20"):
+    ratio(f"{build} / cat", ms(build) / ms("cat"), 2)
+    ratio(f"{build} / imagemagick", ms(build) / ms("imagemagick"), 1 / 3)
+p20, p200 = int(sys.argv[1]), int(sys.argv[2])
+growth = (p200 - p20) / p20 * 100
+print(f"  peak memory, 20 animations x 10 frames: {p20} kB; 200 x 10: {p200} kB")
+print(f"  {'peak memory growth for 10x the project':44} {growth:5.1f} % (goal < 10 %: {'met' if growth < 10 else 'MISSED'})")
+PY
