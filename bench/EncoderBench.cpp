@@ -10,6 +10,7 @@
 #include "model/Color.h"
 #include "model/FrameEncoder.h"
 #include "model/RunHeader.h"
+#include "model/TwoStepEncoding.h"
 #include "tests/support/LiteralEncoder.h"
 
 namespace quenfrel::bench {
@@ -95,6 +96,25 @@ void Encode(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
+// The two steps of a parallel build, on one thread: runs and the frame's own
+// colours, then the palette.
+void EncodeTwoStep(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    FrameInfo frame = test::FrameOf(picture);
+    NullReporter reporter;
+    FrameColours colours;
+    for (auto _ : state) {
+        Palette palette{};
+        test::PictureReader reader(picture);
+        EncodeFrameRuns(frame, reader, reporter, colours);
+        PaletteIndex index(palette);
+        AssignFrameColours(frame, colours, index);
+        benchmark::DoNotOptimize(frame.runs.get());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
 // The literal two-pass encoder with the scan of slots, for scale.
 void EncodeLiterally(benchmark::State& state) {
     test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
@@ -158,6 +178,7 @@ void ConvertOnly(benchmark::State& state) {
 BENCHMARK(PlainLoop)->DenseRange(0, 2);
 BENCHMARK(PlainLoopScalar)->DenseRange(0, 2);
 BENCHMARK(Encode)->DenseRange(0, 2);
+BENCHMARK(EncodeTwoStep)->DenseRange(0, 2);
 BENCHMARK(EncodeLiterally)->DenseRange(0, 2);
 BENCHMARK(RunListOnly)->DenseRange(0, 2);
 BENCHMARK(ConvertOnly)->DenseRange(0, 2);

@@ -8,11 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bmp/BmpDecoder.h"
 #include "cli/BuildArguments.h"
 #include "cli/Command.h"
-#include "cli/DecodedFrame.h"
 #include "cli/OutputFileSink.h"
+#include "cli/ParallelBuild.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 
@@ -56,38 +55,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Sends the encoder's messages to stderr, naming the frame's file.
-class FrameMessages : public Reporter {
-public:
-    explicit FrameMessages(std::ostream& err) : err_(err) {}
-    void SetFrame(const std::string* path) { path_ = path; }
-    void Report(std::string_view message) override {
-        err_ << kPrefix << (path_ ? *path_ : std::string()) << ": " << message << '\n';
-    }
-
-private:
-    std::ostream& err_;
-    const std::string* path_ = nullptr;
-};
-
-class DecodedFrameEncoding : public FrameEncoding {
-public:
-    explicit DecodedFrameEncoding(std::ostream& err) : messages_(err) {}
-
-    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
-        auto* decoded = static_cast<DecodedFrame*>(frame.hBitmap);
-        messages_.SetFrame(&decoded->path);
-        quenfrel::EncodeFrame(frame, palette, access_, messages_);
-        messages_.SetFrame(nullptr);
-        // The run list holds what the patch needs; the pixels can go.
-        decoded->image = bmp::Image{};
-    }
-
-private:
-    DecodedFrameAccess access_;
-    FrameMessages messages_;
-};
-
 // Tells why a frame file can't be read, or nothing when it can.
 std::string ProblemReadingFile(const std::string& path) {
     std::error_code ec;
@@ -100,47 +67,26 @@ std::string ProblemReadingFile(const std::string& path) {
     return {};
 }
 
-DecodedFrame Decode(const FrameArgument& argument) {
-    bmp::DecodeResult result = bmp::LoadBmpFile(argument.path);
-    if (!result.ok()) throw InputError(argument.path + ": " + result.error);
-    if (result.image.width > INT16_MAX || result.image.height > INT16_MAX)
-        throw InputError(argument.path + ": the picture is larger than 32767 pixels");
-    return DecodedFrame{argument.path, std::move(result.image)};
-}
-
-FrameInfo FrameFor(DecodedFrame& decoded, const FrameArgument& argument) {
-    FrameInfo frame;
-    frame.hBitmap = &decoded;
-    frame.width = static_cast<std::int16_t>(decoded.image.width);
-    frame.height = static_cast<std::int16_t>(decoded.image.height);
-    SetDefaultCenter(frame);
-    if (argument.center) {
-        frame.centerX = argument.center->x;
-        frame.centerY = argument.center->y;
-    }
-    return frame;
-}
-
 int ColoursIn(const Palette& palette) {
     int used = 0;
     for (std::uint16_t slot : palette) used += slot != 0 ? 1 : 0;
     return used;
 }
 
-void WriteSummary(std::ostream& out, const AnimationArgument& animation, const AnimInfo* info) {
+void WriteSummary(std::ostream& out, const AnimationArgument& animation, const Palette& palette) {
     out << animation.name << " (" << animation.blockNumber << "): ";
-    if (!info) {
+    if (animation.frames.empty()) {
         out << "no frames, left out of the patch\n";
         return;
     }
     const std::size_t frames = animation.frames.size();
-    const int colours = ColoursIn(info->palette);
+    const int colours = ColoursIn(palette);
     out << frames << (frames == 1 ? " frame, " : " frames, ") << colours
         << (colours == 1 ? " colour\n" : " colours\n");
 }
 
-// Decodes, encodes and writes one animation at a time, so that only one
-// animation's pictures are held at once.
+// Animations are decoded and encoded on a few threads and written in project
+// order, only a few of them held at once (see ParallelBuild.h).
 void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std::ostream& summary,
                      std::ostream& err) {
     std::int32_t entries = 0;
@@ -149,30 +95,14 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
     const std::vector<std::uint8_t> header = SerializeFileHeader(entries);
     sink.Write(header.data(), header.size());
 
-    DecodedFrameEncoding encoding(err);
-    for (const AnimationArgument& animation : arguments.animations) {
-        if (animation.frames.empty()) {
-            WriteSummary(summary, animation, nullptr);
-            continue;
-        }
-        std::vector<DecodedFrame> decoded;
-        decoded.reserve(animation.frames.size());
-        for (const FrameArgument& frame : animation.frames) decoded.push_back(Decode(frame));
-
-        AnimInfo info;
-        info.blockNumber = animation.blockNumber;
-        std::vector<FrameInfo> frames;
-        frames.reserve(decoded.size());
-        for (std::size_t i = 0; i < decoded.size(); ++i)
-            frames.push_back(FrameFor(decoded[i], animation.frames[i]));
-        AnimationView view{&info, {}};
-        for (FrameInfo& frame : frames) view.frames.push_back(&frame);
-
-        EncodeAnimation(view, encoding);
-        const std::vector<std::uint8_t> entry = SerializeAnimationEntry(view);
-        sink.Write(entry.data(), entry.size());
-        WriteSummary(summary, animation, &info);
-    }
+    const auto write = [&](std::size_t index, BuiltAnimation& built) {
+        err << built.messages;
+        if (built.failure) std::rethrow_exception(built.failure);
+        if (!built.error.empty()) throw InputError(built.error);
+        if (!built.entry.empty()) sink.Write(built.entry.data(), built.entry.size());
+        WriteSummary(summary, arguments.animations[index], built.palette);
+    };
+    BuildAnimations(arguments.animations, DefaultBuildThreads(), kPrefix, write);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "model/FrameEncoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "model/Color.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
 #include "model/RunHeader.h"
+#include "model/TwoStepEncoding.h"
 
 namespace quenfrel {
 
@@ -24,11 +28,21 @@ public:
     void Add(std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
         current_->header = header;
         current_->pixels.assign(first, last);
+        Next();
+    }
+    // A run whose indices are filled in later.
+    void Add(std::uint32_t header, std::size_t length) {
+        current_->header = header;
+        current_->pixels.resize(length);
+        Next();
+    }
+
+private:
+    void Next() {
         current_->next = std::make_unique<RunNode>();
         current_ = current_->next.get();
     }
 
-private:
     RunNode* current_;  // ends as the terminator: header kRunListEnd, no pixels
 };
 
@@ -49,22 +63,22 @@ int SkipTransparent(const std::uint8_t* clear, int x, int end) {
     return x;
 }
 
-}  // namespace
-
-void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
-                       Reporter& reporter) {
-    RunListBuilder runs(frame);
+// Finds the frame's runs row by row and gives each opaque pixel its code from
+// `index` (an animation palette's slots, or the frame's own colours); `emit`
+// receives each run's header and codes. Returns whether opaque pixels lay out
+// of a run header's reach.
+template <typename Index, typename Code, typename Emit>
+bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit emit) {
     const int width = frame.width;
     const int height = frame.height;
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return false;
 
     // Columns whose x offset a run header can hold.
     const int reachFirst = std::clamp(frame.centerX + kMinRunOffset, 0, width);
     const int reachEnd = std::clamp(frame.centerX + kMaxRunOffset + 1, 0, width);
 
-    PaletteIndex index(palette);
     std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+    std::vector<Code> codes(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> clear(static_cast<std::size_t>(width));  // 1: transparent
     bool leftOut = false;
 
@@ -85,10 +99,9 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
 
         std::transform(row.begin() + reachFirst, row.begin() + reachEnd, clear.begin() + reachFirst,
                        [](std::uint16_t c) { return static_cast<std::uint8_t>(IsTransparent(c)); });
-        // One code per pixel says transparent, known slot or new colour. Each
-        // stretch's indices go to `indices`, then into its run's buffer in one copy.
+        // One load of the index tells transparent, known or new colour.
         const std::uint16_t* colors555 = row.data();
-        std::uint8_t* out = indices.data();
+        Code* out = codes.data();
         int x = reachFirst;
         while (x < reachEnd) {
             x = SkipTransparent(clear.data(), x, reachEnd);
@@ -96,17 +109,106 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
             const int first = x;
             for (; x < reachEnd; ++x) {
                 std::uint16_t code = index.Code(colors555[x]);
-                if (code >= PaletteIndex::kNew) [[unlikely]] {
-                    if (code == PaletteIndex::kTransparent) break;
+                if (code >= Index::kNew) [[unlikely]] {
+                    if (code == Index::kTransparent) break;
                     code = index.Add(colors555[x]);
                 }
-                out[x] = static_cast<std::uint8_t>(code);
+                out[x] = static_cast<Code>(code);
             }
-            runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first), out + first,
-                     out + x);
+            emit(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first), out + first,
+                 out + x);
         }
     }
+    return leftOut;
+}
+
+// A frame's own colours in order of first appearance, each coded by its position
+// in that order. The table is kept per thread and only its used entries are
+// reset, since frames are encoded by the hundred.
+class FrameColourIndex {
+public:
+    static constexpr std::uint16_t kNew = 0xFFFE;
+    static constexpr std::uint16_t kTransparent = 0xFFFF;
+
+    explicit FrameColourIndex(std::vector<std::uint16_t>& colours)
+        : colours_(colours), codes_(Table()) {
+        colours_.clear();
+    }
+    ~FrameColourIndex() {
+        for (std::uint16_t c : colours_) codes_[c & 0x7FFF] = kNew;
+    }
+    FrameColourIndex(const FrameColourIndex&) = delete;
+    FrameColourIndex& operator=(const FrameColourIndex&) = delete;
+
+    std::uint16_t Code(std::uint16_t color) const { return codes_[color & 0x7FFF]; }
+    std::uint16_t Add(std::uint16_t color) {
+        const auto code = static_cast<std::uint16_t>(colours_.size());
+        colours_.push_back(color);
+        codes_[color & 0x7FFF] = code;
+        return code;
+    }
+
+private:
+    using Codes = std::array<std::uint16_t, 32768>;
+    static Codes& Table() {
+        thread_local const std::unique_ptr<Codes> table = [] {
+            auto fresh = std::make_unique<Codes>();
+            fresh->fill(kNew);
+            (*fresh)[kTransparentWhite] = kTransparent;
+            (*fresh)[kTransparentBlack] = kTransparent;
+            return fresh;
+        }();
+        return *table;
+    }
+
+    std::vector<std::uint16_t>& colours_;
+    Codes& codes_;
+};
+
+}  // namespace
+
+void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
+                       Reporter& reporter) {
+    PaletteIndex index(palette);
+    EncodeFramePixels(frame, index, pixels, reporter);
+}
+
+void EncodeFramePixels(FrameInfo& frame, PaletteIndex& index, PixelReader& pixels,
+                       Reporter& reporter) {
+    RunListBuilder runs(frame);
+    const bool leftOut = ScanFrame<PaletteIndex, std::uint8_t>(
+        frame, pixels, index,
+        [&](std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
+            runs.Add(header, first, last);
+        });
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
+}
+
+void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
+                     FrameColours& colours) {
+    RunListBuilder runs(frame);
+    colours.pixels.clear();
+    FrameColourIndex index(colours.colours);
+    const bool leftOut = ScanFrame<FrameColourIndex, std::uint16_t>(
+        frame, pixels, index,
+        [&](std::uint32_t header, const std::uint16_t* first, const std::uint16_t* last) {
+            runs.Add(header, static_cast<std::size_t>(last - first));
+            colours.pixels.insert(colours.pixels.end(), first, last);
+        });
+    if (leftOut) reporter.Report(kMsgFrameOutOfReach);
+}
+
+void AssignFrameColours(FrameInfo& frame, const FrameColours& colours, PaletteIndex& palette) {
+    std::vector<std::uint8_t> slotOf(colours.colours.size());
+    for (std::size_t i = 0; i < slotOf.size(); ++i)
+        slotOf[i] = palette.FindOrAdd(colours.colours[i]);
+    const std::uint16_t* next = colours.pixels.data();
+    const std::uint16_t* const end = next + colours.pixels.size();
+    for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
+        if (static_cast<std::size_t>(end - next) < node->pixels.size())
+            throw std::logic_error("a frame's colours do not match its runs");
+        for (std::uint8_t& pixel : node->pixels) pixel = slotOf[*next++];
+    }
 }
 
 void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Reporter& reporter) {

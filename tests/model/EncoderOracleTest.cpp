@@ -1,12 +1,14 @@
 // The fast encoder (one row-wise pass, palette answered from the reverse index)
-// against the literal two-pass encoder: identical run lists, palettes, reports
-// and patch bytes, on a table of pictures and on random projects.
+// and the two-step encoder of parallel builds against the literal two-pass
+// encoder: identical run lists, palettes, reports and patch bytes, on a table of
+// pictures and on random projects.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "model/FrameEncoder.h"
 #include "model/Project.h"
+#include "model/TwoStepEncoding.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/LiteralEncoder.h"
 #include "tests/support/TestPixels.h"
@@ -25,6 +27,19 @@ public:
 
 private:
     PictureAccess access_;
+};
+
+// Runs and colours first, then the palette, as frames encoded on several threads are.
+class TwoStepEncoding : public FrameEncoding {
+public:
+    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
+        PictureReader reader(*static_cast<const Picture*>(frame.hBitmap));
+        FrameColours colours;
+        EncodeFrameRuns(frame, reader, reporter, colours);
+        PaletteIndex index(palette);
+        AssignFrameColours(frame, colours, index);
+    }
+    ListReporter reporter;
 };
 
 class LiteralEncoding : public FrameEncoding {
@@ -61,11 +76,15 @@ void ExpectSameEncoding(Project& project) {
     FastEncoding fast;
     LiteralEncoding literal;
     const Snapshot expected = Write(project, literal, literal.reporter);
-    const Snapshot actual = Write(project, fast, fast.reporter);
-    EXPECT_EQ(actual.runs, expected.runs);
-    EXPECT_EQ(actual.palettes, expected.palettes);
-    EXPECT_EQ(actual.messages, expected.messages);
-    EXPECT_EQ(actual.bytes, expected.bytes);
+    TwoStepEncoding twoStep;
+    const Snapshot snapshots[] = {Write(project, fast, fast.reporter),
+                                  Write(project, twoStep, twoStep.reporter)};
+    for (const Snapshot& actual : snapshots) {
+        EXPECT_EQ(actual.runs, expected.runs);
+        EXPECT_EQ(actual.palettes, expected.palettes);
+        EXPECT_EQ(actual.messages, expected.messages);
+        EXPECT_EQ(actual.bytes, expected.bytes);
+    }
 }
 
 struct Frame {

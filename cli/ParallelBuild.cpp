@@ -1,0 +1,293 @@
+#include "cli/ParallelBuild.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "bmp/BmpDecoder.h"
+#include "cli/DecodedFrame.h"
+#include "model/FrameEncoder.h"
+#include "model/PaletteIndex.h"
+#include "model/TwoStepEncoding.h"
+#include "patch/PatchWriter.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+// A frame file that can't be decoded; the message names the file.
+class FrameError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+DecodedFrame Decode(const FrameArgument& argument, std::string& error) {
+    bmp::DecodeResult result = bmp::LoadBmpFile(argument.path);
+    if (!result.ok()) {
+        error = argument.path + ": " + result.error;
+    } else if (result.image.width > INT16_MAX || result.image.height > INT16_MAX) {
+        error = argument.path + ": the picture is larger than 32767 pixels";
+    }
+    if (!error.empty()) return {};
+    return DecodedFrame{argument.path, std::move(result.image)};
+}
+
+// A frame decoded and encoded as far as it goes without its animation's palette.
+struct PreparedFrame {
+    FrameInfo frame;
+    FrameColours colours;
+    std::string messages;
+    std::string error;      // the file can't be read: the other fields are empty
+    bool assigned = false;  // encoded into the palette already; `colours` is empty
+};
+
+class Reports : public Reporter {
+public:
+    Reports(std::string prefix, std::ostringstream& out) : prefix_(std::move(prefix)), out_(out) {}
+    void SetFrame(const std::string* path) { path_ = path; }
+    void Report(std::string_view message) override {
+        out_ << prefix_ << (path_ ? *path_ : std::string()) << ": " << message << '\n';
+    }
+
+private:
+    std::string prefix_;
+    std::ostringstream& out_;
+    const std::string* path_ = nullptr;
+};
+
+class Build {
+public:
+    Build(const std::vector<AnimationArgument>& animations, unsigned threads, std::string prefix)
+        : animations_(animations),
+          prefix_(std::move(prefix)),
+          window_(std::max(1u, threads)),
+          preparedLimit_(4 * window_),
+          results_(animations.size()) {
+        for (std::size_t a = 0; a < animations.size(); ++a) {
+            firstFrame_.push_back(frames_.size());
+            for (std::size_t k = 0; k < animations[a].frames.size(); ++k)
+                frames_.push_back(Frame{a, &animations[a].frames[k], Frame::kWaiting, {}});
+        }
+        firstFrame_.push_back(frames_.size());
+    }
+
+    void Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume) {
+        std::vector<std::jthread> workers;
+        struct Stopper {
+            Build& build;
+            ~Stopper() { build.Stop(); }  // before the workers are joined
+        } stopper{*this};
+        for (unsigned i = 0; i < window_; ++i) workers.emplace_back([this] { Work(); });
+
+        for (std::size_t a = 0; a < animations_.size(); ++a) {
+            std::unique_lock lock(mutex_);
+            resultReady_.wait(lock, [&] { return results_[a].has_value(); });
+            BuiltAnimation built = std::move(*results_[a]);
+            results_[a].reset();
+            lock.unlock();
+            const bool failed = !built.error.empty() || built.failure;
+            consume(a, built);
+            if (failed) return;
+            lock.lock();
+            written_ = a + 1;
+            workAvailable_.notify_all();
+        }
+    }
+
+private:
+    struct Frame {
+        std::size_t animation;
+        const FrameArgument* argument;
+        enum State { kWaiting, kPreparing, kReady, kTaken } state = kWaiting;
+        PreparedFrame prepared;
+    };
+
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        workAvailable_.notify_all();
+        frameReady_.notify_all();
+    }
+
+    bool InWindow(std::size_t animation) const { return animation < written_ + window_; }
+
+    // Helpers prepare frames ahead, in project order, while few prepared frames
+    // wait; an encoder takes up its own frames as their turn comes.
+    bool CanPrepareNext() {
+        while (nextPrepare_ < frames_.size() && frames_[nextPrepare_].state != Frame::kWaiting)
+            ++nextPrepare_;
+        return nextPrepare_ < frames_.size() && InWindow(frames_[nextPrepare_].animation) &&
+               prepared_ < preparedLimit_;
+    }
+
+    // Decodes the frame and encodes it, into the palette through `index` when
+    // given (the frame's turn has come), else as far as it goes without it. The
+    // pixels are then let go.
+    PreparedFrame Prepare(const FrameArgument& argument, PaletteIndex* index) {
+        PreparedFrame prepared;
+        DecodedFrame decoded = Decode(argument, prepared.error);
+        if (!prepared.error.empty()) return prepared;
+        FrameInfo& frame = prepared.frame;
+        frame.hBitmap = &decoded;
+        frame.width = static_cast<std::int16_t>(decoded.image.width);
+        frame.height = static_cast<std::int16_t>(decoded.image.height);
+        SetDefaultCenter(frame);
+        if (argument.center) {
+            frame.centerX = argument.center->x;
+            frame.centerY = argument.center->y;
+        }
+        std::ostringstream messages;
+        Reports reports(prefix_, messages);
+        reports.SetFrame(&argument.path);
+        DecodedFrameAccess access;
+        std::string error;
+        if (std::unique_ptr<PixelReader> reader = access.Open(frame, error)) {
+            if (index) {
+                EncodeFramePixels(frame, *index, *reader, reports);
+            } else {
+                EncodeFrameRuns(frame, *reader, reports, prepared.colours);
+            }
+        } else {  // written as an empty frame, as EncodeFrame does
+            reports.Report(error);
+            frame.runs = std::make_unique<RunNode>();
+        }
+        prepared.assigned = index != nullptr;
+        frame.hBitmap = nullptr;
+        prepared.messages = messages.str();
+        return prepared;
+    }
+
+    // Prepares the next frame in project order; called with the lock held.
+    void PrepareNext(std::unique_lock<std::mutex>& lock) {
+        Frame& frame = frames_[nextPrepare_++];
+        frame.state = Frame::kPreparing;
+        ++prepared_;
+        lock.unlock();
+        PreparedFrame prepared = Prepare(*frame.argument, nullptr);
+        lock.lock();
+        frame.prepared = std::move(prepared);
+        frame.state = Frame::kReady;
+        frameReady_.notify_all();
+    }
+
+    void Work() {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (nextEncode_ < animations_.size() && InWindow(nextEncode_)) {
+                const std::size_t animation = nextEncode_++;
+                lock.unlock();
+                BuiltAnimation built = Encode(animation);
+                lock.lock();
+                results_[animation] = std::move(built);
+                resultReady_.notify_one();
+            } else if (CanPrepareNext()) {
+                PrepareNext(lock);
+            } else {
+                workAvailable_.wait(lock);
+            }
+        }
+    }
+
+    // Hands over frame `index`: prepared by a helper, or encoded here whole into
+    // the palette that `palette` indexes when no helper has taken it up.
+    PreparedFrame Take(std::size_t index, PaletteIndex& palette) {
+        std::unique_lock lock(mutex_);
+        Frame& frame = frames_[index];
+        if (frame.state == Frame::kWaiting) {
+            frame.state = Frame::kTaken;
+            lock.unlock();
+            PreparedFrame prepared = Prepare(*frame.argument, &palette);
+            if (!prepared.error.empty()) throw FrameError(prepared.error);
+            return prepared;
+        }
+        frameReady_.wait(lock, [&] { return stop_ || frame.state == Frame::kReady; });
+        if (stop_) throw FrameError("stopped");
+        frame.state = Frame::kTaken;
+        --prepared_;
+        workAvailable_.notify_one();
+        if (!frame.prepared.error.empty()) throw FrameError(frame.prepared.error);
+        return std::move(frame.prepared);
+    }
+
+    // Gives each prepared frame, in order, its slots of the animation's palette.
+    class Encoding : public FrameEncoding {
+    public:
+        Encoding(Build& build, std::size_t animation, std::ostringstream& messages)
+            : build_(build), next_(build.firstFrame_[animation]), messages_(messages) {}
+
+        void EncodeFrame(FrameInfo& frame, Palette& palette) override {
+            if (!index_) index_ = std::make_unique<PaletteIndex>(palette);  // cleared just now
+            PreparedFrame prepared = build_.Take(next_++, *index_);
+            frame = std::move(prepared.frame);
+            if (!prepared.assigned) AssignFrameColours(frame, prepared.colours, *index_);
+            messages_ << prepared.messages;
+        }
+
+    private:
+        Build& build_;
+        std::size_t next_;
+        std::ostringstream& messages_;
+        std::unique_ptr<PaletteIndex> index_;
+    };
+
+    BuiltAnimation Encode(std::size_t animation) {
+        const AnimationArgument& argument = animations_[animation];
+        BuiltAnimation built;
+        std::ostringstream messages;
+        AnimInfo info;
+        info.blockNumber = argument.blockNumber;
+        std::vector<FrameInfo> frames(argument.frames.size());
+        AnimationView view{&info, {}};
+        for (FrameInfo& frame : frames) view.frames.push_back(&frame);
+        try {
+            Encoding encoding(*this, animation, messages);
+            EncodeAnimation(view, encoding);
+            if (!frames.empty()) built.entry = SerializeAnimationEntry(view);
+        } catch (const FrameError& error) {
+            built.error = error.what();  // reported alone, as when the file is read first
+            return built;
+        } catch (...) {
+            built.failure = std::current_exception();
+        }
+        built.palette = info.palette;
+        built.messages = messages.str();
+        return built;
+    }
+
+    const std::vector<AnimationArgument>& animations_;
+    const std::string prefix_;
+    const std::size_t window_;             // animations in flight at most
+    const std::size_t preparedLimit_;  // frames prepared ahead at most
+    std::vector<Frame> frames_;            // every frame of the project, in order
+    std::vector<std::size_t> firstFrame_;  // per animation, its first frame in frames_
+
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;  // idle workers wait here
+    std::condition_variable frameReady_;     // encoders waiting for a frame
+    std::condition_variable resultReady_;    // the consumer
+    std::vector<std::optional<BuiltAnimation>> results_;
+    std::size_t written_ = 0;  // animations handed back
+    std::size_t nextEncode_ = 0;
+    std::size_t nextPrepare_ = 0;  // no frame before it waits to be prepared
+    std::size_t prepared_ = 0;     // frames prepared or being prepared, not yet taken
+    bool stop_ = false;
+};
+
+}  // namespace
+
+void BuildAnimations(const std::vector<AnimationArgument>& animations, unsigned threads,
+                     const std::string& prefix,
+                     const std::function<void(std::size_t, BuiltAnimation&)>& consume) {
+    Build(animations, threads, prefix).Run(consume);
+}
+
+unsigned DefaultBuildThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+}  // namespace quenfrel::cli
