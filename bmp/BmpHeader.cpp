@@ -166,9 +166,10 @@ std::string ParseHeader(std::span<const std::uint8_t> file, BmpHeader& h) {
 
     std::uint64_t rowBits = std::uint64_t(h.width) * h.bitCount;
     h.stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
+    h.rowBytes = static_cast<std::size_t>((rowBits + 7) / 8);
     if (h.compression != Compression::kRle8 && h.compression != Compression::kRle4) {
         // The last row needs its pixels only, not its padding.
-        std::uint64_t needed = std::uint64_t(h.stride) * (h.height - 1) + (rowBits + 7) / 8;
+        std::uint64_t needed = std::uint64_t(h.stride) * (h.height - 1) + h.rowBytes;
         if (needed > file.size() - h.pixelOffset)
             return "the file's pixel data runs past the end of the file (" +
                    std::to_string(needed) + " bytes needed, " +

@@ -60,7 +60,8 @@ struct BmpHeader {
     std::size_t paletteEntrySize = 4;  // 3 for the core header
     std::size_t paletteOffset = 0;
     std::size_t pixelOffset = 0;
-    std::size_t stride = 0;  // bytes per row of uncompressed pixels, a multiple of 4
+    std::size_t stride = 0;    // bytes per row of uncompressed pixels, a multiple of 4
+    std::size_t rowBytes = 0;  // of which the row's pixels take these
 };
 
 // The largest width or height a frame can have (its fields are 16-bit).
