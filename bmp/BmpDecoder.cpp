@@ -66,8 +66,7 @@ private:
             Fail("the picture is too large to hold in memory");
             return;
         }
-        if (header_.compression == Compression::kRle8 ||
-            header_.compression == Compression::kRle4) {
+        if (IsRle(header_.compression)) {
             DecodeRle(file_, header_, palette_, image_.pixels);
             return;
         }

@@ -42,6 +42,10 @@ enum class Compression : std::uint32_t {
     kAlphaBitfields = 6,  // BI_ALPHABITFIELDS: bit fields with an alpha mask as well
 };
 
+inline bool IsRle(Compression compression) {
+    return compression == Compression::kRle8 || compression == Compression::kRle4;
+}
+
 struct ChannelMasks {
     std::uint32_t red = 0;
     std::uint32_t green = 0;
