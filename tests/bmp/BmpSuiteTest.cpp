@@ -121,9 +121,7 @@ class BmpSuite : public testing::TestWithParam<SuiteFile> {};
 
 TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     const SuiteFile& file = GetParam();
-    auto bytes = ReadAll(kSuite / file.set / file.name);
-    ASSERT_FALSE(bytes.empty());
-    DecodeResult result = DecodeBmp(bytes);
+    DecodeResult result = LoadBmpFile(kSuite / file.set / file.name);
 
     const Departure* departure = FindDeparture(file);
     Expect expect = departure             ? departure->expect
@@ -131,6 +129,7 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
                                           : Expect::kRefused;
     if (expect == Expect::kRefused) {
         EXPECT_FALSE(result.ok()) << "read a file expected to be refused";
+        EXPECT_NE(result.error, "the file cannot be opened");
         EXPECT_TRUE(result.image.pixels.empty());
         return;
     }
@@ -155,6 +154,16 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     EXPECT_EQ(differ, 0u) << "first at (" << first % ref.width << ", " << first / ref.width
                           << "): got " << std::hex << result.image.pixels[first] << ", want "
                           << ref.pixels[first];
+}
+
+// Every file of the suite has its line in the loader's list, so none is skipped.
+TEST(BmpSuiteList, CoversEveryFile) {
+    std::size_t files = 0;
+    for (const char* set : {"g", "q", "b", "x"})
+        for (const auto& entry : std::filesystem::directory_iterator(kSuite / set))
+            files += entry.path().extension() == ".bmp";
+    EXPECT_GT(files, 0u);
+    EXPECT_EQ(ListSuite().size(), files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Suite, BmpSuite, testing::ValuesIn(ListSuite()),
