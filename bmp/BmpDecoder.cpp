@@ -1,10 +1,13 @@
 #include "bmp/BmpDecoder.h"
 
+#include <algorithm>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "bmp/BmpHeader.h"
-#include "bmp/BmpPalette.h"
+#include "bmp/ByteReader.h"
+#include "bmp/ColorTable.h"
 #include "bmp/RleDecoder.h"
 #include "bmp/RowFormats.h"
 
@@ -32,19 +35,22 @@ private:
     void Step() {
         switch (state_) {
             case DecodeState::kHeader:
-                error_ = ParseHeader(file_, header_);
-                state_ = error_.empty() ? DecodeState::kPalette : DecodeState::kFailed;
+                if (std::string error = ParseHeader(file_, header_); !error.empty())
+                    Fail(std::move(error));
+                else
+                    state_ = DecodeState::kPalette;
                 break;
             case DecodeState::kPalette:
-                palette_ = ReadPalette(file_, header_);
+                palette_ = ReadColorTable(file_, header_);
                 state_ = DecodeState::kPixels;
                 break;
             case DecodeState::kPixels:
-                DecodePixels();
                 state_ = DecodeState::kDone;
+                DecodePixels();
                 break;
             case DecodeState::kDone:
-            case DecodeState::kFailed: break;
+            case DecodeState::kFailed:
+                break;
         }
     }
 
@@ -54,33 +60,50 @@ private:
         image_.width = header_.width;
         image_.height = header_.height;
         std::size_t width = static_cast<std::size_t>(header_.width);
-        image_.pixels.assign(width * static_cast<std::size_t>(header_.height), 0);
-        if (header_.compression == Compression::kRle8 ||
-            header_.compression == Compression::kRle4) {
+        try {
+            image_.pixels.assign(width * static_cast<std::size_t>(header_.height), 0);
+        } catch (const std::bad_alloc&) {
+            Fail("the picture is too large to hold in memory");
+            return;
+        }
+        if (IsRle(header_.compression)) {
             DecodeRle(file_, header_, palette_, image_.pixels);
             return;
         }
         RowContext context;
         RowDecoder decodeRow = SelectRowDecoder(header_, palette_, context);
-        const std::uint8_t* stored = file_.data() + header_.pixelOffset;
-        for (std::int32_t y = 0; y < header_.height; ++y) {
-            std::int32_t storedRow = header_.topDown ? y : header_.height - 1 - y;
-            decodeRow(stored + std::size_t(storedRow) * header_.stride, header_.width, context,
+        ByteReader reader(file_, header_.pixelOffset);
+        for (std::int32_t stored = 0; stored < header_.height; ++stored) {
+            // The last row may lack its padding.
+            auto row = reader.Take(std::min(header_.stride, reader.Remaining()));
+            if (row.size() < header_.rowBytes) {
+                Fail("the file's pixel data runs past the end of the file");
+                return;
+            }
+            std::int32_t y = header_.topDown ? stored : header_.height - 1 - stored;
+            decodeRow(row.data(), header_.width, context,
                       image_.pixels.data() + std::size_t(y) * width);
         }
+    }
+
+    void Fail(std::string error) {
+        error_ = std::move(error);
+        state_ = DecodeState::kFailed;
     }
 
     std::span<const std::uint8_t> file_;
     DecodeState state_ = DecodeState::kHeader;
     std::string error_;
     BmpHeader header_;
-    Palette palette_{};
+    ColorTable palette_{};
     Image image_;
 };
 
 }  // namespace
 
-DecodeResult DecodeBmp(std::span<const std::uint8_t> file) { return DecodingContext(file).Run(); }
+DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {
+    return DecodingContext(file).Run();
+}
 
 DecodeResult LoadBmpFile(const std::filesystem::path& path) {
     DecodeResult result;
@@ -88,13 +111,13 @@ DecodeResult LoadBmpFile(const std::filesystem::path& path) {
     auto size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
     if (ec || !in) {
-        result.error = "cannot open \"" + path.string() + "\"";
+        result.error = "the file cannot be opened";
         return result;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in) {
-        result.error = "cannot read \"" + path.string() + "\"";
+        result.error = "the file cannot be read";
         return result;
     }
     return DecodeBmp(bytes);

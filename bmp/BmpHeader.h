@@ -42,6 +42,10 @@ enum class Compression : std::uint32_t {
     kAlphaBitfields = 6,  // BI_ALPHABITFIELDS: bit fields with an alpha mask as well
 };
 
+inline bool IsRle(Compression compression) {
+    return compression == Compression::kRle8 || compression == Compression::kRle4;
+}
+
 struct ChannelMasks {
     std::uint32_t red = 0;
     std::uint32_t green = 0;
@@ -55,12 +59,13 @@ struct BmpHeader {
     bool topDown = false;
     std::uint16_t bitCount = 0;
     Compression compression = Compression::kRgb;
-    ChannelMasks masks;               // for 16- and 32-bit pixels
+    ChannelMasks masks;                // for 16- and 32-bit pixels
     std::uint32_t paletteEntries = 0;  // entries stored in the file (at most 256)
     std::size_t paletteEntrySize = 4;  // 3 for the core header
     std::size_t paletteOffset = 0;
     std::size_t pixelOffset = 0;
-    std::size_t stride = 0;  // bytes per row of uncompressed pixels, a multiple of 4
+    std::size_t stride = 0;    // bytes per row of uncompressed pixels, a multiple of 4
+    std::size_t rowBytes = 0;  // of which the row's pixels take these
 };
 
 // The largest width or height a frame can have (its fields are 16-bit).

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+// The rows are read from the file and written to the picture, which never
+// overlap; saying so lets the compiler keep values in registers and vectorize.
+#define QUENFREL_RESTRICT __restrict
+
 namespace quenfrel::bmp {
 namespace {
 
 template <int kBits>
-void IndexedRow(const std::uint8_t* row, std::int32_t width, const RowContext& context,
-                std::uint32_t* out) {
-    const Palette& palette = *context.palette;
+void IndexedRow(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
+                const RowContext& context, std::uint32_t* QUENFREL_RESTRICT out) {
+    const ColorTable& palette = *context.palette;
     constexpr int kPerByte = 8 / kBits;
     constexpr unsigned kMask = (1u << kBits) - 1;
     std::int32_t x = 0;
@@ -19,44 +23,83 @@ void IndexedRow(const std::uint8_t* row, std::int32_t width, const RowContext& c
     }
     if (x < width) {
         unsigned byte = *row;
-        for (int i = 0; x < width; ++i, ++x) out[x] = palette[(byte >> (8 - kBits * (i + 1))) & kMask];
+        for (int i = 0; x < width; ++i, ++x)
+            out[x] = palette[(byte >> (8 - kBits * (i + 1))) & kMask];
     }
 }
 
-void Indexed8Row(const std::uint8_t* row, std::int32_t width, const RowContext& context,
-                 std::uint32_t* out) {
-    const Palette& palette = *context.palette;
+void Indexed8Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
+                 const RowContext& context, std::uint32_t* QUENFREL_RESTRICT out) {
+    const ColorTable& palette = *context.palette;
     for (std::int32_t x = 0; x < width; ++x) out[x] = palette[row[x]];
 }
 
-void Rgb24Row(const std::uint8_t* row, std::int32_t width, const RowContext&, std::uint32_t* out) {
-    for (std::int32_t x = 0; x < width; ++x, row += 3)
-        out[x] = std::uint32_t{row[2]} | std::uint32_t{row[1]} << 8 | std::uint32_t{row[0]} << 16;
+// Blue, green, red per pixel become red, green, blue: a byte swap of the low
+// three bytes.
+inline std::uint32_t SwapRedBlue(std::uint32_t bgr) {
+    return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
 }
 
-void Rgb32Row(const std::uint8_t* row, std::int32_t width, const RowContext&, std::uint32_t* out) {
+// Little-endian words as the file stores them; compilers make one load of this.
+inline std::uint32_t LoadWord(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+// A word whose low three bytes are blue, green, red, byte-swapped and shifted
+// down, is red, green, blue: 0x00BBGGRR.
+inline std::uint32_t BgrWordToColor(std::uint32_t word) {
+    std::uint32_t swapped = word >> 24 | (word >> 8 & 0xFF00) | (word << 8 & 0xFF0000) | word << 24;
+    return swapped >> 8;
+}
+
+void Rgb24Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width, const RowContext&,
+              std::uint32_t* QUENFREL_RESTRICT out) {
+    // A word load takes one byte of the next pixel too, so the last pixel, whose
+    // next byte may lie past the file's end, is read byte by byte.
+    std::int32_t x = 0;
+    for (; x + 1 < width; ++x) out[x] = BgrWordToColor(LoadWord(row + 3 * x));
+    const std::uint8_t* last = row + 3 * x;
+    out[x] = std::uint32_t{last[2]} | std::uint32_t{last[1]} << 8 | std::uint32_t{last[0]} << 16;
+}
+
+void Rgb32Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width, const RowContext&,
+              std::uint32_t* QUENFREL_RESTRICT out) {
     // Blue, green, red, unused: the fourth byte (alpha or nothing) is dropped.
+    for (std::int32_t x = 0; x < width; ++x) out[x] = SwapRedBlue(LoadWord(row + 4 * x));
+}
+
+// The two usual 16-bit layouts, widened as FieldOfMask says, in arithmetic the
+// compiler can do for several pixels at once.
+template <int kGreenBits>
+void Rgb16Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width, const RowContext&,
+              std::uint32_t* QUENFREL_RESTRICT out) {
+    constexpr std::uint32_t kGreenMask = (1u << kGreenBits) - 1;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::uint32_t pixel = std::uint32_t{row[2 * x]} | std::uint32_t{row[2 * x + 1]} << 8;
+        const std::uint32_t red = pixel >> (5 + kGreenBits) & 0x1F;
+        const std::uint32_t green = pixel >> 5 & kGreenMask;
+        const std::uint32_t blue = pixel & 0x1F;
+        out[x] = (red << 3 | red >> 2) |
+                 (green << (8 - kGreenBits) | green >> (2 * kGreenBits - 8)) << 8 |
+                 (blue << 3 | blue >> 2) << 16;
+    }
+}
+
+// Bit-field pixels through per-byte tables: widening is a matter of shifting
+// and masking single bits, so a pixel's colour is the OR of its bytes' colours.
+void Bitfield16Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
+                   const RowContext& c, std::uint32_t* QUENFREL_RESTRICT out) {
+    const auto& low = c.byteColors[0];
+    const auto& high = c.byteColors[1];
+    for (std::int32_t x = 0; x < width; ++x, row += 2) out[x] = low[row[0]] | high[row[1]];
+}
+
+void Bitfield32Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
+                   const RowContext& c, std::uint32_t* QUENFREL_RESTRICT out) {
+    const auto& b = c.byteColors;
     for (std::int32_t x = 0; x < width; ++x, row += 4)
-        out[x] = std::uint32_t{row[2]} | std::uint32_t{row[1]} << 8 | std::uint32_t{row[0]} << 16;
-}
-
-void Bitfield16Row(const std::uint8_t* row, std::int32_t width, const RowContext& c,
-                   std::uint32_t* out) {
-    for (std::int32_t x = 0; x < width; ++x, row += 2) {
-        std::uint32_t pixel = std::uint32_t{row[0]} | std::uint32_t{row[1]} << 8;
-        out[x] = WidenField(pixel, c.red) | WidenField(pixel, c.green) << 8 |
-                 WidenField(pixel, c.blue) << 16;
-    }
-}
-
-void Bitfield32Row(const std::uint8_t* row, std::int32_t width, const RowContext& c,
-                   std::uint32_t* out) {
-    for (std::int32_t x = 0; x < width; ++x, row += 4) {
-        std::uint32_t pixel = std::uint32_t{row[0]} | std::uint32_t{row[1]} << 8 |
-                              std::uint32_t{row[2]} << 16 | std::uint32_t{row[3]} << 24;
-        out[x] = WidenField(pixel, c.red) | WidenField(pixel, c.green) << 8 |
-                 WidenField(pixel, c.blue) << 16;
-    }
+        out[x] = b[0][row[0]] | b[1][row[1]] | b[2][row[2]] | b[3][row[3]];
 }
 
 }  // namespace
@@ -75,24 +118,48 @@ ChannelField FieldOfMask(std::uint32_t mask) {
     return field;
 }
 
-RowDecoder SelectRowDecoder(const BmpHeader& header, const Palette& palette, RowContext& context) {
+RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
+                            RowContext& context) {
     context.palette = &palette;
-    context.red = FieldOfMask(header.masks.red);
-    context.green = FieldOfMask(header.masks.green);
-    context.blue = FieldOfMask(header.masks.blue);
+    if (header.bitCount == 16 || header.bitCount == 32) {
+        const ChannelField red = FieldOfMask(header.masks.red);
+        const ChannelField green = FieldOfMask(header.masks.green);
+        const ChannelField blue = FieldOfMask(header.masks.blue);
+        for (int byte = 0; byte < header.bitCount / 8; ++byte) {
+            for (std::uint32_t value = 0; value < 256; ++value) {
+                std::uint32_t pixel = value << (8 * byte);
+                context.byteColors[byte][value] = WidenField(pixel, red) |
+                                                  WidenField(pixel, green) << 8 |
+                                                  WidenField(pixel, blue) << 16;
+            }
+        }
+    }
     switch (header.bitCount) {
-        case 1: return IndexedRow<1>;
-        case 2: return IndexedRow<2>;
-        case 4: return IndexedRow<4>;
-        case 8: return Indexed8Row;
-        case 16: return Bitfield16Row;
-        case 24: return Rgb24Row;
+        case 1:
+            return IndexedRow<1>;
+        case 2:
+            return IndexedRow<2>;
+        case 4:
+            return IndexedRow<4>;
+        case 8:
+            return Indexed8Row;
+        case 16:
+            if (header.masks.red == 0x7C00 && header.masks.green == 0x03E0 &&
+                header.masks.blue == 0x001F)
+                return Rgb16Row<5>;
+            if (header.masks.red == 0xF800 && header.masks.green == 0x07E0 &&
+                header.masks.blue == 0x001F)
+                return Rgb16Row<6>;
+            return Bitfield16Row;
+        case 24:
+            return Rgb24Row;
         case 32:
             if (header.masks.red == 0xFF0000 && header.masks.green == 0xFF00 &&
                 header.masks.blue == 0xFF)
                 return Rgb32Row;
             return Bitfield32Row;
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 

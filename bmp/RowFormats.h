@@ -1,10 +1,11 @@
 // Row decoders for uncompressed pixels: one tight loop per stored format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "bmp/BmpHeader.h"
-#include "bmp/BmpPalette.h"
+#include "bmp/ColorTable.h"
 
 namespace quenfrel::bmp {
 
@@ -14,7 +15,7 @@ namespace quenfrel::bmp {
 // gives aa000000); fields wider than 8 bits keep their top 8 bits. A mask with
 // gaps counts from its lowest bit up to its first gap.
 struct ChannelField {
-    int shift = 0;        // where the widened field's top bit lands, relative to bit 7
+    int shift = 0;           // where the widened field's top bit lands, relative to bit 7
     std::uint32_t keep = 0;  // the byte's bits the field fills
     int repeat = 0;          // how far the single repetition lies below
 };
@@ -28,8 +29,9 @@ inline std::uint32_t WidenField(std::uint32_t pixel, const ChannelField& f) {
 }
 
 struct RowContext {
-    const Palette* palette = nullptr;
-    ChannelField red, green, blue;
+    const ColorTable* palette = nullptr;
+    // For 16- and 32-bit pixels: the colour each value of each byte contributes.
+    std::array<std::array<std::uint32_t, 256>, 4> byteColors{};
 };
 
 // Converts `width` pixels of one stored row (which holds at least their bytes)
@@ -38,6 +40,7 @@ using RowDecoder = void (*)(const std::uint8_t* row, std::int32_t width, const R
                             std::uint32_t* out);
 
 // The decoder for the header's uncompressed format and the context it needs.
-RowDecoder SelectRowDecoder(const BmpHeader& header, const Palette& palette, RowContext& context);
+RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
+                            RowContext& context);
 
 }  // namespace quenfrel::bmp
