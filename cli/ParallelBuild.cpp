@@ -11,8 +11,10 @@
 
 #include "bmp/BmpDecoder.h"
 #include "cli/DecodedFrame.h"
+#include "model/Color.h"
 #include "model/FrameEncoder.h"
 #include "model/PaletteIndex.h"
+#include "model/RunHeader.h"
 #include "model/TwoStepEncoding.h"
 #include "patch/PatchWriter.h"
 
@@ -44,7 +46,37 @@ struct PreparedFrame {
     std::string messages;
     std::string error;      // the file can't be read: the other fields are empty
     bool assigned = false;  // encoded into the palette already; `colours` is empty
+    std::size_t lost = 0;   // when assigned: pixels whose colour found the palette full
 };
+
+// Pixels of an encoded frame whose colour found no slot: those that took slot
+// 0's colour in its place. Nothing is lost while a slot is free.
+std::size_t PixelsWithoutSlot(const FrameInfo& frame, const Palette& palette,
+                              const bmp::Image& image) {
+    if (palette.back() == 0) return 0;
+    std::size_t count = 0;
+    for (const RunNode* run = frame.runs.get(); run && run->header != kRunListEnd;
+         run = run->next.get()) {
+        const int y = RunYOffset(run->header) + frame.centerY + frame.height;
+        const int x = RunXOffset(run->header) + frame.centerX;
+        const std::size_t first = static_cast<std::size_t>(y) * image.width + x;
+        for (std::size_t i = 0; i < run->pixels.size(); ++i)
+            count += palette[run->pixels[i]] != ColorToRgb555(image.pixels[first + i]) ? 1 : 0;
+    }
+    return count;
+}
+
+// The same for a frame encoded in two steps, from its own colours.
+std::size_t PixelsWithoutSlot(const FrameColours& colours, const Palette& palette,
+                              PaletteIndex& index) {
+    if (palette.back() == 0) return 0;
+    std::vector<bool> lost(colours.colours.size());
+    for (std::size_t i = 0; i < lost.size(); ++i)
+        lost[i] = palette[index.FindOrAdd(colours.colours[i])] != colours.colours[i];
+    std::size_t count = 0;
+    for (std::uint16_t local : colours.pixels) count += lost[local] ? 1 : 0;
+    return count;
+}
 
 class Reports : public Reporter {
 public:
@@ -128,7 +160,8 @@ private:
     // Decodes the frame and encodes it, into the palette through `index` when
     // given (the frame's turn has come), else as far as it goes without it. The
     // pixels are then let go.
-    PreparedFrame Prepare(const FrameArgument& argument, PaletteIndex* index) {
+    PreparedFrame Prepare(const FrameArgument& argument, PaletteIndex* index,
+                          const Palette* palette) {
         PreparedFrame prepared;
         DecodedFrame decoded = Decode(argument, prepared.error);
         if (!prepared.error.empty()) return prepared;
@@ -149,6 +182,7 @@ private:
         if (std::unique_ptr<PixelReader> reader = access.Open(frame, error)) {
             if (index) {
                 EncodeFramePixels(frame, *index, *reader, reports);
+                prepared.lost = PixelsWithoutSlot(frame, *palette, decoded.image);
             } else {
                 EncodeFrameRuns(frame, *reader, reports, prepared.colours);
             }
@@ -168,7 +202,7 @@ private:
         frame.state = Frame::kPreparing;
         ++prepared_;
         lock.unlock();
-        PreparedFrame prepared = Prepare(*frame.argument, nullptr);
+        PreparedFrame prepared = Prepare(*frame.argument, nullptr, nullptr);
         lock.lock();
         frame.prepared = std::move(prepared);
         frame.state = Frame::kReady;
@@ -195,13 +229,13 @@ private:
 
     // Hands over frame `index`: prepared by a helper, or encoded here whole into
     // the palette that `palette` indexes when no helper has taken it up.
-    PreparedFrame Take(std::size_t index, PaletteIndex& palette) {
+    PreparedFrame Take(std::size_t which, PaletteIndex& index, const Palette& palette) {
         std::unique_lock lock(mutex_);
-        Frame& frame = frames_[index];
+        Frame& frame = frames_[which];
         if (frame.state == Frame::kWaiting) {
             frame.state = Frame::kTaken;
             lock.unlock();
-            PreparedFrame prepared = Prepare(*frame.argument, &palette);
+            PreparedFrame prepared = Prepare(*frame.argument, &index, &palette);
             if (!prepared.error.empty()) throw FrameError(prepared.error);
             return prepared;
         }
@@ -222,17 +256,25 @@ private:
 
         void EncodeFrame(FrameInfo& frame, Palette& palette) override {
             if (!index_) index_ = std::make_unique<PaletteIndex>(palette);  // cleared just now
-            PreparedFrame prepared = build_.Take(next_++, *index_);
+            PreparedFrame prepared = build_.Take(next_++, *index_, palette);
             frame = std::move(prepared.frame);
-            if (!prepared.assigned) AssignFrameColours(frame, prepared.colours, *index_);
+            if (!prepared.assigned) {
+                AssignFrameColours(frame, prepared.colours, *index_);
+                prepared.lost = PixelsWithoutSlot(prepared.colours, palette, *index_);
+            }
+            lost_ += prepared.lost;
             messages_ << prepared.messages;
         }
+
+        // Pixels that found the palette full and took slot 0's colour.
+        std::size_t Lost() const { return lost_; }
 
     private:
         Build& build_;
         std::size_t next_;
         std::ostringstream& messages_;
         std::unique_ptr<PaletteIndex> index_;
+        std::size_t lost_ = 0;
     };
 
     BuiltAnimation Encode(std::size_t animation) {
@@ -247,6 +289,12 @@ private:
         try {
             Encoding encoding(*this, animation, messages);
             EncodeAnimation(view, encoding);
+            if (const std::size_t lost = encoding.Lost()) {
+                messages << prefix_ << "--anim " << argument.name << ':' << argument.blockNumber
+                         << ": more colours than the palette's 256; " << lost
+                         << (lost == 1 ? " pixel was" : " pixels were")
+                         << " written with the palette's first colour\n";
+            }
             if (!frames.empty()) built.entry = SerializeAnimationEntry(view);
         } catch (const FrameError& error) {
             built.error = error.what();  // reported alone, as when the file is read first
@@ -262,7 +310,7 @@ private:
     const std::vector<AnimationArgument>& animations_;
     const std::string prefix_;
     const std::size_t window_;             // animations in flight at most
-    const std::size_t preparedLimit_;  // frames prepared ahead at most
+    const std::size_t preparedLimit_;      // frames prepared ahead at most
     std::vector<Frame> frames_;            // every frame of the project, in order
     std::vector<std::size_t> firstFrame_;  // per animation, its first frame in frames_
 

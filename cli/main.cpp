@@ -29,9 +29,12 @@ constexpr std::array kCommands{
 void PrintUsage(std::ostream& out) {
     out << "Usage: quenfrel COMMAND [ARGUMENTS...]\n\n"
            "Makes .uop animation patches from .bmp frames.\n\nCommands:\n";
-    for (const Command& command : kCommands)
-        out << "  " << command.name << std::string(10 - command.name.size(), ' ') << command.summary
-            << '\n';
+    constexpr std::size_t kNameColumn = 10;
+    for (const Command& command : kCommands) {
+        const std::size_t gap =
+            command.name.size() < kNameColumn ? kNameColumn - command.name.size() : 1;
+        out << "  " << command.name << std::string(gap, ' ') << command.summary << '\n';
+    }
     out << "\nRun 'quenfrel COMMAND --help' for what a command takes.\n";
 }
 
