@@ -194,7 +194,7 @@ TEST_F(MalformedPatch, EachFaultIsReportedAtItsOffset) {
         {"first offset wrong", kWhole, 541, 9, 4, 541, "to be 12"},
         {"second offset outside", kWhole, 545, 99999, 4, 545, "between 24"},
         {"second offset negative", kWhole, 545, 0xFFFFFFF0, 4, 545, "between 24"},
-        {"second offset short of the record", kWhole, 545, 30, 4, 564, "frame offset 2 (30)"},
+        {"second offset short of the record", kWhole, 545, 30, 4, 564, "frame offset 2, 30"},
         {"second offset past the record", kWhole, 545, 32, 4, 545, "to be 31"},
         {"cut in center Y", 552, kNoPoke, 0, 4, 551, "center Y of entry 1 frame 1"},
         {"cut in the height", 556, kNoPoke, 0, 4, 555, "height"},
