@@ -5,6 +5,26 @@
 
 namespace quenfrel::cli {
 
+namespace {
+
+// The mark is drawn whole over the background and half over the frame's own
+// pixels, so that it hides none of them.
+void Mark(RgbaImage& image, int x, int y) {
+    const Rgba under = image.Get(x, y);
+    if (under.a == 0) {
+        image.Set(x, y, kCenterMark);
+        return;
+    }
+    const auto half = [](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>((a + b + 1) / 2);
+    };
+    image.Set(x, y,
+              {half(under.r, kCenterMark.r), half(under.g, kCenterMark.g),
+               half(under.b, kCenterMark.b), 255});
+}
+
+}  // namespace
+
 std::optional<ContactSheet> DrawContactSheet(std::span<const FramePicture> frames) {
     constexpr std::int64_t arm = kCenterMarkArm;
     // Each frame's cell takes in its picture and its mark; rows count from the center.
@@ -38,8 +58,8 @@ std::optional<ContactSheet> DrawContactSheet(std::span<const FramePicture> frame
         const int column = left + frame.centerColumn;
         sheet.centerColumns.push_back(column);
         for (int d = -kCenterMarkArm; d <= kCenterMarkArm; ++d) {
-            sheet.image.Set(column + d, sheet.centerRow, kCenterMark);
-            sheet.image.Set(column, sheet.centerRow + d, kCenterMark);
+            Mark(sheet.image, column + d, sheet.centerRow);
+            if (d != 0) Mark(sheet.image, column, sheet.centerRow + d);
         }
     }
     return sheet;

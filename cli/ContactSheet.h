@@ -1,6 +1,7 @@
 // Every frame of an animation side by side in one picture, in frame order, with
 // their centers on one row and each center marked by a small cross, so that the
-// frames show how they move against the fixed crosshair.
+// frames show how they move against the fixed crosshair. Over a frame's own
+// pixels the cross is blended half and half with them.
 #pragma once
 
 #include <optional>

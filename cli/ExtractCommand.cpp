@@ -31,7 +31,8 @@ the center at column centerX and row height + centerY (as in the .bmp it was
 made from), so that every pixel stands where the window's crosshair would put
 it. Runs that reach outside that box grow the picture to take them in. Colours
 are the palette's RGB555 widened to 8 bits. On the contact sheet the frames'
-centers lie on one row, each marked with a small magenta cross.
+centers lie on one row, each marked with a small magenta cross (blended
+half and half over the frame's own pixels).
 
 Files are named entryNN_blockB_frameFFF.png and entryNN_blockB_sheet.png, NN
 and FFF counting entries and frames from 1; files of those names in DIR are
@@ -170,8 +171,7 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
     fs::create_directories(folder, ec);
     if (ec) {
-        err << kPrefix << "-o " << arguments.folder << ": cannot be made: " << ec.message()
-            << '\n';
+        err << kPrefix << "-o " << arguments.folder << ": cannot be made: " << ec.message() << '\n';
         return kExitFailure;
     }
 

@@ -22,9 +22,9 @@ inline constexpr std::size_t kMaxPicturePixels = std::size_t{1} << 26;
 
 struct FramePicture {
     RgbaImage image;
-    int centerColumn = 0;  // where the frame's center falls in the picture; it may
-    int centerRow = 0;     // lie outside it
-    bool grown = false;    // runs reach outside the frame's width x height
+    int centerColumn = 0;     // where the frame's center falls in the picture; it may
+    int centerRow = 0;        // lie outside it
+    bool grown = false;       // runs reach outside the frame's width x height
     bool boxDropped = false;  // the box was too large; the picture holds the runs alone
 };
 

@@ -73,8 +73,8 @@ void PrintText(std::ostream& out, const std::string& path, std::size_t size,
         << Counted(static_cast<std::size_t>(contents.entryCount), "entry", "entries") << '\n';
     for (std::size_t e = 0; e < contents.entries.size(); ++e) {
         const PatchEntry& entry = contents.entries[e];
-        out << "entry " << e + 1 << " at offset " << entry.offset << ": block "
-            << entry.blockNumber << ", " << Counted(entry.frames.size(), "frame", "frames") << ", "
+        out << "entry " << e + 1 << " at offset " << entry.offset << ": block " << entry.blockNumber
+            << ", " << Counted(entry.frames.size(), "frame", "frames") << ", "
             << Counted(UsedPaletteSlots(entry.palette), "palette colour", "palette colours")
             << '\n';
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
@@ -91,8 +91,8 @@ void PrintText(std::ostream& out, const std::string& path, std::size_t size,
     if (contents.valid()) {
         out << "valid\n";
     } else {
-        out << "invalid at offset " << contents.problem->offset << ": "
-            << contents.problem->message << '\n';
+        out << "invalid at offset " << contents.problem->offset << ": " << contents.problem->message
+            << '\n';
     }
 }
 

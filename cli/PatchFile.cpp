@@ -21,7 +21,7 @@ LoadedFile LoadFile(const std::string& path) {
         return loaded;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                              &std::fclose);
+                                                               &std::fclose);
     if (!file) {
         loaded.error = std::string("cannot be read: ") + std::strerror(errno);
         return loaded;

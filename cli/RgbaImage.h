@@ -17,7 +17,8 @@ class RgbaImage {
 public:
     RgbaImage() = default;
     RgbaImage(int width, int height)
-        : width_(width), height_(height),
+        : width_(width),
+          height_(height),
           bytes_(4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
 
     int width() const { return width_; }

@@ -2,34 +2,18 @@
 
 #include <cstdint>
 #include <map>
-#include <random>
 #include <utility>
 
 #include "model/Color.h"
 #include "model/RunHeader.h"
 #include "patch/PatchReader.h"
+#include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
 
 namespace quenfrel {
 namespace {
 
 using namespace test;
-
-// A sprite of random size with opaque colours from a small set, and white, black,
-// near-white and near-black pixels that must all read back as transparent.
-Picture RandomSprite(std::mt19937& random) {
-    static constexpr std::uint32_t kOpaque[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0x808080,
-                                                0xF7F7F7, 0x080808, 0x00F8FF, 0x0707FF, 0x7F3F1F};
-    static constexpr std::uint32_t kClear[] = {W, K, 0xFAFBFC, 0xF8F8F8, 0x070707, 0x010203};
-    std::uniform_int_distribution<int> side(1, 40);
-    Picture picture(side(random), side(random));
-    std::uniform_int_distribution<int> pick(0, 99);
-    for (std::uint32_t& pixel : picture.pixels) {
-        const int roll = pick(random);
-        pixel = roll < 45 ? kOpaque[roll % std::size(kOpaque)] : kClear[roll % std::size(kClear)];
-    }
-    return picture;
-}
 
 // Where each opaque pixel of a frame lands, by the frame's center, with its colour.
 using PixelMap = std::map<std::pair<int, int>, std::uint16_t>;
