@@ -170,7 +170,19 @@ std::string LocatePixels(std::span<const std::uint8_t> file, std::uint32_t pixel
     const std::uint64_t rowBits = std::uint64_t(header.width) * header.bitCount;
     header.stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
     header.rowBytes = static_cast<std::size_t>((rowBits + 7) / 8);
-    if (IsRle(header.compression)) return {};  // the runs are read as far as they go
+    if (IsRle(header.compression)) {
+        // The runs are read as far as they go, but the picture is allocated whole:
+        // two bytes end a row of up to 32767 pixels, so a stream with less than
+        // a byte per 16384 pixels (beyond a small picture's worth) claims a size
+        // it does not hold.
+        const std::uint64_t pixels = std::uint64_t(header.width) * header.height;
+        const std::uint64_t present = file.size() - header.pixelOffset;
+        if (pixels > present * 16384 + 65536)
+            return "the file's RLE data (" + std::to_string(present) +
+                   " bytes) is too short for a picture of " + std::to_string(header.width) +
+                   " x " + std::to_string(header.height) + " pixels";
+        return {};
+    }
     // The last row needs its pixels only, not its padding.
     const std::uint64_t needed =
         std::uint64_t(header.stride) * (header.height - 1) + header.rowBytes;
