@@ -1,22 +1,14 @@
-// Any bytes given to the BMP decoder: it reads them or refuses them with a
-// reason, and never reads out of bounds, hangs or allocates past what the
-// file can hold.
-#include <cstddef>
-#include <cstdint>
+// Any bytes given to the BMP decoder: read or refused with a reason, never out
+// of bounds, never allocating more than the file can hold.
+#include <cstdio>
 #include <cstdlib>
-#include <span>
 
-#include "bmp/BmpDecoder.h"
+#include "fuzz/FuzzChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const quenfrel::bmp::DecodeResult result = quenfrel::bmp::DecodeBmp(std::span(data, size));
-    if (result.ok()) {
-        const auto& image = result.image;
-        if (image.width <= 0 || image.height <= 0 || image.width > 32767 ||
-            image.height > 32767 ||
-            image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
-            std::abort();
-    } else if (!result.image.pixels.empty()) {
+    const std::string fault = quenfrel::fuzz::CheckBmpDecoding(std::span(data, size));
+    if (!fault.empty()) {
+        std::fprintf(stderr, "%s\n", fault.c_str());
         std::abort();
     }
     return 0;

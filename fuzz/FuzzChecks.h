@@ -1,0 +1,82 @@
+// What must hold for any bytes given to a reader, shared by the fuzz targets and
+// by the tests that replay the inputs the fuzzers once found failing. Each check
+// returns what went wrong, or an empty string.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bmp/BmpDecoder.h"
+#include "patch/PatchReader.h"
+#include "patch/PatchWriter.h"
+
+namespace quenfrel::fuzz {
+
+// The decoder reads the file or refuses it with a reason; a picture it reads
+// has the size it says and fits a frame.
+inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
+    const bmp::DecodeResult result = bmp::DecodeBmp(file);
+    const bmp::Image& image = result.image;
+    if (!result.ok()) return image.pixels.empty() ? "" : "a refused file came with pixels";
+    if (image.width <= 0 || image.height <= 0 || image.width > 32767 || image.height > 32767)
+        return "a picture of " + std::to_string(image.width) + " x " +
+               std::to_string(image.height) + " pixels was read";
+    if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
+        return "the pixels do not match the picture's size";
+    return {};
+}
+
+// The bytes the writer writes for what the reader read from a valid patch.
+inline std::vector<std::uint8_t> RewritePatch(const PatchContents& contents) {
+    std::vector<std::uint8_t> bytes = SerializeFileHeader(contents.entryCount);
+    for (const PatchEntry& entry : contents.entries) {
+        AnimInfo info;
+        info.blockNumber = entry.blockNumber;
+        info.palette = entry.palette;
+        std::vector<FrameInfo> frames(entry.frames.size());
+        AnimationView view{&info, {}};
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const PatchFrame& read = entry.frames[k];
+            FrameInfo& frame = frames[k];
+            frame.centerX = read.centerX;
+            frame.centerY = read.centerY;
+            frame.width = read.width;
+            frame.height = read.height;
+            frame.runs = std::make_unique<RunNode>();
+            RunNode* node = frame.runs.get();
+            for (const PatchRun& run : read.runs) {
+                node->header = run.header;
+                node->pixels = run.indices;
+                node->next = std::make_unique<RunNode>();
+                node = node->next.get();
+            }
+            view.frames.push_back(&frame);
+        }
+        const std::vector<std::uint8_t> written = SerializeAnimationEntry(view);
+        bytes.insert(bytes.end(), written.begin(), written.end());
+    }
+    return bytes;
+}
+
+// The reader tells the first problem or takes the patch as valid; a valid patch
+// is one the writer writes byte for byte from what was read.
+inline std::string CheckPatchReading(std::span<const std::uint8_t> file) {
+    const PatchContents contents = ReadPatch(file);
+    if (!contents.valid()) {
+        if (contents.problem->message.empty()) return "a problem without a message";
+        if (contents.problem->offset > file.size()) return "a problem past the end of the file";
+        return {};
+    }
+    if (contents.entries.size() != static_cast<std::size_t>(contents.entryCount))
+        return "a valid patch whose entries differ from its entry count";
+    const std::vector<std::uint8_t> rewritten = RewritePatch(contents);
+    if (!std::equal(rewritten.begin(), rewritten.end(), file.begin(), file.end()))
+        return "a valid patch that the writer writes otherwise";
+    return {};
+}
+
+}  // namespace quenfrel::fuzz
