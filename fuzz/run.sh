@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and the sanitizers, seeds each corpus
+# and runs the targets.
+#
+#   fuzz/run.sh [--brief] [--runs N] [--jobs J] [TARGET...]
+#
+# Without --brief each target runs J jobs (default 4) until they have executed
+# N inputs together (default 10000000), and the executions are totalled at the
+# end. --brief runs each target for a few seconds on its corpus, as ./test does.
+# Targets: bmp, patch (default: both). A failing input is left in
+# build/fuzz/findings/TARGET/; keep it in fuzz/regressions/TARGET/ once fixed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+. scripts/packages.sh
+install_packages clang libclang-rt-14-dev cmake
+
+brief=0 runs=10000000 jobs=4 targets=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        --brief) brief=1 ;;
+        --runs) runs=$2; shift ;;
+        --jobs) jobs=$2; shift ;;
+        bmp | patch) targets+=("$1") ;;
+        *) echo "fuzz/run.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+[ ${#targets[@]} -gt 0 ] || targets=(bmp patch)
+
+build=$root/build/fuzz
+cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENFREL_SANITIZE=ON -DQUENFREL_FUZZ=ON \
+    -DQUENFREL_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_bmp fuzz_patch quenfrel >/dev/null
+
+# Seeds: the conformance suite, and patches the tool writes from its frames.
+seeds=$build/seeds
+if [ ! -d "$seeds/patch" ]; then
+    mkdir -p "$seeds/bmp" "$seeds/patch"
+    find "$root/../shared/bmpsuite/g" "$root/../shared/bmpsuite/q" "$root/../shared/bmpsuite/b" \
+        -name '*.bmp' -exec cp {} "$seeds/bmp/" \;
+    frames=$(find "$root/../shared/bmpsuite/g" -name '*.bmp' | sort | head -12)
+    n=0
+    for frame in $frames; do
+        n=$((n + 1))
+        "$build/cli/quenfrel" build -o "$seeds/patch/one$n.uop" --anim "a:$n" "$frame" \
+            >/dev/null 2>&1 || true
+    done
+    # shellcheck disable=SC2086
+    "$build/cli/quenfrel" build -o "$seeds/patch/several.uop" --anim a:1 $frames \
+        --anim empty:2 --anim b:-3 "$root/examples/sample/walk1.bmp" --center 600,-600 \
+        >/dev/null 2>&1 || true
+    "$build/cli/quenfrel" build -o "$seeds/patch/empty.uop" >/dev/null 2>&1 || true
+fi
+
+status=0
+for target in "${targets[@]}"; do
+    corpus=$build/corpus/$target findings=$build/findings/$target logs=$build/logs/$target
+    mkdir -p "$corpus" "$findings" "$logs"
+    options=(-rss_limit_mb=2048 -max_len=65536 -timeout=10 -print_final_stats=1
+             "-artifact_prefix=$findings/")
+    if [ "$brief" = 1 ]; then
+        echo "fuzz_$target: a few seconds on its corpus"
+        "$build/fuzz/fuzz_$target" "${options[@]}" -max_total_time=5 "$corpus" "$seeds/$target" \
+            >"$logs/brief.log" 2>&1 || { tail -40 "$logs/brief.log"; status=1; }
+        grep -E 'stat::number_of_executed_units' "$logs/brief.log" || true
+        continue
+    fi
+    echo "fuzz_$target: $jobs jobs, $runs executions in all"
+    rm -f "$logs"/fuzz-*.log
+    (cd "$logs" && "$build/fuzz/fuzz_$target" "${options[@]}" -jobs="$jobs" -workers="$jobs" \
+        -runs=$((runs / jobs)) "$corpus" "$seeds/$target" >"$logs/main.log" 2>&1) || status=1
+    total=$(cat "$logs"/fuzz-*.log | awk -F: '/stat::number_of_executed_units/ {s += $2} END {print s + 0}')
+    echo "fuzz_$target: $total executions; findings: $(ls "$findings" | wc -l)"
+done
+exit $status
