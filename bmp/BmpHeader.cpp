@@ -171,13 +171,13 @@ std::string LocatePixels(std::span<const std::uint8_t> file, std::uint32_t pixel
     header.stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
     header.rowBytes = static_cast<std::size_t>((rowBits + 7) / 8);
     if (IsRle(header.compression)) {
-        // The runs are read as far as they go, but the picture is allocated whole:
-        // two bytes end a row of up to 32767 pixels, so a stream with less than
-        // a byte per 16384 pixels (beyond a small picture's worth) claims a size
-        // it does not hold.
+        // The runs are read as far as they go, but the picture is allocated whole.
+        // A stream with less than a byte per 1024 pixels (beyond a small
+        // picture's worth) claims a size it does not hold: two bytes end a row,
+        // and no frame places pixels farther than 512 from its center anyway.
         const std::uint64_t pixels = std::uint64_t(header.width) * header.height;
         const std::uint64_t present = file.size() - header.pixelOffset;
-        if (pixels > present * 16384 + 65536)
+        if (pixels > present * 1024 + 65536)
             return "the file's RLE data (" + std::to_string(present) +
                    " bytes) is too short for a picture of " + std::to_string(header.width) +
                    " x " + std::to_string(header.height) + " pixels";
