@@ -57,6 +57,14 @@ TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
                   s.palette = {R, G};
               }),
          "palette runs past the end"},
+        {"palette claiming 2^32-1 colours",
+         With(Rgb24(1, 1, 4),
+              [](BmpSpec& s) {
+                  s.bitCount = 8;
+                  s.colorsUsed = 0xFFFFFFFF;
+                  s.palette = {R, G};
+              }),
+         "palette runs past the end"},
         {"zero width", Rgb24(0, 1, 4), "width is not positive"},
         {"negative width", Rgb24(-5, 1, 16), "width is not positive"},
         {"zero height", Rgb24(1, 0, 4), "height is zero"},
