@@ -1,10 +1,14 @@
 #include "bmp/RowFormats.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 // The rows are read from the file and written to the picture, which never
 // overlap; saying so lets the compiler keep values in registers and vectorize.
 #define QUENFREL_RESTRICT __restrict
+
+static_assert(std::endian::native == std::endian::little, "pixels are loaded as whole words");
 
 namespace quenfrel::bmp {
 namespace {
@@ -40,27 +44,43 @@ inline std::uint32_t SwapRedBlue(std::uint32_t bgr) {
     return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
 }
 
-// Little-endian words as the file stores them; compilers make one load of this.
+// The file's words are little-endian, as are the targets' (checked above).
 inline std::uint32_t LoadWord(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
 }
 
-// A word whose low three bytes are blue, green, red, byte-swapped and shifted
-// down, is red, green, blue: 0x00BBGGRR.
-inline std::uint32_t BgrWordToColor(std::uint32_t word) {
-    std::uint32_t swapped = word >> 24 | (word >> 8 & 0xFF00) | (word << 8 & 0xFF0000) | word << 24;
-    return swapped >> 8;
+inline std::uint64_t LoadDoubleWord(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Compilers make one instruction of this.
+constexpr std::uint64_t ByteSwap(std::uint64_t v) {
+    v = (v & 0x00FF00FF00FF00FFull) << 8 | (v >> 8 & 0x00FF00FF00FF00FFull);
+    v = (v & 0x0000FFFF0000FFFFull) << 16 | (v >> 16 & 0x0000FFFF0000FFFFull);
+    return v << 32 | v >> 32;
 }
 
 void Rgb24Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width, const RowContext&,
               std::uint32_t* QUENFREL_RESTRICT out) {
-    // A word load takes one byte of the next pixel too, so the last pixel, whose
-    // next byte may lie past the file's end, is read byte by byte.
+    // Two pixels a step: eight bytes B0 G0 R0 B1 G1 R1 . . byte-swapped hold
+    // R0 G0 B0 (the top three bytes) and R1 G1 B1 (the next three) in colour
+    // order. The load reaches two bytes into the next pixel, so the step stops
+    // while those bytes still belong to the row's pixels.
     std::int32_t x = 0;
-    for (; x + 1 < width; ++x) out[x] = BgrWordToColor(LoadWord(row + 3 * x));
-    const std::uint8_t* last = row + 3 * x;
-    out[x] = std::uint32_t{last[2]} | std::uint32_t{last[1]} << 8 | std::uint32_t{last[0]} << 16;
+    for (; x + 3 <= width; x += 2) {
+        const std::uint64_t swapped = ByteSwap(LoadDoubleWord(row + 3 * x));
+        out[x] = static_cast<std::uint32_t>(swapped >> 40);
+        out[x + 1] = static_cast<std::uint32_t>(swapped >> 16) & 0xFFFFFF;
+    }
+    for (; x < width; ++x) {
+        const std::uint8_t* pixel = row + 3 * x;
+        out[x] =
+            std::uint32_t{pixel[2]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[0]} << 16;
+    }
 }
 
 void Rgb32Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width, const RowContext&,
