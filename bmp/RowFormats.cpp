@@ -138,22 +138,34 @@ ChannelField FieldOfMask(std::uint32_t mask) {
     return field;
 }
 
+namespace {
+
+// The tables the bit-field rows read, for bytes 0 .. bytes-1 of a pixel.
+void FillByteColors(const ChannelMasks& masks, int bytes, RowContext& context) {
+    const ChannelField red = FieldOfMask(masks.red);
+    const ChannelField green = FieldOfMask(masks.green);
+    const ChannelField blue = FieldOfMask(masks.blue);
+    for (int byte = 0; byte < bytes; ++byte) {
+        for (std::uint32_t value = 0; value < 256; ++value) {
+            const std::uint32_t pixel = value << (8 * byte);
+            context.byteColors[byte][value] = WidenField(pixel, red) |
+                                              WidenField(pixel, green) << 8 |
+                                              WidenField(pixel, blue) << 16;
+        }
+    }
+}
+
+bool MasksAre(const ChannelMasks& masks, std::uint32_t red, std::uint32_t green,
+              std::uint32_t blue) {
+    return masks.red == red && masks.green == green && masks.blue == blue;
+}
+
+}  // namespace
+
 RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
                             RowContext& context) {
     context.palette = &palette;
-    if (header.bitCount == 16 || header.bitCount == 32) {
-        const ChannelField red = FieldOfMask(header.masks.red);
-        const ChannelField green = FieldOfMask(header.masks.green);
-        const ChannelField blue = FieldOfMask(header.masks.blue);
-        for (int byte = 0; byte < header.bitCount / 8; ++byte) {
-            for (std::uint32_t value = 0; value < 256; ++value) {
-                std::uint32_t pixel = value << (8 * byte);
-                context.byteColors[byte][value] = WidenField(pixel, red) |
-                                                  WidenField(pixel, green) << 8 |
-                                                  WidenField(pixel, blue) << 16;
-            }
-        }
-    }
+    const ChannelMasks& masks = header.masks;
     switch (header.bitCount) {
         case 1:
             return IndexedRow<1>;
@@ -164,19 +176,15 @@ RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
         case 8:
             return Indexed8Row;
         case 16:
-            if (header.masks.red == 0x7C00 && header.masks.green == 0x03E0 &&
-                header.masks.blue == 0x001F)
-                return Rgb16Row<5>;
-            if (header.masks.red == 0xF800 && header.masks.green == 0x07E0 &&
-                header.masks.blue == 0x001F)
-                return Rgb16Row<6>;
+            if (MasksAre(masks, 0x7C00, 0x03E0, 0x001F)) return Rgb16Row<5>;
+            if (MasksAre(masks, 0xF800, 0x07E0, 0x001F)) return Rgb16Row<6>;
+            FillByteColors(masks, 2, context);
             return Bitfield16Row;
         case 24:
             return Rgb24Row;
         case 32:
-            if (header.masks.red == 0xFF0000 && header.masks.green == 0xFF00 &&
-                header.masks.blue == 0xFF)
-                return Rgb32Row;
+            if (MasksAre(masks, 0xFF0000, 0x00FF00, 0x0000FF)) return Rgb32Row;
+            FillByteColors(masks, 4, context);
             return Bitfield32Row;
         default:
             return nullptr;
