@@ -72,6 +72,10 @@ private:
         }
         RowContext context;
         RowDecoder decodeRow = SelectRowDecoder(header_, palette_, context);
+        if (!decodeRow) {  // ParseHeader lets no other bit count through
+            Fail("the file has an unsupported number of bits per pixel");
+            return;
+        }
         ByteReader reader(file_, header_.pixelOffset);
         for (std::int32_t stored = 0; stored < header_.height; ++stored) {
             // The last row may lack its padding.

@@ -1,10 +1,14 @@
 #include "bmp/RowFormats.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 // The rows are read from the file and written to the picture, which never
 // overlap; saying so lets the compiler keep values in registers and vectorize.
 #define QUENFREL_RESTRICT __restrict
+
+static_assert(std::endian::native == std::endian::little, "pixels are loaded as whole words");
 
 namespace quenfrel::bmp {
 namespace {
@@ -40,27 +44,43 @@ inline std::uint32_t SwapRedBlue(std::uint32_t bgr) {
     return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
 }
 
-// Little-endian words as the file stores them; compilers make one load of this.
+// The file's words are little-endian, as are the targets' (checked above).
 inline std::uint32_t LoadWord(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
 }
 
-// A word whose low three bytes are blue, green, red, byte-swapped and shifted
-// down, is red, green, blue: 0x00BBGGRR.
-inline std::uint32_t BgrWordToColor(std::uint32_t word) {
-    std::uint32_t swapped = word >> 24 | (word >> 8 & 0xFF00) | (word << 8 & 0xFF0000) | word << 24;
-    return swapped >> 8;
+inline std::uint64_t LoadDoubleWord(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Compilers make one instruction of this.
+constexpr std::uint64_t ByteSwap(std::uint64_t v) {
+    v = (v & 0x00FF00FF00FF00FFull) << 8 | (v >> 8 & 0x00FF00FF00FF00FFull);
+    v = (v & 0x0000FFFF0000FFFFull) << 16 | (v >> 16 & 0x0000FFFF0000FFFFull);
+    return v << 32 | v >> 32;
 }
 
 void Rgb24Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width, const RowContext&,
               std::uint32_t* QUENFREL_RESTRICT out) {
-    // A word load takes one byte of the next pixel too, so the last pixel, whose
-    // next byte may lie past the file's end, is read byte by byte.
+    // Two pixels a step: eight bytes B0 G0 R0 B1 G1 R1 . . byte-swapped hold
+    // R0 G0 B0 (the top three bytes) and R1 G1 B1 (the next three) in colour
+    // order. The load reaches two bytes into the next pixel, so the step stops
+    // while those bytes still belong to the row's pixels.
     std::int32_t x = 0;
-    for (; x + 1 < width; ++x) out[x] = BgrWordToColor(LoadWord(row + 3 * x));
-    const std::uint8_t* last = row + 3 * x;
-    out[x] = std::uint32_t{last[2]} | std::uint32_t{last[1]} << 8 | std::uint32_t{last[0]} << 16;
+    for (; x + 3 <= width; x += 2) {
+        const std::uint64_t swapped = ByteSwap(LoadDoubleWord(row + 3 * x));
+        out[x] = static_cast<std::uint32_t>(swapped >> 40);
+        out[x + 1] = static_cast<std::uint32_t>(swapped >> 16) & 0xFFFFFF;
+    }
+    for (; x < width; ++x) {
+        const std::uint8_t* pixel = row + 3 * x;
+        out[x] =
+            std::uint32_t{pixel[2]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[0]} << 16;
+    }
 }
 
 void Rgb32Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width, const RowContext&,
@@ -118,22 +138,34 @@ ChannelField FieldOfMask(std::uint32_t mask) {
     return field;
 }
 
+namespace {
+
+// The tables the bit-field rows read, for bytes 0 .. bytes-1 of a pixel.
+void FillByteColors(const ChannelMasks& masks, int bytes, RowContext& context) {
+    const ChannelField red = FieldOfMask(masks.red);
+    const ChannelField green = FieldOfMask(masks.green);
+    const ChannelField blue = FieldOfMask(masks.blue);
+    for (int byte = 0; byte < bytes; ++byte) {
+        for (std::uint32_t value = 0; value < 256; ++value) {
+            const std::uint32_t pixel = value << (8 * byte);
+            context.byteColors[byte][value] = WidenField(pixel, red) |
+                                              WidenField(pixel, green) << 8 |
+                                              WidenField(pixel, blue) << 16;
+        }
+    }
+}
+
+bool MasksAre(const ChannelMasks& masks, std::uint32_t red, std::uint32_t green,
+              std::uint32_t blue) {
+    return masks.red == red && masks.green == green && masks.blue == blue;
+}
+
+}  // namespace
+
 RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
                             RowContext& context) {
     context.palette = &palette;
-    if (header.bitCount == 16 || header.bitCount == 32) {
-        const ChannelField red = FieldOfMask(header.masks.red);
-        const ChannelField green = FieldOfMask(header.masks.green);
-        const ChannelField blue = FieldOfMask(header.masks.blue);
-        for (int byte = 0; byte < header.bitCount / 8; ++byte) {
-            for (std::uint32_t value = 0; value < 256; ++value) {
-                std::uint32_t pixel = value << (8 * byte);
-                context.byteColors[byte][value] = WidenField(pixel, red) |
-                                                  WidenField(pixel, green) << 8 |
-                                                  WidenField(pixel, blue) << 16;
-            }
-        }
-    }
+    const ChannelMasks& masks = header.masks;
     switch (header.bitCount) {
         case 1:
             return IndexedRow<1>;
@@ -144,19 +176,15 @@ RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
         case 8:
             return Indexed8Row;
         case 16:
-            if (header.masks.red == 0x7C00 && header.masks.green == 0x03E0 &&
-                header.masks.blue == 0x001F)
-                return Rgb16Row<5>;
-            if (header.masks.red == 0xF800 && header.masks.green == 0x07E0 &&
-                header.masks.blue == 0x001F)
-                return Rgb16Row<6>;
+            if (MasksAre(masks, 0x7C00, 0x03E0, 0x001F)) return Rgb16Row<5>;
+            if (MasksAre(masks, 0xF800, 0x07E0, 0x001F)) return Rgb16Row<6>;
+            FillByteColors(masks, 2, context);
             return Bitfield16Row;
         case 24:
             return Rgb24Row;
         case 32:
-            if (header.masks.red == 0xFF0000 && header.masks.green == 0xFF00 &&
-                header.masks.blue == 0xFF)
-                return Rgb32Row;
+            if (MasksAre(masks, 0xFF0000, 0x00FF00, 0x0000FF)) return Rgb32Row;
+            FillByteColors(masks, 4, context);
             return Bitfield32Row;
         default:
             return nullptr;
