@@ -1,10 +1,11 @@
 #include "bmp/BmpDecoder.h"
 
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "bmp/BmpHeader.h"
-#include "bmp/BmpPalette.h"
+#include "bmp/ColorTable.h"
 #include "bmp/RleDecoder.h"
 #include "bmp/RowFormats.h"
 
@@ -32,19 +33,22 @@ private:
     void Step() {
         switch (state_) {
             case DecodeState::kHeader:
-                error_ = ParseHeader(file_, header_);
-                state_ = error_.empty() ? DecodeState::kPalette : DecodeState::kFailed;
+                if (std::string error = ParseHeader(file_, header_); !error.empty())
+                    Fail(std::move(error));
+                else
+                    state_ = DecodeState::kPalette;
                 break;
             case DecodeState::kPalette:
-                palette_ = ReadPalette(file_, header_);
+                palette_ = ReadColorTable(file_, header_);
                 state_ = DecodeState::kPixels;
                 break;
             case DecodeState::kPixels:
-                DecodePixels();
                 state_ = DecodeState::kDone;
+                DecodePixels();
                 break;
             case DecodeState::kDone:
-            case DecodeState::kFailed: break;
+            case DecodeState::kFailed:
+                break;
         }
     }
 
@@ -54,7 +58,12 @@ private:
         image_.width = header_.width;
         image_.height = header_.height;
         std::size_t width = static_cast<std::size_t>(header_.width);
-        image_.pixels.assign(width * static_cast<std::size_t>(header_.height), 0);
+        try {
+            image_.pixels.assign(width * static_cast<std::size_t>(header_.height), 0);
+        } catch (const std::bad_alloc&) {
+            Fail("the picture is too large to hold in memory");
+            return;
+        }
         if (header_.compression == Compression::kRle8 ||
             header_.compression == Compression::kRle4) {
             DecodeRle(file_, header_, palette_, image_.pixels);
@@ -70,17 +79,24 @@ private:
         }
     }
 
+    void Fail(std::string error) {
+        error_ = std::move(error);
+        state_ = DecodeState::kFailed;
+    }
+
     std::span<const std::uint8_t> file_;
     DecodeState state_ = DecodeState::kHeader;
     std::string error_;
     BmpHeader header_;
-    Palette palette_{};
+    ColorTable palette_{};
     Image image_;
 };
 
 }  // namespace
 
-DecodeResult DecodeBmp(std::span<const std::uint8_t> file) { return DecodingContext(file).Run(); }
+DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {
+    return DecodingContext(file).Run();
+}
 
 DecodeResult LoadBmpFile(const std::filesystem::path& path) {
     DecodeResult result;
@@ -88,13 +104,13 @@ DecodeResult LoadBmpFile(const std::filesystem::path& path) {
     auto size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
     if (ec || !in) {
-        result.error = "cannot open \"" + path.string() + "\"";
+        result.error = "the file cannot be opened";
         return result;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in) {
-        result.error = "cannot read \"" + path.string() + "\"";
+        result.error = "the file cannot be read";
         return result;
     }
     return DecodeBmp(bytes);

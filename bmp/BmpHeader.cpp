@@ -12,13 +12,26 @@ constexpr std::size_t kFileHeaderSize = 14;
 
 bool KindFromSize(std::uint32_t size, HeaderKind& kind) {
     switch (size) {
-        case 12: kind = HeaderKind::kCore; return true;
-        case 40: kind = HeaderKind::kInfo; return true;
-        case 52: kind = HeaderKind::kInfoV2; return true;
-        case 56: kind = HeaderKind::kInfoV3; return true;
-        case 108: kind = HeaderKind::kInfoV4; return true;
-        case 124: kind = HeaderKind::kInfoV5; return true;
-        default: return false;
+        case 12:
+            kind = HeaderKind::kCore;
+            return true;
+        case 40:
+            kind = HeaderKind::kInfo;
+            return true;
+        case 52:
+            kind = HeaderKind::kInfoV2;
+            return true;
+        case 56:
+            kind = HeaderKind::kInfoV3;
+            return true;
+        case 108:
+            kind = HeaderKind::kInfoV4;
+            return true;
+        case 124:
+            kind = HeaderKind::kInfoV5;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -34,9 +47,12 @@ std::string RefuseCompression(Compression compression) {
         case Compression::kRle8:
         case Compression::kRle4:
         case Compression::kBitfields:
-        case Compression::kAlphaBitfields: return {};
-        case Compression::kJpeg: return "the file holds an embedded JPEG image, which is not read";
-        case Compression::kPng: return "the file holds an embedded PNG image, which is not read";
+        case Compression::kAlphaBitfields:
+            return {};
+        case Compression::kJpeg:
+            return "the file holds an embedded JPEG image, which is not read";
+        case Compression::kPng:
+            return "the file holds an embedded PNG image, which is not read";
     }
     return "the file uses an unknown compression (" +
            std::to_string(static_cast<std::uint32_t>(compression)) + ")";
@@ -55,7 +71,8 @@ std::string CheckCompressionFitsBitCount(const BmpHeader& h) {
             if (h.bitCount != 16 && h.bitCount != 32)
                 return "the file has colour masks but not 16 or 32 bits per pixel";
             break;
-        default: break;
+        default:
+            break;
     }
     return {};
 }
@@ -143,8 +160,8 @@ std::string ParseHeader(std::span<const std::uint8_t> file, BmpHeader& h) {
         if (h.paletteOffset + std::size_t{h.paletteEntries} * h.paletteEntrySize > file.size())
             return "the file's palette runs past the end of the file";
     }
-    h.pixelOffset = pixelOffset != 0 ? pixelOffset
-                                     : h.paletteOffset + h.paletteEntries * h.paletteEntrySize;
+    h.pixelOffset =
+        pixelOffset != 0 ? pixelOffset : h.paletteOffset + h.paletteEntries * h.paletteEntrySize;
     if (h.pixelOffset >= file.size()) return "the file's pixel data lies past the end of the file";
 
     std::uint64_t rowBits = std::uint64_t(h.width) * h.bitCount;

@@ -55,7 +55,7 @@ struct BmpHeader {
     bool topDown = false;
     std::uint16_t bitCount = 0;
     Compression compression = Compression::kRgb;
-    ChannelMasks masks;               // for 16- and 32-bit pixels
+    ChannelMasks masks;                // for 16- and 32-bit pixels
     std::uint32_t paletteEntries = 0;  // entries stored in the file (at most 256)
     std::size_t paletteEntrySize = 4;  // 3 for the core header
     std::size_t paletteOffset = 0;

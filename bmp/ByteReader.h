@@ -11,7 +11,8 @@ namespace quenfrel::bmp {
 class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> bytes, std::size_t offset = 0)
-        : bytes_(bytes), pos_(offset <= bytes.size() ? offset : bytes.size()),
+        : bytes_(bytes),
+          pos_(offset <= bytes.size() ? offset : bytes.size()),
           failed_(offset > bytes.size()) {}
 
     std::size_t Position() const { return pos_; }

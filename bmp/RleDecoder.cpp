@@ -8,7 +8,7 @@ namespace {
 // The painter keeps the position; rows are counted from the bottom as stored.
 class RlePainter {
 public:
-    RlePainter(const BmpHeader& header, const Palette& palette, std::span<std::uint32_t> pixels)
+    RlePainter(const BmpHeader& header, const ColorTable& palette, std::span<std::uint32_t> pixels)
         : width_(header.width), height_(header.height), palette_(palette), pixels_(pixels) {}
 
     bool Finished() const { return line_ >= height_; }
@@ -29,7 +29,7 @@ public:
 private:
     std::int64_t width_;
     std::int64_t height_;
-    const Palette& palette_;
+    const ColorTable& palette_;
     std::span<std::uint32_t> pixels_;
     std::int64_t x_ = 0;
     std::int64_t line_ = 0;
@@ -37,8 +37,8 @@ private:
 
 }  // namespace
 
-void DecodeRle(std::span<const std::uint8_t> file, const BmpHeader& header, const Palette& palette,
-               std::span<std::uint32_t> pixels) {
+void DecodeRle(std::span<const std::uint8_t> file, const BmpHeader& header,
+               const ColorTable& palette, std::span<std::uint32_t> pixels) {
     const bool four = header.compression == Compression::kRle4;
     RlePainter painter(header, palette, pixels);
     ByteReader reader(file, header.pixelOffset);
@@ -52,8 +52,11 @@ void DecodeRle(std::span<const std::uint8_t> file, const BmpHeader& header, cons
             continue;
         }
         switch (value) {
-            case 0: painter.EndLine(); break;
-            case 1: return;  // end of bitmap
+            case 0:
+                painter.EndLine();
+                break;
+            case 1:
+                return;  // end of bitmap
             case 2: {
                 unsigned dx = reader.U8();
                 unsigned dy = reader.U8();

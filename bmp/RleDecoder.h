@@ -6,7 +6,7 @@
 #include <span>
 
 #include "bmp/BmpHeader.h"
-#include "bmp/BmpPalette.h"
+#include "bmp/ColorTable.h"
 
 namespace quenfrel::bmp {
 
@@ -15,7 +15,7 @@ namespace quenfrel::bmp {
 // the runs never reach stay black, as the platform's loader leaves them. Runs
 // that reach past a row's end or past the last row are cut off there; a stream
 // that ends early simply ends the picture. Never reads outside `file`.
-void DecodeRle(std::span<const std::uint8_t> file, const BmpHeader& header, const Palette& palette,
-               std::span<std::uint32_t> pixels);
+void DecodeRle(std::span<const std::uint8_t> file, const BmpHeader& header,
+               const ColorTable& palette, std::span<std::uint32_t> pixels);
 
 }  // namespace quenfrel::bmp

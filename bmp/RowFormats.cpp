@@ -8,7 +8,7 @@ namespace {
 template <int kBits>
 void IndexedRow(const std::uint8_t* row, std::int32_t width, const RowContext& context,
                 std::uint32_t* out) {
-    const Palette& palette = *context.palette;
+    const ColorTable& palette = *context.palette;
     constexpr int kPerByte = 8 / kBits;
     constexpr unsigned kMask = (1u << kBits) - 1;
     std::int32_t x = 0;
@@ -19,13 +19,14 @@ void IndexedRow(const std::uint8_t* row, std::int32_t width, const RowContext& c
     }
     if (x < width) {
         unsigned byte = *row;
-        for (int i = 0; x < width; ++i, ++x) out[x] = palette[(byte >> (8 - kBits * (i + 1))) & kMask];
+        for (int i = 0; x < width; ++i, ++x)
+            out[x] = palette[(byte >> (8 - kBits * (i + 1))) & kMask];
     }
 }
 
 void Indexed8Row(const std::uint8_t* row, std::int32_t width, const RowContext& context,
                  std::uint32_t* out) {
-    const Palette& palette = *context.palette;
+    const ColorTable& palette = *context.palette;
     for (std::int32_t x = 0; x < width; ++x) out[x] = palette[row[x]];
 }
 
@@ -75,24 +76,32 @@ ChannelField FieldOfMask(std::uint32_t mask) {
     return field;
 }
 
-RowDecoder SelectRowDecoder(const BmpHeader& header, const Palette& palette, RowContext& context) {
+RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
+                            RowContext& context) {
     context.palette = &palette;
     context.red = FieldOfMask(header.masks.red);
     context.green = FieldOfMask(header.masks.green);
     context.blue = FieldOfMask(header.masks.blue);
     switch (header.bitCount) {
-        case 1: return IndexedRow<1>;
-        case 2: return IndexedRow<2>;
-        case 4: return IndexedRow<4>;
-        case 8: return Indexed8Row;
-        case 16: return Bitfield16Row;
-        case 24: return Rgb24Row;
+        case 1:
+            return IndexedRow<1>;
+        case 2:
+            return IndexedRow<2>;
+        case 4:
+            return IndexedRow<4>;
+        case 8:
+            return Indexed8Row;
+        case 16:
+            return Bitfield16Row;
+        case 24:
+            return Rgb24Row;
         case 32:
             if (header.masks.red == 0xFF0000 && header.masks.green == 0xFF00 &&
                 header.masks.blue == 0xFF)
                 return Rgb32Row;
             return Bitfield32Row;
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 

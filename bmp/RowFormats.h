@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bmp/BmpHeader.h"
-#include "bmp/BmpPalette.h"
+#include "bmp/ColorTable.h"
 
 namespace quenfrel::bmp {
 
@@ -14,7 +14,7 @@ namespace quenfrel::bmp {
 // gives aa000000); fields wider than 8 bits keep their top 8 bits. A mask with
 // gaps counts from its lowest bit up to its first gap.
 struct ChannelField {
-    int shift = 0;        // where the widened field's top bit lands, relative to bit 7
+    int shift = 0;           // where the widened field's top bit lands, relative to bit 7
     std::uint32_t keep = 0;  // the byte's bits the field fills
     int repeat = 0;          // how far the single repetition lies below
 };
@@ -28,7 +28,7 @@ inline std::uint32_t WidenField(std::uint32_t pixel, const ChannelField& f) {
 }
 
 struct RowContext {
-    const Palette* palette = nullptr;
+    const ColorTable* palette = nullptr;
     ChannelField red, green, blue;
 };
 
@@ -38,6 +38,7 @@ using RowDecoder = void (*)(const std::uint8_t* row, std::int32_t width, const R
                             std::uint32_t* out);
 
 // The decoder for the header's uncompressed format and the context it needs.
-RowDecoder SelectRowDecoder(const BmpHeader& header, const Palette& palette, RowContext& context);
+RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
+                            RowContext& context);
 
 }  // namespace quenfrel::bmp

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "bmp/BmpDecoder.h"
@@ -13,7 +14,9 @@
 #include "cli/Command.h"
 #include "cli/DecodedFrame.h"
 #include "cli/OutputFileSink.h"
+#include "model/Color.h"
 #include "model/FrameEncoder.h"
+#include "model/RunHeader.h"
 #include "patch/PatchWriter.h"
 
 namespace quenfrel::cli {
@@ -79,13 +82,36 @@ public:
         messages_.SetFrame(&decoded->path);
         quenfrel::EncodeFrame(frame, palette, access_, messages_);
         messages_.SetFrame(nullptr);
+        pixelsWithoutSlot_ += PixelsWithoutSlot(frame, palette, decoded->image);
         // The run list holds what the patch needs; the pixels can go.
         decoded->image = bmp::Image{};
     }
 
+    // Pixels that found the palette full and took slot 0's colour, since the last call.
+    std::size_t TakePixelsWithoutSlot() { return std::exchange(pixelsWithoutSlot_, 0); }
+
 private:
+    // Compares each encoded pixel's palette colour with its colour in the picture.
+    static std::size_t PixelsWithoutSlot(const FrameInfo& frame, const Palette& palette,
+                                         const bmp::Image& image) {
+        if (palette.back() == 0) return 0;  // a free slot was left: every colour found one
+        std::size_t count = 0;
+        for (const RunNode* run = frame.runs.get(); run && run->header != kRunListEnd;
+             run = run->next.get()) {
+            const int y = RunYOffset(run->header) + frame.centerY + frame.height;
+            const int x = RunXOffset(run->header) + frame.centerX;
+            const std::size_t first = static_cast<std::size_t>(y) * image.width + x;
+            for (std::size_t i = 0; i < run->pixels.size(); ++i) {
+                const std::uint16_t wanted = ColorToRgb555(image.pixels[first + i]);
+                count += palette[run->pixels[i]] != wanted ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     DecodedFrameAccess access_;
     FrameMessages messages_;
+    std::size_t pixelsWithoutSlot_ = 0;
 };
 
 // Tells why a frame file can't be read, or nothing when it can.
@@ -169,6 +195,12 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
         for (FrameInfo& frame : frames) view.frames.push_back(&frame);
 
         EncodeAnimation(view, encoding);
+        if (const std::size_t lost = encoding.TakePixelsWithoutSlot()) {
+            err << kPrefix << "--anim " << animation.name << ':' << animation.blockNumber
+                << ": more colours than the palette's 256; " << lost
+                << (lost == 1 ? " pixel was" : " pixels were")
+                << " written with the palette's first colour\n";
+        }
         const std::vector<std::uint8_t> entry = SerializeAnimationEntry(view);
         sink.Write(entry.data(), entry.size());
         WriteSummary(summary, animation, &info);

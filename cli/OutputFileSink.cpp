@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <system_error>
@@ -82,7 +84,35 @@ fs::path TemporaryNameFor(const fs::path& target, std::mt19937_64& random) {
     return name;
 }
 
+// The temporary file of the sink being written, for the interrupt handler.
+std::atomic<const char*> gTemporaryInWriting{nullptr};
+
+extern "C" void RemoveTemporaryAndEnd(int signal) {
+    if (const char* path = gTemporaryInWriting.load()) {
+#ifdef _WIN32
+        _unlink(path);
+#else
+        ::unlink(path);
+#endif
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void ForgetTemporary(const std::string& name) {
+    const char* ours = name.c_str();
+    gTemporaryInWriting.compare_exchange_strong(ours, nullptr);
+}
+
 }  // namespace
+
+void RemoveTemporaryFileOnInterrupt() {
+    std::signal(SIGINT, RemoveTemporaryAndEnd);
+    std::signal(SIGTERM, RemoveTemporaryAndEnd);
+#ifdef SIGHUP
+    std::signal(SIGHUP, RemoveTemporaryAndEnd);
+#endif
+}
 
 OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) {
     if (target_.empty())
@@ -120,12 +150,15 @@ OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) 
         if (folder.empty()) folder = ".";
         Fail(error, "cannot create a file in the folder \"" + folder.string() + "\"");
     }
+    temporaryName_ = temporary_.string();
+    gTemporaryInWriting.store(temporaryName_.c_str());
     // A replaced file keeps its permissions.
     if (fs::is_regular_file(status)) fs::permissions(temporary_, status.permissions(), ec);
 }
 
 OutputFileSink::~OutputFileSink() {
     Close();
+    ForgetTemporary(temporaryName_);
     if (!committed_ && !temporary_.empty()) {
         std::error_code ignored;
         fs::remove(temporary_, ignored);
@@ -164,6 +197,7 @@ void OutputFileSink::Commit() {
     }
     std::error_code ec;
     fs::rename(temporary_, finalPath_, ec);
+    if (!ec) ForgetTemporary(temporaryName_);
     if (ec) {
         throw WriteError(WriteError::Cause::Generic, target_,
                          target_ + ": cannot put the new patch in its place: " + ec.message());

@@ -37,9 +37,14 @@ private:
     std::string target_;               // as the user named it, for messages
     std::filesystem::path finalPath_;  // the file the temporary replaces
     std::filesystem::path temporary_;
+    std::string temporaryName_;  // temporary_ as the interrupt handler removes it
     int fd_ = -1;
     std::uint64_t written_ = 0;
     bool committed_ = false;
 };
+
+// Has an interrupted process (Ctrl+C, a request to terminate) remove the temporary
+// file being written before it ends. Called once, by main().
+void RemoveTemporaryFileOnInterrupt();
 
 }  // namespace quenfrel::cli

@@ -11,6 +11,7 @@
 #include "cli/Command.h"
 #include "cli/ExtractCommand.h"
 #include "cli/InspectCommand.h"
+#include "cli/OutputFileSink.h"
 
 namespace {
 
@@ -32,9 +33,12 @@ constexpr std::array kCommands{
 void PrintUsage(std::ostream& out) {
     out << "Usage: quenfrel COMMAND [ARGUMENTS...]\n\n"
            "Makes .uop animation patches from .bmp frames, and reads them back.\n\nCommands:\n";
-    for (const Command& command : kCommands)
-        out << "  " << command.name << std::string(10 - command.name.size(), ' ') << command.summary
-            << '\n';
+    constexpr std::size_t kNameColumn = 10;
+    for (const Command& command : kCommands) {
+        const std::size_t gap =
+            command.name.size() < kNameColumn ? kNameColumn - command.name.size() : 1;
+        out << "  " << command.name << std::string(gap, ' ') << command.summary << '\n';
+    }
     out << "\nRun 'quenfrel COMMAND --help' for what a command takes.\n";
 }
 
@@ -63,6 +67,7 @@ int Dispatch(std::span<const std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quenfrel::cli::RemoveTemporaryFileOnInterrupt();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return Dispatch(args);
 }

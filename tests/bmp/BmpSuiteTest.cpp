@@ -68,20 +68,22 @@ Reference ReadReference(const SuiteFile& file) {
 // Where the decoder parts from the loader's pixels. Every other file must give
 // exactly the loader's pixels, or be refused where the loader refused it.
 //
-// | file                 | loader (Wine)          | here                          | why                                   |
+// | file                 | loader (Wine)          | here                          | why |
 // |----------------------|------------------------|-------------------------------|---------------------------------------|
-// | g/pal8topdown        | all black              | same as g/pal8                | top-down rows are plain; the loader   |
-// |                      |                        |                               | blanks every top-down file            |
-// | q/pal2, q/pal2color  | all black              | read, 4-entry palette         | 2 bits per pixel is read (fixture)    |
-// | q/rgba32abf          | all black              | same as q/rgba32-2            | BI_ALPHABITFIELDS, same masks         |
-// | q/rgb32h52           | refused                | same as q/rgb32-xbgr          | 52-byte header is read                |
-// | q/rgba32h56          | refused                | same as q/rgba32-2            | 56-byte header is read                |
-// | q/rgb24jpeg, png     | all black              | refused                       | embedded JPEG/PNG are not decoded     |
-// | q/rgba64             | all black              | refused                       | 64 bits per pixel is not a BMP format |
-// | b/badbitcount        | all black              | refused                       | 30000 bits per pixel                  |
-// | b/badwidth           | all black              | refused                       | negative width                        |
-// | b/rletopdown         | all black              | refused                       | RLE cannot be stored top-down         |
-// | b/shortfile          | rows present, rest black | refused                     | pixel data runs past the end          |
+// | g/pal8topdown        | all black              | same as g/pal8                | top-down rows
+// are plain; the loader   | |                      |                        | | blanks every
+// top-down file            | | q/pal2, q/pal2color  | all black              | read, 4-entry
+// palette         | 2 bits per pixel is read (fixture)    | | q/rgba32abf          | all black |
+// same as q/rgba32-2            | BI_ALPHABITFIELDS, same masks         | | q/rgb32h52           |
+// refused                | same as q/rgb32-xbgr          | 52-byte header is read                |
+// | q/rgba32h56          | refused                | same as q/rgba32-2            | 56-byte header
+// is read                | | q/rgb24jpeg, png     | all black              | refused | embedded
+// JPEG/PNG are not decoded     | | q/rgba64             | all black              | refused | 64
+// bits per pixel is not a BMP format | | b/badbitcount        | all black              | refused |
+// 30000 bits per pixel                  | | b/badwidth           | all black              | refused
+// | negative width                        | | b/rletopdown         | all black              |
+// refused                       | RLE cannot be stored top-down         | | b/shortfile          |
+// rows present, rest black | refused                     | pixel data runs past the end          |
 enum class Expect { kRefused, kSameAs, kRead };
 struct Departure {
     const char* file;
@@ -119,8 +121,9 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     DecodeResult result = DecodeBmp(bytes);
 
     const Departure* departure = FindDeparture(file);
-    Expect expect = departure ? departure->expect : file.loaderAccepted ? Expect::kSameAs
-                                                                        : Expect::kRefused;
+    Expect expect = departure             ? departure->expect
+                    : file.loaderAccepted ? Expect::kSameAs
+                                          : Expect::kRefused;
     if (expect == Expect::kRefused) {
         EXPECT_FALSE(result.ok()) << "read a file expected to be refused";
         EXPECT_TRUE(result.image.pixels.empty());

@@ -150,6 +150,31 @@ TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
     EXPECT_EQ(ReadFile(Path("out.uop")), Oracle({{1, {{&wide, FrameCenter{550, 0}}}}}));
 }
 
+TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
+    // Colour i differs from all others in RGB555 and is opaque.
+    auto distinct = [](int i) {
+        return static_cast<std::uint32_t>(0x800000 | (i / 32) << 11 | (i % 32) << 3);
+    };
+    // 258 colours over two frames: the last two find no slot.
+    Picture first(200, 1, W);
+    Picture second(58, 1, W);
+    for (int x = 0; x < 200; ++x) first.at(x, 0) = distinct(x);
+    for (int x = 0; x < 58; ++x) second.at(x, 0) = distinct(200 + x);
+    const std::string a = Bmp("first.bmp", first);
+    const std::string b = Bmp("second.bmp", second);
+    const Outcome outcome = Build({"-o", Path("out.uop"), "--anim", "Many:3", a, b});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err,
+              "quenfrel build: --anim Many:3: more colours than the palette's 256; 2 pixels were "
+              "written with the palette's first colour\n");
+    EXPECT_EQ(ReadFile(Path("out.uop")), Oracle({{3, {{&first, {}}, {&second, {}}}}}));
+
+    Picture exactly(256, 1, W);
+    for (int x = 0; x < 256; ++x) exactly.at(x, 0) = distinct(x);
+    const std::string c = Bmp("exactly.bmp", exactly);
+    EXPECT_EQ(Build({"-o", Path("out.uop"), "--anim", "Full:4", c}).err, "");
+}
+
 TEST_F(BuildCommand, ReplacesAnExistingTargetOnlyWhenTheNewPatchIsComplete) {
     Picture dot(1, {R});
     const std::string frame = Bmp("dot.bmp", dot);

@@ -11,10 +11,10 @@ namespace quenfrel::bmp {
 
 // 256 colours as 0x00BBGGRR. Entries the file does not hold are black, as the
 // platform's loader shows pixels whose index lies beyond the stored palette.
-using Palette = std::array<std::uint32_t, 256>;
+using ColorTable = std::array<std::uint32_t, 256>;
 
 // Reads the palette the header describes; ParseHeader has checked that it lies
 // within the file.
-Palette ReadPalette(std::span<const std::uint8_t> file, const BmpHeader& header);
+ColorTable ReadColorTable(std::span<const std::uint8_t> file, const BmpHeader& header);
 
 }  // namespace quenfrel::bmp

@@ -1,11 +1,11 @@
-#include "bmp/BmpPalette.h"
+#include "bmp/ColorTable.h"
 
 #include "bmp/ByteReader.h"
 
 namespace quenfrel::bmp {
 
-Palette ReadPalette(std::span<const std::uint8_t> file, const BmpHeader& header) {
-    Palette palette{};
+ColorTable ReadColorTable(std::span<const std::uint8_t> file, const BmpHeader& header) {
+    ColorTable palette{};
     ByteReader reader(file, header.paletteOffset);
     for (std::uint32_t i = 0; i < header.paletteEntries && i < palette.size(); ++i) {
         // Stored blue, green, red (and a reserved byte unless in a core header).
