@@ -317,13 +317,9 @@ private:
                         length, " index bytes to lie inside ", limit_, ", which ends at offset ",
                         record.End(), "; they reach offset ", record.Offset() + length));
             }
-            PatchRun& run = frame.runs.emplace_back();
-            run.header = header;
-            run.xOffset = RunXOffset(header);
-            run.yOffset = RunYOffset(header);
-            run.indices.assign(indices->begin(), indices->end());
+            frame.AddRun(header, RunXOffset(header), RunYOffset(header), *indices);
             for (std::size_t i = 0; i < length && !warned; ++i) {
-                const std::uint8_t slot = run.indices[i];
+                const std::uint8_t slot = (*indices)[i];
                 if (entry.palette[slot] != 0) continue;
                 warned = true;
                 const std::size_t at = headerOffset + 4 + i;
@@ -348,9 +344,7 @@ PatchContents ReadPatch(std::span<const std::uint8_t> file) {
 }
 
 std::size_t OpaquePixelCount(const PatchFrame& frame) {
-    std::size_t count = 0;
-    for (const PatchRun& run : frame.runs) count += run.indices.size();
-    return count;
+    return frame.indices.size();
 }
 
 std::size_t UsedPaletteSlots(const Palette& palette) {
