@@ -27,7 +27,8 @@ struct PatchRun {
 
 struct PatchFrame {
     std::size_t offset = 0;    // of the frame's record in the file
-    std::size_t byteSize = 0;  // of the record: 12 + the runs' headers and indices
+    std::size_t byteSize = 0;  // of the record: 12 + the runs' headers and indices;
+                               // 0 for a record that a problem cut short
     std::int16_t centerX = 0;
     std::int16_t centerY = 0;
     std::int16_t width = 0;
