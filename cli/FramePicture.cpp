@@ -44,8 +44,8 @@ FramePicture DrawFrame(const PatchFrame& frame, const Palette& palette) {
                    std::int64_t{frame.width} - frame.centerX, -std::int64_t{frame.centerY}};
     Area runs;
     for (const PatchRun& run : frame.runs) {
-        runs.Take({run.xOffset, run.yOffset,
-                   run.xOffset + static_cast<std::int64_t>(run.indices.size()), run.yOffset + 1});
+        runs.Take(
+            {run.xOffset, run.yOffset, run.xOffset + std::int64_t{run.length}, run.yOffset + 1});
     }
 
     FramePicture picture;
@@ -64,8 +64,9 @@ FramePicture DrawFrame(const PatchFrame& frame, const Palette& palette) {
     picture.centerRow = static_cast<int>(-drawn.top);
     for (const PatchRun& run : frame.runs) {
         const int row = run.yOffset + picture.centerRow;
-        for (std::size_t i = 0; i < run.indices.size(); ++i) {
-            const std::uint16_t color = palette[run.indices[i]];
+        const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const std::uint16_t color = palette[indices[i]];
             if (color == 0) continue;  // a free slot holds no colour
             picture.image.Set(run.xOffset + static_cast<int>(i) + picture.centerColumn, row,
                               WidenRgb555(color));

@@ -79,9 +79,13 @@ void PrintText(std::ostream& out, const std::string& path, std::size_t size,
             << '\n';
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
             const PatchFrame& frame = entry.frames[f];
-            out << "  frame " << f + 1 << " at offset " << frame.offset << ": center ("
-                << frame.centerX << ", " << frame.centerY << "), size " << frame.width << "x"
-                << frame.height << ", " << Counted(frame.runs.size(), "run", "runs") << ", "
+            out << "  frame " << f + 1 << " at offset " << frame.offset << ": ";
+            if (frame.byteSize == 0) {
+                out << "incomplete\n";
+                continue;
+            }
+            out << "center (" << frame.centerX << ", " << frame.centerY << "), size " << frame.width
+                << "x" << frame.height << ", " << Counted(frame.runs.size(), "run", "runs") << ", "
                 << Counted(OpaquePixelCount(frame), "opaque pixel", "opaque pixels") << ", "
                 << Counted(frame.byteSize, "byte", "bytes") << '\n';
         }
@@ -106,6 +110,10 @@ void PrintJson(std::ostream& out, const std::string& path, std::size_t size,
     for (const PatchEntry& entry : contents.entries) {
         nlohmann::ordered_json frames = nlohmann::ordered_json::array();
         for (const PatchFrame& frame : entry.frames) {
+            if (frame.byteSize == 0) {
+                frames.push_back({{"offset", frame.offset}, {"incomplete", true}});
+                continue;
+            }
             frames.push_back({{"offset", frame.offset},
                               {"centerX", frame.centerX},
                               {"centerY", frame.centerY},

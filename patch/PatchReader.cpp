@@ -1,8 +1,10 @@
 #include "patch/PatchReader.h"
 
 #include <cstdio>
+#include <ostream>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "model/RunHeader.h"
@@ -30,12 +32,39 @@ std::string Hex(std::uint32_t value, int digits) {
     return text;
 }
 
-// Frame numbers in messages count from 1, as people count them.
-std::string EntryName(std::size_t index) {
-    return Cat("entry ", index + 1);
+// Names of entries and frames in messages, counting from 1 as people count them.
+// They are written out only when a message is made.
+struct EntryName {
+    std::size_t index;
+};
+std::ostream& operator<<(std::ostream& out, EntryName name) {
+    return out << "entry " << name.index + 1;
 }
-std::string FrameName(std::size_t entry, std::size_t frame) {
-    return Cat(EntryName(entry), " frame ", frame + 1);
+
+struct FrameName {
+    std::size_t entry;
+    std::size_t frame;
+};
+std::ostream& operator<<(std::ostream& out, FrameName name) {
+    return out << EntryName{name.entry} << " frame " << name.frame + 1;
+}
+
+// What bounds the bytes being read, when it is not the end of the file: an
+// entry's body, or a frame's record, which ends where the next frame's offset
+// points.
+struct Limit {
+    bool record = false;
+    std::size_t entry = 0;
+    std::size_t frame = 0;
+    std::int64_t length = 0;  // the body length, or the next frame's offset
+};
+std::ostream& operator<<(std::ostream& out, const Limit& limit) {
+    if (!limit.record) {
+        return out << "the body of " << EntryName{limit.entry} << " (" << limit.length
+                   << " bytes by its body length)";
+    }
+    return out << "the record of " << FrameName{limit.entry, limit.frame}
+               << " (bounded by frame offset " << limit.frame + 2 << ", " << limit.length << ")";
 }
 
 class Parser {
@@ -67,13 +96,19 @@ private:
                         " to lie inside ", limit_, ", which ends at offset ", at.End()));
     }
 
-    template <typename T>
-    bool Read(ByteCursor& at, std::string_view what, T& value) {
+    // `what` names the field for a message; it is only called when one is needed,
+    // so that reading a valid file builds no texts.
+    template <typename T, typename What>
+    bool Read(ByteCursor& at, T& value, What what) {
         if (auto read = at.template Read<T>()) {
             value = *read;
             return true;
         }
-        return Short(at, sizeof(T), what);
+        if constexpr (std::is_invocable_v<What>) {
+            return Short(at, sizeof(T), what());
+        } else {
+            return Short(at, sizeof(T), std::string_view(what));
+        }
     }
 
     bool FileHeader(ByteCursor& at) {
@@ -87,17 +122,17 @@ private:
         if (!at.Take(sizeof uop::kMagic)) return Short(at, sizeof uop::kMagic, "the magic \"UOP\"");
 
         std::uint8_t format = 0;
-        if (!Read(at, "the format byte", format)) return false;
+        if (!Read(at, format, "the format byte")) return false;
         if (format != uop::kFormatByte) {
             return Fail(3, Cat("expected the format byte 4, found ", int{format}));
         }
-        if (!Read(at, "the entry count", contents_.entryCount)) return false;
+        if (!Read(at, contents_.entryCount, "the entry count")) return false;
         if (contents_.entryCount < 0) {
             return Fail(4,
                         Cat("expected an entry count of 0 or more, found ", contents_.entryCount));
         }
         std::int32_t reserved = 0;
-        if (!Read(at, "the reserved word of the file header", reserved)) return false;
+        if (!Read(at, reserved, "the reserved word of the file header")) return false;
         if (reserved != 0) {
             return Fail(
                 8, Cat("expected the reserved word of the file header to be 0, found ", reserved));
@@ -111,7 +146,7 @@ private:
         // 13 bytes, so the loop ends with the file's bytes.
         for (std::size_t index = 0; index < count; ++index) {
             if (at.Remaining() == 0) {
-                Fail(at.Offset(), Cat("expected ", EntryName(index), " of the ", count,
+                Fail(at.Offset(), Cat("expected ", EntryName{index}, " of the ", count,
                                       " that the file header announces at offset ", at.Offset(),
                                       "; the file ends there"));
                 return;
@@ -128,17 +163,19 @@ private:
     bool Entry(ByteCursor& at, std::size_t index) {
         PatchEntry& entry = contents_.entries.emplace_back();
         entry.offset = at.Offset();
-        const std::string name = EntryName(index);
+        const EntryName name{index};
 
         std::uint8_t type = 0;
-        if (!Read(at, Cat("the entry type of ", name), type)) return false;
+        if (!Read(at, type, [&] { return Cat("the entry type of ", name); })) return false;
         if (type != uop::kEntryType) {
             return Fail(entry.offset, Cat("expected the entry type 6 at the start of ", name,
                                           ", found ", int{type}));
         }
-        if (!Read(at, Cat("the block number of ", name), entry.blockNumber)) return false;
+        if (!Read(at, entry.blockNumber, [&] { return Cat("the block number of ", name); }))
+            return false;
         const std::size_t lengthOffset = at.Offset();
-        if (!Read(at, Cat("the body length of ", name), entry.bodyLength)) return false;
+        if (!Read(at, entry.bodyLength, [&] { return Cat("the body length of ", name); }))
+            return false;
         if (entry.bodyLength < static_cast<std::int32_t>(uop::kBodyFixedSize)) {
             return Fail(lengthOffset,
                         Cat("expected a body length of at least ", uop::kBodyFixedSize, " for ",
@@ -146,7 +183,7 @@ private:
         }
         const std::size_t reservedOffset = at.Offset();
         std::int32_t reserved = 0;
-        if (!Read(at, Cat("the reserved word of ", name), reserved)) return false;
+        if (!Read(at, reserved, [&] { return Cat("the reserved word of ", name); })) return false;
         if (reserved != 0) {
             return Fail(reservedOffset,
                         Cat("expected the reserved word of ", name, " to be 0, found ", reserved));
@@ -156,7 +193,7 @@ private:
         ByteCursor body = at.Window(bodyLength);
         const std::size_t declaredEnd = body.Offset() + bodyLength;
         at.MoveTo(body.End());
-        limit_ = Cat("the body of ", name, " (", bodyLength, " bytes by its body length)");
+        limit_ = Limit{false, index, 0, entry.bodyLength};
         if (!Body(body, entry, index)) return false;
         if (body.Remaining() != 0) {
             return Fail(body.Offset(),
@@ -173,7 +210,7 @@ private:
     }
 
     bool Body(ByteCursor& body, PatchEntry& entry, std::size_t index) {
-        const std::string name = EntryName(index);
+        const EntryName name{index};
         if (!body.Has(uop::kPaletteBytes)) {
             return Short(body, uop::kPaletteBytes, Cat("the palette of ", name));
         }
@@ -181,7 +218,7 @@ private:
 
         const std::size_t countOffset = body.Offset();
         std::int32_t frameCount = 0;
-        if (!Read(body, Cat("the frame count of ", name), frameCount)) return false;
+        if (!Read(body, frameCount, [&] { return Cat("the frame count of ", name); })) return false;
         if (frameCount < 0) {
             return Fail(countOffset, Cat("expected a frame count of 0 or more for ", name,
                                          ", found ", frameCount));
@@ -206,7 +243,7 @@ private:
                 Cat("expected frame offset 1 of ", name, " to be ", tableEnd,
                     " (4 + 4 times the frame count, right after the offsets), found ", offsets[0]));
         }
-        const std::string bodyLimit = limit_;
+        const Limit bodyLimit = limit_;
         std::int64_t start = tableEnd;
         for (std::size_t k = 0; k < count; ++k) {
             const bool last = k + 1 == count;
@@ -222,8 +259,7 @@ private:
                                                      uop::kFrameFixedSize, " bytes) and ", bodyEnd,
                                                      " (the end of the body), found ", end));
                 }
-                limit_ = Cat("the record of ", FrameName(index, k), " (bounded by frame offset ",
-                             k + 2, ", ", end, ")");
+                limit_ = Limit{true, index, k, end};
             } else {
                 limit_ = bodyLimit;
             }
@@ -245,18 +281,19 @@ private:
     bool Frame(ByteCursor& record, PatchEntry& entry, std::size_t entryIndex, std::size_t index) {
         PatchFrame& frame = entry.frames.emplace_back();
         frame.offset = record.Offset();
-        const std::string name = FrameName(entryIndex, index);
-        if (!Read(record, Cat("the center X of ", name), frame.centerX) ||
-            !Read(record, Cat("the center Y of ", name), frame.centerY) ||
-            !Read(record, Cat("the width of ", name), frame.width) ||
-            !Read(record, Cat("the height of ", name), frame.height)) {
+        const FrameName name{entryIndex, index};
+        if (!Read(record, frame.centerX, [&] { return Cat("the center X of ", name); }) ||
+            !Read(record, frame.centerY, [&] { return Cat("the center Y of ", name); }) ||
+            !Read(record, frame.width, [&] { return Cat("the width of ", name); }) ||
+            !Read(record, frame.height, [&] { return Cat("the height of ", name); })) {
             return false;
         }
         bool warned = false;
         for (;;) {
             const std::size_t headerOffset = record.Offset();
             std::uint32_t header = 0;
-            if (!Read(record, Cat("a run header or the terminator 0x7FFF7FFF of ", name), header)) {
+            if (!Read(record, header,
+                      [&] { return Cat("a run header or the terminator 0x7FFF7FFF of ", name); })) {
                 return false;
             }
             if (header == kRunListEnd) break;
@@ -280,19 +317,15 @@ private:
                         length, " index bytes to lie inside ", limit_, ", which ends at offset ",
                         record.End(), "; they reach offset ", record.Offset() + length));
             }
-            PatchRun& run = frame.runs.emplace_back();
-            run.header = header;
-            run.xOffset = RunXOffset(header);
-            run.yOffset = RunYOffset(header);
-            run.indices.assign(indices->begin(), indices->end());
+            frame.AddRun(header, RunXOffset(header), RunYOffset(header), *indices);
             for (std::size_t i = 0; i < length && !warned; ++i) {
-                const std::uint8_t slot = run.indices[i];
+                const std::uint8_t slot = (*indices)[i];
                 if (entry.palette[slot] != 0) continue;
                 warned = true;
                 const std::size_t at = headerOffset + 4 + i;
                 contents_.warnings.push_back(
                     {at, Cat(name, " uses palette slot ", int{slot}, " at offset ", at,
-                             ", which is free (0) in the palette of ", EntryName(entryIndex))});
+                             ", which is free (0) in the palette of ", EntryName{entryIndex})});
             }
         }
         frame.byteSize = record.Offset() - frame.offset;
@@ -301,7 +334,7 @@ private:
 
     std::span<const std::uint8_t> file_;
     PatchContents contents_;
-    std::string limit_;  // what ends the cursor being read, when it is not the file's end
+    Limit limit_;  // what ends the cursor being read, when it is not the file's end
 };
 
 }  // namespace
@@ -311,9 +344,7 @@ PatchContents ReadPatch(std::span<const std::uint8_t> file) {
 }
 
 std::size_t OpaquePixelCount(const PatchFrame& frame) {
-    std::size_t count = 0;
-    for (const PatchRun& run : frame.runs) count += run.indices.size();
-    return count;
+    return frame.indices.size();
 }
 
 std::size_t UsedPaletteSlots(const Palette& palette) {

@@ -21,17 +21,33 @@ struct PatchRun {
     std::uint32_t header = 0;
     int xOffset = 0;  // of the run's first pixel, from the frame's center
     int yOffset = 0;
-    std::vector<std::uint8_t> indices;  // palette indices, left to right
+    std::uint32_t first = 0;   // where its palette indices begin in the frame's `indices`
+    std::uint32_t length = 0;  // its number of pixels
 };
 
 struct PatchFrame {
     std::size_t offset = 0;    // of the frame's record in the file
-    std::size_t byteSize = 0;  // of the record: 12 + the runs' headers and indices
+    std::size_t byteSize = 0;  // of the record: 12 + the runs' headers and indices;
+                               // 0 for a record that a problem cut short
     std::int16_t centerX = 0;
     std::int16_t centerY = 0;
     std::int16_t width = 0;
     std::int16_t height = 0;
     std::vector<PatchRun> runs;
+    // The palette indices of all runs, in run order, each run's left to right.
+    // One array a frame, not one a run, keeps a file of many short runs small.
+    std::vector<std::uint8_t> indices;
+
+    std::span<const std::uint8_t> IndicesOf(const PatchRun& run) const {
+        return std::span(indices).subspan(run.first, run.length);
+    }
+    // Appends a run of the given indices.
+    void AddRun(std::uint32_t header, int xOffset, int yOffset,
+                std::span<const std::uint8_t> runIndices) {
+        runs.push_back({header, xOffset, yOffset, static_cast<std::uint32_t>(indices.size()),
+                        static_cast<std::uint32_t>(runIndices.size())});
+        indices.insert(indices.end(), runIndices.begin(), runIndices.end());
+    }
 };
 
 struct PatchEntry {

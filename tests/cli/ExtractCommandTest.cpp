@@ -152,7 +152,7 @@ TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {
     PatchFrame huge;
     huge.width = 30000;
     huge.height = 30000;
-    huge.runs.push_back({0, 4, -2, {0, 0}});
+    huge.AddRun(PackRunHeader(4, -2, 2), 4, -2, std::vector<std::uint8_t>{0, 0});
     Palette palette{};
     palette[0] = 0x03E0;
     const FramePicture picture = DrawFrame(huge, palette);
@@ -168,13 +168,13 @@ TEST(ContactSheet, PutsTheCentersOnOneRowAndMarksThem) {
     PatchFrame tall;  // 1 x 6, center at its bottom; one pixel at the top
     tall.width = 1;
     tall.height = 6;
-    tall.runs.push_back({0, 0, -6, {0}});
+    tall.AddRun(PackRunHeader(0, -6, 1), 0, -6, std::vector<std::uint8_t>{0});
     PatchFrame low;  // 3 x 1, center 10 pixels to its left, right on its row
     low.width = 3;
     low.height = 1;
     low.centerX = -10;
     low.centerY = -1;
-    low.runs.push_back({0, 10, 0, {1, 1, 1}});
+    low.AddRun(PackRunHeader(10, 0, 3), 10, 0, std::vector<std::uint8_t>{1, 1, 1});
     Palette palette{};
     palette[0] = 0x7C00;
     palette[1] = 0x03E0;

@@ -87,13 +87,15 @@ TEST_F(Inspect, AnInvalidPatchEndsWithItsFirstProblemAndStatusOne) {
     EXPECT_EQ(text.status, 1);
     const std::string last = text.out.substr(text.out.rfind('\n', text.out.size() - 2) + 1);
     EXPECT_EQ(last.rfind("invalid at offset 582: expected ", 0), 0u) << last;
-    EXPECT_NE(text.out.find("  frame 1 at offset 549"), std::string::npos);
+    EXPECT_NE(text.out.find("  frame 1 at offset 549: center (2, 0)"), std::string::npos);
+    EXPECT_NE(text.out.find("  frame 2 at offset 568: incomplete\n"), std::string::npos);
 
     const CommandOutcome json = RunCommand(RunInspect, {path, "--json"});
     EXPECT_EQ(json.status, 1);
     const nlohmann::json report = nlohmann::json::parse(json.out);
     EXPECT_EQ(report["valid"], false);
     EXPECT_EQ(report["problem"]["offset"], 582);
+    EXPECT_EQ(report["entries"][0]["frames"][1]["incomplete"], true);
     EXPECT_EQ(report["problem"]["message"], ReadPatch(bytes_).problem->message);
 }
 

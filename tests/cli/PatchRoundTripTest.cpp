@@ -101,9 +101,10 @@ TEST_F(RoundTrip, ConformanceImagesComeBackPixelForPixel) {
         }
         PixelMap read;
         for (const PatchRun& run : frame.runs) {
-            for (std::size_t k = 0; k < run.indices.size(); ++k) {
+            const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
+            for (std::size_t k = 0; k < indices.size(); ++k) {
                 read[{frame.centerX + run.xOffset + static_cast<int>(k),
-                      frame.height + frame.centerY + run.yOffset}] = entry.palette[run.indices[k]];
+                      frame.height + frame.centerY + run.yOffset}] = entry.palette[indices[k]];
             }
         }
         EXPECT_EQ(read, expected) << images[i].path;

@@ -34,10 +34,11 @@ PixelMap ExpectedPixels(const Picture& picture) {
 PixelMap ReadBackPixels(const PatchFrame& frame, const Palette& palette) {
     PixelMap pixels;
     for (const PatchRun& run : frame.runs) {
-        for (std::size_t i = 0; i < run.indices.size(); ++i) {
+        const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
             const int x = frame.centerX + run.xOffset + static_cast<int>(i);
             const int y = frame.height + frame.centerY + run.yOffset;
-            const bool fresh = pixels.emplace(std::pair{x, y}, palette[run.indices[i]]).second;
+            const bool fresh = pixels.emplace(std::pair{x, y}, palette[indices[i]]).second;
             EXPECT_TRUE(fresh) << "pixel (" << x << ", " << y << ") written twice";
         }
     }
