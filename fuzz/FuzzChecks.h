@@ -50,7 +50,8 @@ inline std::vector<std::uint8_t> RewritePatch(const PatchContents& contents) {
             RunNode* node = frame.runs.get();
             for (const PatchRun& run : read.runs) {
                 node->header = run.header;
-                node->pixels = run.indices;
+                const std::span<const std::uint8_t> indices = read.IndicesOf(run);
+                node->pixels.assign(indices.begin(), indices.end());
                 node->next = std::make_unique<RunNode>();
                 node = node->next.get();
             }
