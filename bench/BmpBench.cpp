@@ -1,0 +1,100 @@
+// Decoding 200 × 200 pictures in each stored format, per pixel, against the
+// plain loop of EncoderBench (reading a pixel and writing one byte).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "bmp/BmpDecoder.h"
+#include "tests/bmp/BmpFixture.h"
+
+namespace quenfrel::bench {
+namespace {
+
+constexpr int kSide = 200;
+
+// Stored bytes of random pixels at `bitCount` bits, rows padded to four bytes.
+std::vector<std::uint8_t> RandomRows(int bitCount) {
+    std::mt19937 rng(17);
+    const std::size_t stride = (std::size_t(kSide) * bitCount + 31) / 32 * 4;
+    std::vector<std::uint8_t> rows(stride * kSide);
+    for (std::uint8_t& byte : rows) byte = static_cast<std::uint8_t>(rng());
+    return rows;
+}
+
+// RLE8: runs of 1 to 16 pixels of one index, each row ended by its mark.
+std::vector<std::uint8_t> RleRows() {
+    std::mt19937 rng(19);
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide;) {
+            const int run = std::min<int>(kSide - x, 1 + static_cast<int>(rng() % 16));
+            rows.push_back(static_cast<std::uint8_t>(run));
+            rows.push_back(static_cast<std::uint8_t>(rng()));
+            x += run;
+        }
+        rows.push_back(0);
+        rows.push_back(0);
+    }
+    rows.push_back(0);
+    rows.push_back(1);
+    return rows;
+}
+
+std::vector<std::uint8_t> File(int format) {
+    test::BmpSpec spec;
+    spec.width = kSide;
+    spec.height = kSide;
+    std::vector<std::uint32_t> palette(256);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<std::uint32_t>(i * 0x010305);
+    switch (format) {
+        case 0: spec.bitCount = 24; break;
+        case 1: spec.bitCount = 32; break;
+        case 2:
+            spec.bitCount = 16;
+            spec.compression = 3;
+            spec.masks = {0xF800, 0x07E0, 0x001F};
+            break;
+        case 3: spec.bitCount = 16; break;
+        case 4:
+            spec.bitCount = 8;
+            spec.palette = palette;
+            break;
+        case 5:
+            spec.bitCount = 4;
+            spec.palette.assign(palette.begin(), palette.begin() + 16);
+            break;
+        case 6:
+            spec.bitCount = 1;
+            spec.palette = {0xFFFFFF, 0x0000FF};
+            break;
+        default:
+            spec.bitCount = 8;
+            spec.compression = 1;
+            spec.palette = palette;
+            spec.pixels = RleRows();
+            return test::MakeBmp(spec);
+    }
+    spec.pixels = RandomRows(spec.bitCount);
+    return test::MakeBmp(spec);
+}
+
+void Decode(benchmark::State& state) {
+    static const char* const names[] = {"24-bit", "32-bit",      "16-bit 5-6-5", "16-bit 5-5-5",
+                                        "8-bit",  "4-bit",       "1-bit",        "RLE8"};
+    const auto format = static_cast<int>(state.range(0));
+    state.SetLabel(names[format]);
+    const std::vector<std::uint8_t> file = File(format);
+    if (!bmp::DecodeBmp(file).ok()) state.SkipWithError("the file is not read");
+    for (auto _ : state) {
+        bmp::DecodeResult result = bmp::DecodeBmp(file);
+        benchmark::DoNotOptimize(result.image.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+BENCHMARK(Decode)->DenseRange(0, 7);
+
+}  // namespace
+}  // namespace quenfrel::bench
