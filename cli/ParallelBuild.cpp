@@ -44,9 +44,10 @@ struct PreparedFrame {
     FrameInfo frame;
     FrameColours colours;
     std::string messages;
-    std::string error;      // the file can't be read: the other fields are empty
-    bool assigned = false;  // encoded into the palette already; `colours` is empty
-    std::size_t lost = 0;   // when assigned: pixels whose colour found the palette full
+    std::string error;           // the file can't be read: the other fields are empty
+    bool assigned = false;       // encoded into the palette already; `colours` is empty
+    std::size_t lost = 0;        // when assigned: pixels whose colour found the palette full
+    std::exception_ptr failure;  // preparing failed otherwise (memory)
 };
 
 // Pixels of an encoded frame whose colour found no slot: those that took slot
@@ -202,7 +203,13 @@ private:
         frame.state = Frame::kPreparing;
         ++prepared_;
         lock.unlock();
-        PreparedFrame prepared = Prepare(*frame.argument, nullptr, nullptr);
+        PreparedFrame prepared;
+        try {
+            prepared = Prepare(*frame.argument, nullptr, nullptr);
+        } catch (...) {  // memory, most likely: passed on to the frame's encoder
+            prepared = PreparedFrame{};
+            prepared.failure = std::current_exception();
+        }
         lock.lock();
         frame.prepared = std::move(prepared);
         frame.state = Frame::kReady;
@@ -244,6 +251,7 @@ private:
         frame.state = Frame::kTaken;
         --prepared_;
         workAvailable_.notify_one();
+        if (frame.prepared.failure) std::rethrow_exception(frame.prepared.failure);
         if (!frame.prepared.error.empty()) throw FrameError(frame.prepared.error);
         return std::move(frame.prepared);
     }
