@@ -70,8 +70,8 @@ for target in "${targets[@]}"; do
     echo "fuzz_$target: $jobs jobs, $runs executions in all"
     rm -f "$logs"/fuzz-*.log
     (cd "$logs" && "$build/fuzz/fuzz_$target" "${options[@]}" -jobs="$jobs" -workers="$jobs" \
-        -runs=$((runs / jobs)) "$corpus" "$seeds/$target" >"$logs/main.log" 2>&1) || status=1
-    total=$(cat "$logs"/fuzz-*.log | awk -F: '/stat::number_of_executed_units/ {s += $2} END {print s + 0}')
+        -runs=$(((runs + jobs - 1) / jobs)) "$corpus" "$seeds/$target" >"$logs/main.log" 2>&1) || status=1
+    total=$(cat "$logs"/fuzz-*.log | awk '/stat::number_of_executed_units/ {s += $NF} END {print s + 0}')
     echo "fuzz_$target: $total executions; findings: $(ls "$findings" | wc -l)"
 done
 exit $status
