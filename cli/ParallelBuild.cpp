@@ -104,7 +104,7 @@ public:
         for (std::size_t a = 0; a < animations.size(); ++a) {
             firstFrame_.push_back(frames_.size());
             for (std::size_t k = 0; k < animations[a].frames.size(); ++k)
-                frames_.push_back(Frame{a, &animations[a].frames[k], Frame::kWaiting, {}});
+                frames_.push_back(Frame{a, &animations[a].frames[k], Frame::kWaiting, nullptr});
         }
         firstFrame_.push_back(frames_.size());
     }
@@ -119,12 +119,11 @@ public:
 
         for (std::size_t a = 0; a < animations_.size(); ++a) {
             std::unique_lock lock(mutex_);
-            resultReady_.wait(lock, [&] { return results_[a].has_value(); });
-            BuiltAnimation built = std::move(*results_[a]);
-            results_[a].reset();
+            resultReady_.wait(lock, [&] { return results_[a] != nullptr; });
+            const std::unique_ptr<BuiltAnimation> built = std::move(results_[a]);
             lock.unlock();
-            const bool failed = !built.error.empty() || built.failure;
-            consume(a, built);
+            const bool failed = !built->error.empty() || built->failure;
+            consume(a, *built);
             if (failed) return;
             lock.lock();
             written_ = a + 1;
@@ -133,11 +132,12 @@ public:
     }
 
 private:
+    // Kept small: a project of thousands of frames holds one of these per frame.
     struct Frame {
         std::size_t animation;
         const FrameArgument* argument;
         enum State { kWaiting, kPreparing, kReady, kTaken } state = kWaiting;
-        PreparedFrame prepared;
+        std::unique_ptr<PreparedFrame> prepared;  // while kReady
     };
 
     void Stop() {
@@ -211,7 +211,7 @@ private:
             prepared.failure = std::current_exception();
         }
         lock.lock();
-        frame.prepared = std::move(prepared);
+        frame.prepared = std::make_unique<PreparedFrame>(std::move(prepared));
         frame.state = Frame::kReady;
         frameReady_.notify_all();
     }
@@ -224,7 +224,7 @@ private:
                 lock.unlock();
                 BuiltAnimation built = Encode(animation);
                 lock.lock();
-                results_[animation] = std::move(built);
+                results_[animation] = std::make_unique<BuiltAnimation>(std::move(built));
                 resultReady_.notify_one();
             } else if (CanPrepareNext()) {
                 PrepareNext(lock);
@@ -251,9 +251,10 @@ private:
         frame.state = Frame::kTaken;
         --prepared_;
         workAvailable_.notify_one();
-        if (frame.prepared.failure) std::rethrow_exception(frame.prepared.failure);
-        if (!frame.prepared.error.empty()) throw FrameError(frame.prepared.error);
-        return std::move(frame.prepared);
+        const std::unique_ptr<PreparedFrame> prepared = std::move(frame.prepared);
+        if (prepared->failure) std::rethrow_exception(prepared->failure);
+        if (!prepared->error.empty()) throw FrameError(prepared->error);
+        return std::move(*prepared);
     }
 
     // Gives each prepared frame, in order, its slots of the animation's palette.
@@ -323,11 +324,11 @@ private:
     std::vector<std::size_t> firstFrame_;  // per animation, its first frame in frames_
 
     std::mutex mutex_;
-    std::condition_variable workAvailable_;  // idle workers wait here
-    std::condition_variable frameReady_;     // encoders waiting for a frame
-    std::condition_variable resultReady_;    // the consumer
-    std::vector<std::optional<BuiltAnimation>> results_;
-    std::size_t written_ = 0;  // animations handed back
+    std::condition_variable workAvailable_;                 // idle workers wait here
+    std::condition_variable frameReady_;                    // encoders waiting for a frame
+    std::condition_variable resultReady_;                   // the consumer
+    std::vector<std::unique_ptr<BuiltAnimation>> results_;  // done, not yet handed over
+    std::size_t written_ = 0;                               // animations handed back
     std::size_t nextEncode_ = 0;
     std::size_t nextPrepare_ = 0;  // no frame before it waits to be prepared
     std::size_t prepared_ = 0;     // frames prepared or being prepared, not yet taken
