@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_packages build-essential cmake libbenchmark-dev imagemagick hyperfine time python3
+install_packages build-essential cmake imagemagick hyperfine time python3 eatmydata
 
 build=${1:-build/release}
 if [ ! -x "$build/cli/quenfrel" ]; then
@@ -46,9 +46,9 @@ hyperfine --warmup 3 --min-runs 20 --export-json times.json -N \
     -n cat "cat ${files[*]}" \
     -n imagemagick "convert ${files[*]} rgb:/dev/null" \
     -n build-1 "$quenfrel build -o out1.uop ${one[*]}" \
-    -n build-20 "$quenfrel build -o out20.uop ${twenty[*]}" >hyperfine.txt 2>&1 ||
+    -n build-20 "$quenfrel build -o out20.uop ${twenty[*]}" \
+    -n build-1-unsynced "eatmydata $quenfrel build -o out1.uop ${one[*]}" >hyperfine.txt 2>&1 ||
     { cat hyperfine.txt; exit 1; }
-grep -E 'Time|±' hyperfine.txt | head -0 || true
 
 peak() {  # peak resident memory in kB of `quenfrel build ARGS...`
     /usr/bin/time -v "$quenfrel" build -o peak.uop "$@" 2>&1 >/dev/null |
@@ -62,7 +62,7 @@ import json, os, sys
 runs = {r["command"]: r for r in json.load(open("times.json"))["results"]}
 ms = lambda name: runs[name]["mean"] * 1000
 print(f"cores: {os.cpu_count()}")
-for name in ("cat", "imagemagick", "build-1", "build-20"):
+for name in ("cat", "imagemagick", "build-1", "build-20", "build-1-unsynced"):
     r = runs[name]
     print(f"  {name:12} {r['mean']*1000:8.1f} ms ± {r['stddev']*1000:.1f}")
 def ratio(label, value, goal, smaller=True):
@@ -71,6 +71,8 @@ def ratio(label, value, goal, smaller=True):
 for build in ("build-1", "build-20"):
     ratio(f"{build} / cat", ms(build) / ms("cat"), 2)
     ratio(f"{build} / imagemagick", ms(build) / ms("imagemagick"), 1 / 3)
+# What the flush to disk before the rename costs (eatmydata makes fsync a no-op).
+print(f"  {'build-1 / cat without the flush to disk':44} {ms('build-1-unsynced') / ms('cat'):6.2f}  (for comparison)")
 p20, p200 = int(sys.argv[1]), int(sys.argv[2])
 growth = (p200 - p20) / p20 * 100
 print(f"  peak memory, 20 animations x 10 frames: {p20} kB; 200 x 10: {p200} kB")
