@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -67,18 +68,6 @@ std::size_t PixelsWithoutSlot(const FrameInfo& frame, const Palette& palette,
     return count;
 }
 
-// The same for a frame encoded in two steps, from its own colours.
-std::size_t PixelsWithoutSlot(const FrameColours& colours, const Palette& palette,
-                              PaletteIndex& index) {
-    if (palette.back() == 0) return 0;
-    std::vector<bool> lost(colours.colours.size());
-    for (std::size_t i = 0; i < lost.size(); ++i)
-        lost[i] = palette[index.FindOrAdd(colours.colours[i])] != colours.colours[i];
-    std::size_t count = 0;
-    for (std::uint16_t local : colours.pixels) count += lost[local] ? 1 : 0;
-    return count;
-}
-
 class Reports : public Reporter {
 public:
     Reports(std::string prefix, std::ostringstream& out) : prefix_(std::move(prefix)), out_(out) {}
@@ -132,6 +121,64 @@ public:
     }
 
 private:
+    // The fills of one animation: how many are not done, and the pixels they
+    // found without a slot. Guarded by the build's mutex.
+    struct Fills {
+        std::size_t pending = 0;
+        std::size_t lost = 0;
+        std::exception_ptr failure;
+    };
+    // A frame's runs to fill in from its colours' slots.
+    struct Fill {
+        FrameInfo* frame;
+        FrameColours colours;
+        std::vector<std::uint8_t> slots;
+        std::vector<bool> lost;  // per colour, when the palette is full
+        Fills* of;
+    };
+
+    void Post(Fill fill) {
+        std::lock_guard lock(mutex_);
+        ++fill.of->pending;
+        fillQueue_.push_back(std::move(fill));
+        workAvailable_.notify_one();
+    }
+
+    // Runs the oldest fill; called with the lock held.
+    void RunFill(std::unique_lock<std::mutex>& lock) {
+        Fill fill = std::move(fillQueue_.front());
+        fillQueue_.pop_front();
+        lock.unlock();
+        std::size_t lost = 0;
+        std::exception_ptr failure;
+        try {
+            FillFrameIndices(*fill.frame, fill.colours, fill.slots);
+            if (!fill.lost.empty()) {
+                for (std::uint16_t local : fill.colours.pixels) lost += fill.lost[local] ? 1 : 0;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Fills& of = *fill.of;
+        fill = Fill{};  // its memory goes before the lock is taken
+        lock.lock();
+        of.lost += lost;
+        if (failure && !of.failure) of.failure = failure;
+        if (--of.pending == 0) fillsDone_.notify_all();
+    }
+
+    // Waits for an animation's fills, running fills meanwhile.
+    void Drain(Fills& fills) {
+        std::unique_lock lock(mutex_);
+        while (fills.pending > 0) {
+            if (!fillQueue_.empty()) {
+                RunFill(lock);
+            } else {
+                fillsDone_.wait(lock);
+            }
+        }
+    }
+
     // Kept small: a project of thousands of frames holds one of these per frame.
     struct Frame {
         std::size_t animation;
@@ -219,7 +266,9 @@ private:
     void Work() {
         std::unique_lock lock(mutex_);
         while (!stop_) {
-            if (nextEncode_ < animations_.size() && InWindow(nextEncode_)) {
+            if (!fillQueue_.empty()) {
+                RunFill(lock);
+            } else if (nextEncode_ < animations_.size() && InWindow(nextEncode_)) {
                 const std::size_t animation = nextEncode_++;
                 lock.unlock();
                 BuiltAnimation built = Encode(animation);
@@ -267,16 +316,34 @@ private:
             if (!index_) index_ = std::make_unique<PaletteIndex>(palette);  // cleared just now
             PreparedFrame prepared = build_.Take(next_++, *index_, palette);
             frame = std::move(prepared.frame);
-            if (!prepared.assigned) {
-                AssignFrameColours(frame, prepared.colours, *index_);
-                prepared.lost = PixelsWithoutSlot(prepared.colours, palette, *index_);
-            }
-            lost_ += prepared.lost;
             messages_ << prepared.messages;
+            if (prepared.assigned) {
+                lost_ += prepared.lost;
+                return;
+            }
+            // The colours go into the palette here, in order; the indices are
+            // filled in on any thread, while the next frames are taken up.
+            Fill fill{&frame, std::move(prepared.colours), {}, {}, &fills_};
+            fill.slots = AddFrameColours(fill.colours, *index_);
+            if (palette.back() != 0) {  // full: some colours may have found no slot
+                fill.lost.resize(fill.slots.size());
+                for (std::size_t i = 0; i < fill.slots.size(); ++i)
+                    fill.lost[i] = palette[fill.slots[i]] != fill.colours.colours[i];
+            }
+            build_.Post(std::move(fill));
         }
 
-        // Pixels that found the palette full and took slot 0's colour.
-        std::size_t Lost() const { return lost_; }
+        // Waits until every frame's indices are filled in; then the pixels that
+        // found the palette full and took slot 0's colour.
+        std::size_t Finish() {
+            build_.Drain(fills_);
+            if (fills_.failure) std::rethrow_exception(fills_.failure);
+            return lost_ + fills_.lost;
+        }
+        // The fills refer to the frames and to this object.
+        ~Encoding() { build_.Drain(fills_); }
+        Encoding(const Encoding&) = delete;
+        Encoding& operator=(const Encoding&) = delete;
 
     private:
         Build& build_;
@@ -284,6 +351,7 @@ private:
         std::ostringstream& messages_;
         std::unique_ptr<PaletteIndex> index_;
         std::size_t lost_ = 0;
+        Fills fills_;
     };
 
     BuiltAnimation Encode(std::size_t animation) {
@@ -298,7 +366,7 @@ private:
         try {
             Encoding encoding(*this, animation, messages);
             EncodeAnimation(view, encoding);
-            if (const std::size_t lost = encoding.Lost()) {
+            if (const std::size_t lost = encoding.Finish()) {
                 messages << prefix_ << "--anim " << argument.name << ':' << argument.blockNumber
                          << ": more colours than the palette's 256; " << lost
                          << (lost == 1 ? " pixel was" : " pixels were")
@@ -324,9 +392,11 @@ private:
     std::vector<std::size_t> firstFrame_;  // per animation, its first frame in frames_
 
     std::mutex mutex_;
-    std::condition_variable workAvailable_;                 // idle workers wait here
-    std::condition_variable frameReady_;                    // encoders waiting for a frame
-    std::condition_variable resultReady_;                   // the consumer
+    std::condition_variable workAvailable_;  // idle workers wait here
+    std::condition_variable frameReady_;     // encoders waiting for a frame
+    std::condition_variable resultReady_;    // the consumer
+    std::condition_variable fillsDone_;      // encoders waiting for their fills
+    std::deque<Fill> fillQueue_;
     std::vector<std::unique_ptr<BuiltAnimation>> results_;  // done, not yet handed over
     std::size_t written_ = 0;                               // animations handed back
     std::size_t nextEncode_ = 0;

@@ -198,17 +198,25 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
-void AssignFrameColours(FrameInfo& frame, const FrameColours& colours, PaletteIndex& palette) {
-    std::vector<std::uint8_t> slotOf(colours.colours.size());
-    for (std::size_t i = 0; i < slotOf.size(); ++i)
-        slotOf[i] = palette.FindOrAdd(colours.colours[i]);
+std::vector<std::uint8_t> AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {
+    std::vector<std::uint8_t> slots(colours.colours.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = palette.FindOrAdd(colours.colours[i]);
+    return slots;
+}
+
+void FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
+                      std::span<const std::uint8_t> slots) {
     const std::uint16_t* next = colours.pixels.data();
     const std::uint16_t* const end = next + colours.pixels.size();
     for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
         if (static_cast<std::size_t>(end - next) < node->pixels.size())
             throw std::logic_error("a frame's colours do not match its runs");
-        for (std::uint8_t& pixel : node->pixels) pixel = slotOf[*next++];
+        for (std::uint8_t& pixel : node->pixels) pixel = slots[*next++];
     }
+}
+
+void AssignFrameColours(FrameInfo& frame, const FrameColours& colours, PaletteIndex& palette) {
+    FillFrameIndices(frame, colours, AddFrameColours(colours, palette));
 }
 
 void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Reporter& reporter) {

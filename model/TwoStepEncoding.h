@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "model/PaletteIndex.h"
@@ -29,6 +30,13 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
 // Adds the frame's colours to the palette in their order and fills in the runs'
 // indices. `palette` indexes the animation's palette.
 void AssignFrameColours(FrameInfo& frame, const FrameColours& colours, PaletteIndex& palette);
+
+// The two halves of AssignFrameColours. The first, in the animation's order:
+// the frame's colours into the palette, giving their slots. The second, on any
+// thread and at any time after: the runs' indices from those slots.
+std::vector<std::uint8_t> AddFrameColours(const FrameColours& colours, PaletteIndex& palette);
+void FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
+                      std::span<const std::uint8_t> slots);
 
 // Both steps at once, for a frame whose turn has come: EncodeFramePixels into
 // the palette that `palette` indexes, which lives on from frame to frame.
