@@ -99,7 +99,7 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
         err << built.messages;
         if (built.failure) std::rethrow_exception(built.failure);
         if (!built.error.empty()) throw InputError(built.error);
-        if (!built.entry.empty()) sink.Write(built.entry.data(), built.entry.size());
+        for (const auto& part : built.entry) sink.Write(part.data(), part.size());
         WriteSummary(summary, arguments.animations[index], built.palette);
     };
     BuildAnimations(arguments.animations, DefaultBuildThreads(), kPrefix, write);

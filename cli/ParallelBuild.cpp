@@ -45,10 +45,11 @@ struct PreparedFrame {
     FrameInfo frame;
     FrameColours colours;
     std::string messages;
-    std::string error;           // the file can't be read: the other fields are empty
-    bool assigned = false;       // encoded into the palette already; `colours` is empty
-    std::size_t lost = 0;        // when assigned: pixels whose colour found the palette full
-    std::exception_ptr failure;  // preparing failed otherwise (memory)
+    std::string error;                 // the file can't be read: the other fields are empty
+    bool assigned = false;             // encoded into the palette already; `colours` is empty
+    std::size_t lost = 0;              // when assigned: pixels whose colour found the palette full
+    std::exception_ptr failure;        // preparing failed otherwise (memory)
+    std::vector<std::uint8_t> record;  // when assigned: the frame's record in the patch
 };
 
 // Pixels of an encoded frame whose colour found no slot: those that took slot
@@ -135,6 +136,7 @@ private:
         std::vector<std::uint8_t> slots;
         std::vector<bool> lost;  // per colour, when the palette is full
         Fills* of;
+        std::vector<std::uint8_t>* record;  // the frame's record, written here
     };
 
     void Post(Fill fill) {
@@ -156,6 +158,8 @@ private:
             if (!fill.lost.empty()) {
                 for (std::uint16_t local : fill.colours.pixels) lost += fill.lost[local] ? 1 : 0;
             }
+            *fill.record = SerializeFrameRecord(*fill.frame);
+            fill.frame->runs.reset();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -231,6 +235,8 @@ private:
             if (index) {
                 EncodeFramePixels(frame, *index, *reader, reports);
                 prepared.lost = PixelsWithoutSlot(frame, *palette, decoded.image);
+                prepared.record = SerializeFrameRecord(frame);
+                frame.runs.reset();
             } else {
                 EncodeFrameRuns(frame, *reader, reports, prepared.colours);
             }
@@ -317,13 +323,15 @@ private:
             PreparedFrame prepared = build_.Take(next_++, *index_, palette);
             frame = std::move(prepared.frame);
             messages_ << prepared.messages;
+            std::vector<std::uint8_t>& record = records_.emplace_back();
             if (prepared.assigned) {
                 lost_ += prepared.lost;
+                record = std::move(prepared.record);
                 return;
             }
             // The colours go into the palette here, in order; the indices are
             // filled in on any thread, while the next frames are taken up.
-            Fill fill{&frame, std::move(prepared.colours), {}, {}, &fills_};
+            Fill fill{&frame, std::move(prepared.colours), {}, {}, &fills_, &record};
             fill.slots = AddFrameColours(fill.colours, *index_);
             if (palette.back() != 0) {  // full: some colours may have found no slot
                 fill.lost.resize(fill.slots.size());
@@ -340,6 +348,8 @@ private:
             if (fills_.failure) std::rethrow_exception(fills_.failure);
             return lost_ + fills_.lost;
         }
+        // The frames' records, in order, once Finish() returned.
+        std::deque<std::vector<std::uint8_t>>& Records() { return records_; }
         // The fills refer to the frames and to this object.
         ~Encoding() { build_.Drain(fills_); }
         Encoding(const Encoding&) = delete;
@@ -352,6 +362,7 @@ private:
         std::unique_ptr<PaletteIndex> index_;
         std::size_t lost_ = 0;
         Fills fills_;
+        std::deque<std::vector<std::uint8_t>> records_;  // stay in place as more are added
     };
 
     BuiltAnimation Encode(std::size_t animation) {
@@ -372,7 +383,13 @@ private:
                          << (lost == 1 ? " pixel was" : " pixels were")
                          << " written with the palette's first colour\n";
             }
-            if (!frames.empty()) built.entry = SerializeAnimationEntry(view);
+            if (!frames.empty()) {
+                std::vector<std::int32_t> sizes;
+                for (const auto& record : encoding.Records())
+                    sizes.push_back(static_cast<std::int32_t>(record.size()));
+                built.entry.push_back(SerializeEntryHead(view, sizes));
+                for (auto& record : encoding.Records()) built.entry.push_back(std::move(record));
+            }
         } catch (const FrameError& error) {
             built.error = error.what();  // reported alone, as when the file is read first
             return built;

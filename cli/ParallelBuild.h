@@ -18,7 +18,9 @@
 namespace quenfrel::cli {
 
 struct BuiltAnimation {
-    std::vector<std::uint8_t> entry;  // the entry's bytes; empty for an animation without frames
+    // The entry's bytes, in parts to be written in order (its head, then each
+    // frame's record); none for an animation without frames.
+    std::vector<std::vector<std::uint8_t>> entry;
     Palette palette{};
     std::string messages;        // the encoder's reports, one line each, as they go to stderr
     std::string error;           // the first frame that can't be read, with the reason; or empty

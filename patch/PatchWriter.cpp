@@ -59,46 +59,57 @@ void EncodeAnimation(const AnimationView& animation, FrameEncoding& encoding) {
     for (FrameInfo* frame : animation.frames) encoding.EncodeFrame(*frame, animation.anim->palette);
 }
 
-std::vector<std::uint8_t> SerializeAnimationEntry(const AnimationView& animation) {
-    const auto frameCount = static_cast<std::int32_t>(animation.frames.size());
-    std::vector<std::int32_t> sizes;
-    sizes.reserve(animation.frames.size());
-    std::int64_t framesBytes = 0;
-    for (const FrameInfo* frame : animation.frames) {
-        sizes.push_back(EncodedFrameSize(*frame));
-        framesBytes += sizes.back();
+std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame) {
+    LittleEndianBuffer record(static_cast<std::size_t>(EncodedFrameSize(frame)));
+    record.I16(frame.centerX);
+    record.I16(frame.centerY);
+    record.I16(frame.width);
+    record.I16(frame.height);
+    for (const RunNode* node = frame.runs.get(); node && node->header != kRunListEnd;
+         node = node->next.get()) {
+        const auto length = static_cast<std::size_t>(RunLength(node->header));
+        if (node->pixels.size() < length) throw std::logic_error("run shorter than its header");
+        record.U32(node->header);
+        record.Bytes(node->pixels.data(), length);
     }
+    record.U32(kRunListEnd);
+    return record.Take();
+}
+
+std::vector<std::uint8_t> SerializeEntryHead(const AnimationView& animation,
+                                             std::span<const std::int32_t> frameSizes) {
+    const auto frameCount = static_cast<std::int32_t>(frameSizes.size());
+    std::int64_t framesBytes = 0;
+    for (std::int32_t size : frameSizes) framesBytes += size;
     const std::int64_t bodyLength =
         static_cast<std::int64_t>(uop::kBodyFixedSize) + 4 * std::int64_t{frameCount} + framesBytes;
     if (bodyLength > INT32_MAX) throw std::length_error("animation too large for a patch entry");
 
-    LittleEndianBuffer entry(uop::kEntryHeaderSize + static_cast<std::size_t>(bodyLength));
-    entry.U8(uop::kEntryType);
-    entry.I32(animation.anim->blockNumber);
-    entry.I32(static_cast<std::int32_t>(bodyLength));
-    entry.I32(0);
-    for (std::uint16_t color : animation.anim->palette) entry.U16(color);
-    entry.I32(frameCount);
+    LittleEndianBuffer head(uop::kEntryHeaderSize + uop::kBodyFixedSize + 4 * frameSizes.size());
+    head.U8(uop::kEntryType);
+    head.I32(animation.anim->blockNumber);
+    head.I32(static_cast<std::int32_t>(bodyLength));
+    head.I32(0);
+    for (std::uint16_t color : animation.anim->palette) head.U16(color);
+    head.I32(frameCount);
     std::int32_t offset = 4 + 4 * frameCount;
-    for (std::int32_t size : sizes) {
-        entry.I32(offset);
+    for (std::int32_t size : frameSizes) {
+        head.I32(offset);
         offset += size;
     }
+    return head.Take();
+}
+
+std::vector<std::uint8_t> SerializeAnimationEntry(const AnimationView& animation) {
+    std::vector<std::int32_t> sizes;
+    sizes.reserve(animation.frames.size());
+    for (const FrameInfo* frame : animation.frames) sizes.push_back(EncodedFrameSize(*frame));
+    std::vector<std::uint8_t> entry = SerializeEntryHead(animation, sizes);
     for (const FrameInfo* frame : animation.frames) {
-        entry.I16(frame->centerX);
-        entry.I16(frame->centerY);
-        entry.I16(frame->width);
-        entry.I16(frame->height);
-        for (const RunNode* node = frame->runs.get(); node && node->header != kRunListEnd;
-             node = node->next.get()) {
-            const auto length = static_cast<std::size_t>(RunLength(node->header));
-            if (node->pixels.size() < length) throw std::logic_error("run shorter than its header");
-            entry.U32(node->header);
-            entry.Bytes(node->pixels.data(), length);
-        }
-        entry.U32(kRunListEnd);
+        const std::vector<std::uint8_t> record = SerializeFrameRecord(*frame);
+        entry.insert(entry.end(), record.begin(), record.end());
     }
-    return entry.Take();
+    return entry;
 }
 
 void WriteAnimationEntry(ByteSink& out, const AnimationView& animation, FrameEncoding& encoding) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "model/Project.h"
@@ -26,6 +27,13 @@ void WriteAnimationEntry(ByteSink& out, const AnimationView& animation, FrameEnc
 // animations at once and write them in project order.
 void EncodeAnimation(const AnimationView& animation, FrameEncoding& encoding);
 std::vector<std::uint8_t> SerializeAnimationEntry(const AnimationView& animation);
+
+// SerializeAnimationEntry in parts, for callers that serialize frames as they
+// are encoded: the entry's header, palette, frame count and offsets, for frames
+// of the given sizes (each EncodedFrameSize); and one frame's record.
+std::vector<std::uint8_t> SerializeEntryHead(const AnimationView& animation,
+                                             std::span<const std::int32_t> frameSizes);
+std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame);
 
 // The 12-byte file header for `entryCount` entries.
 std::vector<std::uint8_t> SerializeFileHeader(std::int32_t entryCount);

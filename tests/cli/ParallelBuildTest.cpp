@@ -31,12 +31,12 @@ struct Built {
 
 Built BuildOn(unsigned threads, const std::vector<AnimationArgument>& animations) {
     Built built;
-    BuildAnimations(animations, threads, "quenfrel build: ",
-                    [&](std::size_t index, BuiltAnimation& animation) {
+    BuildAnimations(animations, threads,
+                    "quenfrel build: ", [&](std::size_t index, BuiltAnimation& animation) {
                         EXPECT_EQ(index, built.handedOver);
                         ++built.handedOver;
-                        built.bytes.insert(built.bytes.end(), animation.entry.begin(),
-                                           animation.entry.end());
+                        for (const auto& part : animation.entry)
+                            built.bytes.insert(built.bytes.end(), part.begin(), part.end());
                         built.messages += animation.messages;
                         built.error = animation.error;
                         EXPECT_FALSE(animation.failure);
@@ -145,8 +145,7 @@ TEST_F(ParallelBuild, StopsAtTheFirstFrameThatCannotBeRead) {
     }
     const Built one = BuildOn(1, animations_);
     EXPECT_EQ(one.handedOver, 5u);
-    EXPECT_NE(one.error.find(animations_[4].frames[1].path + ": "), std::string::npos)
-        << one.error;
+    EXPECT_NE(one.error.find(animations_[4].frames[1].path + ": "), std::string::npos) << one.error;
     for (unsigned threads : {2u, 4u, 8u}) {
         SCOPED_TRACE(threads);
         EXPECT_EQ(BuildOn(threads, animations_), one);
