@@ -50,9 +50,11 @@ hyperfine --warmup 3 --min-runs 20 --export-json times.json -N \
     -n build-1-unsynced "eatmydata $quenfrel build -o out1.uop ${one[*]}" >hyperfine.txt 2>&1 ||
     { cat hyperfine.txt; exit 1; }
 
-peak() {  # peak resident memory in kB of `quenfrel build ARGS...`
-    /usr/bin/time -v "$quenfrel" build -o peak.uop "$@" 2>&1 >/dev/null |
-        awk -F': ' '/Maximum resident set size/ {print $2}'
+peak() {  # peak resident memory in kB of `quenfrel build ARGS...`, median of 7 runs
+    for _ in 1 2 3 4 5 6 7; do
+        /usr/bin/time -v "$quenfrel" build -o peak.uop "$@" 2>&1 >/dev/null |
+            awk -F': ' '/Maximum resident set size/ {print $2}'
+    done | sort -n | sed -n 4p
 }
 peak20=$(peak "${twenty[@]}")
 peak200=$(peak "${large[@]}")
@@ -75,6 +77,6 @@ for build in ("build-1", "build-20"):
 print(f"  {'build-1 / cat without the flush to disk':44} {ms('build-1-unsynced') / ms('cat'):6.2f}  (for comparison)")
 p20, p200 = int(sys.argv[1]), int(sys.argv[2])
 growth = (p200 - p20) / p20 * 100
-print(f"  peak memory, 20 animations x 10 frames: {p20} kB; 200 x 10: {p200} kB")
+print(f"  peak memory (median of 7), 20 animations x 10 frames: {p20} kB; 200 x 10: {p200} kB")
 print(f"  {'peak memory growth for 10x the project':44} {growth:5.1f} % (goal < 10 %: {'met' if growth < 10 else 'MISSED'})")
 PY
