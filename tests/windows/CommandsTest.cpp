@@ -59,11 +59,16 @@ Picture Sample(int width, int height, std::uint32_t tint) {
         for (int x = 0; x < width; ++x) {
             const int pick = (x * 7 + y * 3) % 9;
             std::uint32_t color = 0xFFFFFF;
-            if (pick < 3) color = tint;
-            else if (pick == 3) color = 0x203040;
-            else if (pick == 4) color = 0x050505;  // near black: transparent
-            else if (pick == 5) color = 0xFAFBFC;  // near white: transparent
-            else if (pick == 6) color = 0x0080FF;
+            if (pick < 3)
+                color = tint;
+            else if (pick == 3)
+                color = 0x203040;
+            else if (pick == 4)
+                color = 0x050505;  // near black: transparent
+            else if (pick == 5)
+                color = 0xFAFBFC;  // near white: transparent
+            else if (pick == 6)
+                color = 0x0080FF;
             picture.at(x, y) = color;
         }
     return picture;
@@ -184,8 +189,8 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
         EXPECT_EQ(ItemText(main, IDC_CENTER_Y), "Center y: -30");
 
         // "<" three times and ">" once: two pixels left; "^" once and "v" twice: one down.
-        for (int id : {IDC_NUDGE_LEFT, IDC_NUDGE_LEFT, IDC_NUDGE_LEFT, IDC_NUDGE_RIGHT, IDC_NUDGE_UP,
-                       IDC_NUDGE_DOWN, IDC_NUDGE_DOWN})
+        for (int id : {IDC_NUDGE_LEFT, IDC_NUDGE_LEFT, IDC_NUDGE_LEFT, IDC_NUDGE_RIGHT,
+                       IDC_NUDGE_UP, IDC_NUDGE_DOWN, IDC_NUDGE_DOWN})
             Click(main, id);
         EXPECT_EQ(first.centerX, 24);
         EXPECT_EQ(first.centerY, -31);
@@ -202,7 +207,8 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
         Click(main, IDC_NUDGE_LEFT);
         EXPECT_EQ(ItemText(main, IDC_CENTER_X), "Center X: 24");
         EXPECT_EQ(ItemText(main, IDC_CENTER_Y), "Center y: -31");
-        for (HTREEITEM item : run) EXPECT_EQ(FrameAt(tree, item).centerX, FrameAt(tree, item).width / 2);
+        for (HTREEITEM item : run)
+            EXPECT_EQ(FrameAt(tree, item).centerX, FrameAt(tree, item).width / 2);
 
         // A frame at the edge of the 16-bit range wraps around.
         FrameInfo& last = FrameAt(tree, run[2]);

@@ -20,7 +20,9 @@ namespace {
 
 const std::vector<std::uint8_t> kEmptyPatch = quenfrel::SerializeFileHeader(0);
 
-bool WaitCursorShowing() { return ::GetCursor() == ::LoadCursorA(nullptr, IDC_WAIT); }
+bool WaitCursorShowing() {
+    return ::GetCursor() == ::LoadCursorA(nullptr, IDC_WAIT);
+}
 
 }  // namespace
 
@@ -31,13 +33,14 @@ protected:
         driver.Then(std::move(answer));
         Click(main, IDC_CREATE_PATCH);
     }
-    void ExpectBox(const std::string& text, HICON icon) {
+    // Expects a message box; `whileWriting` learns whether the wait cursor was on.
+    void ExpectBox(const std::string& text, HICON icon, bool* whileWriting = nullptr) {
         driver.Then([=](HWND box) {
             const BoxContents contents = ReadBox(box);
             EXPECT_EQ(contents.text, text);
             EXPECT_EQ(contents.icon, icon);
             EXPECT_EQ(contents.caption, AfxGetAppName());
-            EXPECT_FALSE(WaitCursorShowing());
+            if (whileWriting) *whileWriting = CWinApp::WaitCursorShown();
             Click(box, IDOK);
         });
     }
@@ -56,12 +59,15 @@ TEST_F(CreatePatchTest, SaveDialogOffersAnimUopAndWritesTheEmptyProject) {
             // Into the scratch folder first (typing a folder and confirming opens
             // it), then the name as the dialog offered it.
             ChooseFile(save, folder.path());
-            DialogDriver::Later([&, save] {
-                char shown[MAX_PATH] = {};
-                ::SendMessageA(save, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(shown));
-                shownFolder = shown;
-                ChooseFile(save, "anim");
-            }, 200);
+            DialogDriver::Later(
+                [&, save] {
+                    char shown[MAX_PATH] = {};
+                    ::SendMessageA(save, CDM_GETFOLDERPATH, MAX_PATH,
+                                   reinterpret_cast<LPARAM>(shown));
+                    shownFolder = shown;
+                    ChooseFile(save, "anim");
+                },
+                200);
         });
         Click(main, IDCANCEL);
     });
@@ -135,10 +141,13 @@ TEST_F(CreatePatchTest, AFrameWhoseBitmapCantBeSelectedIsReportedOnceAndWrittenE
         HGDIOBJ before = ::SelectObject(holder, static_cast<HBITMAP>(held.hBitmap));
         ASSERT_NE(before, nullptr);
 
+        bool waiting = false;
         CreatePatch(main, [&](HWND save) {
-            ExpectBox("ERROR: cannot select bitmap.", SystemIcon(IDI_EXCLAMATION));
+            ExpectBox("ERROR: cannot select bitmap.", SystemIcon(IDI_EXCLAMATION), &waiting);
             ChooseFile(save, folder / "partly.uop");
         });
+        EXPECT_TRUE(waiting);  // the encoder's message comes while the patch is written
+        EXPECT_FALSE(CWinApp::WaitCursorShown());
         ::SelectObject(holder, before);
 
         // The core's patch with the first frame empty: center, size, terminator.
@@ -174,13 +183,15 @@ TEST_F(CreatePatchTest, AFrameWhoseBitmapCantBeSelectedIsReportedOnceAndWrittenE
 TEST_F(CreatePatchTest, AFullDiskIsReportedWithThePathAndTheNextPatchSucceeds) {
     CMainDlg dialog;
     RunMain(dialog, [&](HWND main) {
+        bool waiting = true;
         CreatePatch(main, [&](HWND save) {
-            ExpectBox("Disk full while accessing Z:\\dev\\full.", SystemIcon(IDI_HAND));
+            ExpectBox("Disk full while accessing Z:\\dev\\full.", SystemIcon(IDI_HAND), &waiting);
             // Under Wine, Z:\dev\full is /dev/full: it opens, and every write fails
             // with a full disk. The trailing dot keeps the dialog from adding ".uop"
             // (and from asking about replacing it); the system drops the dot.
             ChooseFile(save, "Z:\\dev\\full.");
         });
+        EXPECT_FALSE(waiting);  // the wait cursor ended before the report
         EXPECT_FALSE(WaitCursorShowing());
         CreatePatch(main, [&](HWND save) { ChooseFile(save, folder / "good.uop"); });
         Click(main, IDCANCEL);

@@ -45,7 +45,9 @@ void DialogDriver::Later(std::function<void()> step, UINT delayMs) {
 LRESULT CALLBACK DialogDriver::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
     if (g_driver && code == HCBT_ACTIVATE) {
         HWND window = reinterpret_cast<HWND>(wParam);
-        if (g_trace) std::fprintf(stderr, "driver: activated %s \"%s\"\n", ClassOf(window).c_str(), TextOf(window).c_str());
+        if (g_trace)
+            std::fprintf(stderr, "driver: activated %s \"%s\"\n", ClassOf(window).c_str(),
+                         TextOf(window).c_str());
         if (ClassOf(window) == "#32770" && g_driver->seen_.insert(window).second) {
             g_driver->opened_.push_back(window);
             ::SetTimer(nullptr, 0, 30, TimerProc);
@@ -92,7 +94,9 @@ std::string TextOf(HWND window) {
     return text;
 }
 
-std::string ItemText(HWND dialog, int id) { return TextOf(::GetDlgItem(dialog, id)); }
+std::string ItemText(HWND dialog, int id) {
+    return TextOf(::GetDlgItem(dialog, id));
+}
 
 RECT ClientRectOf(HWND control) {
     RECT rect;
@@ -117,7 +121,9 @@ BoxContents ReadBox(HWND box) {
     return contents;
 }
 
-HICON SystemIcon(LPCSTR id) { return ::LoadIconA(nullptr, id); }
+HICON SystemIcon(LPCSTR id) {
+    return ::LoadIconA(nullptr, id);
+}
 
 void Click(HWND dialog, int id) {
     HWND button = ::GetDlgItem(dialog, id);
@@ -151,7 +157,8 @@ HWND FileNameField(HWND fileDialog) {
 }
 
 void ChooseFile(HWND fileDialog, const std::string& path) {
-    ::SendMessageA(FileNameField(fileDialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    ::SendMessageA(FileNameField(fileDialog), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(path.c_str()));
     ::PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(fileDialog, IDOK)));
 }

@@ -43,7 +43,8 @@ void WriteBmp(const std::string& path, const Picture& picture, int bits, bool to
     std::vector<std::uint32_t> palette;
     if (bits <= 8) {
         for (std::uint32_t color : picture.pixels)
-            if (std::find(palette.begin(), palette.end(), color) == palette.end()) palette.push_back(color);
+            if (std::find(palette.begin(), palette.end(), color) == palette.end())
+                palette.push_back(color);
         palette.resize(std::size_t{1} << bits, 0);
     }
     const int stride = ((picture.width * bits + 31) / 32) * 4;
@@ -52,7 +53,8 @@ void WriteBmp(const std::string& path, const Picture& picture, int bits, bool to
         const int y = topDown ? row : picture.height - 1 - row;
         std::string line(static_cast<std::size_t>(stride), '\0');
         for (int x = 0; x < picture.width; ++x) {
-            const std::uint32_t color = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+            const std::uint32_t color =
+                picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
             const char blue = static_cast<char>((color >> 16) & 0xFF);
             const char green = static_cast<char>((color >> 8) & 0xFF);
             const char red = static_cast<char>(color & 0xFF);
@@ -107,7 +109,9 @@ ScratchFolder::ScratchFolder() {
     ::CreateDirectoryA(path_.c_str(), nullptr);
 }
 
-ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+ScratchFolder::~ScratchFolder() {
+    RemoveTree(path_);
+}
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -135,7 +139,9 @@ std::vector<HTREEITEM> ChildItems(HWND tree, HTREEITEM parent) {
     return items;
 }
 
-std::vector<HTREEITEM> TopItems(HWND tree) { return ChildItems(tree, nullptr); }
+std::vector<HTREEITEM> TopItems(HWND tree) {
+    return ChildItems(tree, nullptr);
+}
 
 std::string TreeItemText(HWND tree, HTREEITEM item) {
     char text[512] = {};

@@ -13,7 +13,8 @@ namespace {
 // The Add New Animation template with an OK handler that fails.
 class FailingDialog : public CDialog {
 public:
-    explicit FailingDialog(std::function<void()> fail) : CDialog(IDD_NEW_ANIM), fail_(std::move(fail)) {}
+    explicit FailingDialog(std::function<void()> fail)
+        : CDialog(IDD_NEW_ANIM), fail_(std::move(fail)) {}
     void OnOK() override { fail_(); }
 
 private:
@@ -31,9 +32,11 @@ TEST_F(WindowTest, ExceptionsLeavingAHandlerAreReportedAndTheWindowGoesOn) {
         bool systemModal;
     };
     const Case cases[] = {
-        {"file", [] { throw CFileException(CFileException::diskFull, ERROR_DISK_FULL, "C:\\out\\a.uop"); },
+        {"file",
+         [] { throw CFileException(CFileException::diskFull, ERROR_DISK_FULL, "C:\\out\\a.uop"); },
          "Disk full while accessing C:\\out\\a.uop.", IDI_HAND, false},
-        {"framework memory", [] { throw CMemoryException(); }, "Out of memory.", IDI_EXCLAMATION, true},
+        {"framework memory", [] { throw CMemoryException(); }, "Out of memory.", IDI_EXCLAMATION,
+         true},
         {"heap", [] { throw std::bad_alloc(); }, "Out of memory.", IDI_EXCLAMATION, true},
     };
     for (const Case& c : cases) {
@@ -70,7 +73,8 @@ TEST(FileException, SystemErrorsGiveTheStandardTextWithThePath) {
         {ERROR_INVALID_FUNCTION, "An unknown error occurred while accessing C:\\p.uop."},
     };
     for (const Case& c : cases) {
-        const CFileException failure(CFileException::OsErrorToException(c.osError), c.osError, "C:\\p.uop");
+        const CFileException failure(CFileException::OsErrorToException(c.osError), c.osError,
+                                     "C:\\p.uop");
         EXPECT_EQ(failure.GetErrorMessage().str(), c.text) << c.osError;
     }
 }

@@ -57,7 +57,7 @@ TEST(PixelReader, GivesTheColoursGetPixelGivesForEveryKindOfBitmap) {
         bool topDown;
         int width, height;
     };
-    const Kind kinds[] = {{1, false, 13, 5}, {4, false, 9, 7},  {8, false, 31, 4},
+    const Kind kinds[] = {{1, false, 13, 5}, {4, false, 9, 7}, {8, false, 31, 4},
                           {24, false, 7, 6}, {24, true, 5, 3}, {32, false, 17, 9},
                           {32, true, 3, 8},  {8, true, 1, 1}};
     HDC screen = ::GetDC(nullptr);
@@ -80,7 +80,9 @@ TEST(PixelReader, GivesTheColoursGetPixelGivesForEveryKindOfBitmap) {
         for (int y = 0; y < kind.height; ++y)
             for (int x = 0; x < kind.width; ++x) {
                 byGetPixel.push_back(::GetPixel(memory, x, y));
-                if (!kind.topDown) ASSERT_EQ(byGetPixel.back(), picture.pixels[y * kind.width + x]);
+                if (!kind.topDown) {
+                    ASSERT_EQ(byGetPixel.back(), picture.pixels[y * kind.width + x]);
+                }
             }
         ::DeleteDC(memory);
         // ...and so does the reader, which lets go of the bitmap afterwards.

@@ -57,10 +57,14 @@ public:
         if (first == 0xFFFF) {
             const WORD ordinal = Word();
             switch (ordinal) {
-                case 0x80: return "Button";
-                case 0x81: return "Edit";
-                case 0x82: return "Static";
-                default: return "#" + std::to_string(ordinal);
+                case 0x80:
+                    return "Button";
+                case 0x81:
+                    return "Edit";
+                case 0x82:
+                    return "Static";
+                default:
+                    return std::string(1, '#').append(std::to_string(ordinal));
             }
         }
         std::string text(1, static_cast<char>(first));
@@ -185,25 +189,26 @@ TEST(Templates, MainWindowHasEveryControlInTabOrder) {
     const std::string bars = Joined('|', 33, "\n");
     EXPECT_EQ(bars.size(), 65u);
     const DWORD push = WS_TABSTOP | BS_PUSHBUTTON;
-    ExpectControls(t, {
-        {WS_GROUP | SS_LEFT, 0, 103, 22, 8, 198, 1009, "Static", bars},
-        {WS_GROUP | SS_LEFT, 0, 105, 114, 203, 8, 1008, "Static", std::string(48, '_')},
-        {WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
-             TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
-         0, 7, 7, 91, 249, 1000, "SysTreeView32", "Tree1"},
-        {SS_BITMAP | SS_NOTIFY, 0, 104, 7, 15, 13, 1001, "Static", ""},
-        {WS_GROUP | SS_LEFT, 0, 315, 7, 54, 8, 1006, "Static", "Center X:"},
-        {WS_GROUP | SS_LEFT, 0, 315, 18, 54, 8, 1007, "Static", "Center Y:"},
-        {push, 0, 333, 33, 18, 16, 1002, "Button", "^"},
-        {push, 0, 315, 49, 18, 16, 1003, "Button", "<"},
-        {push, 0, 351, 49, 18, 16, 1004, "Button", ">"},
-        {push, 0, 333, 65, 18, 16, 1005, "Button", "v"},
-        {push, 0, 314, 169, 55, 14, 3, "Button", "Add Image"},
-        {push, 0, 314, 188, 55, 14, 4, "Button", "Create Patch"},
-        {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 313, 242, 55, 14, 2, "Button", "Quit"},
-        {push, 0, 314, 150, 55, 14, 5, "Button", "Add Animation"},
-        {push, 0, 314, 208, 55, 14, 6, "Button", "Open Patch"},
-    });
+    ExpectControls(
+        t, {
+               {WS_GROUP | SS_LEFT, 0, 103, 22, 8, 198, 1009, "Static", bars},
+               {WS_GROUP | SS_LEFT, 0, 105, 114, 203, 8, 1008, "Static", std::string(48, '_')},
+               {WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                    TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
+                0, 7, 7, 91, 249, 1000, "SysTreeView32", "Tree1"},
+               {SS_BITMAP | SS_NOTIFY, 0, 104, 7, 15, 13, 1001, "Static", ""},
+               {WS_GROUP | SS_LEFT, 0, 315, 7, 54, 8, 1006, "Static", "Center X:"},
+               {WS_GROUP | SS_LEFT, 0, 315, 18, 54, 8, 1007, "Static", "Center Y:"},
+               {push, 0, 333, 33, 18, 16, 1002, "Button", "^"},
+               {push, 0, 315, 49, 18, 16, 1003, "Button", "<"},
+               {push, 0, 351, 49, 18, 16, 1004, "Button", ">"},
+               {push, 0, 333, 65, 18, 16, 1005, "Button", "v"},
+               {push, 0, 314, 169, 55, 14, 3, "Button", "Add Image"},
+               {push, 0, 314, 188, 55, 14, 4, "Button", "Create Patch"},
+               {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 313, 242, 55, 14, 2, "Button", "Quit"},
+               {push, 0, 314, 150, 55, 14, 5, "Button", "Add Animation"},
+               {push, 0, 314, 208, 55, 14, 6, "Button", "Open Patch"},
+           });
 }
 
 TEST(Templates, AddNewAnimationDialogHasEveryControlInTabOrder) {
@@ -221,13 +226,13 @@ TEST(Templates, AddNewAnimationDialogHasEveryControlInTabOrder) {
     EXPECT_EQ(t.pointSize, 8);
     const DWORD edit = WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
     ExpectControls(t, {
-        {WS_GROUP | SS_LEFT, 0, 7, 9, 22, 8, 0xFFFF, "Static", "Name:"},
-        {edit, 0, 59, 7, 60, 12, 1009, "Edit", ""},
-        {WS_GROUP | SS_LEFT, 0, 7, 25, 48, 8, 0xFFFF, "Static", "Block Number:"},
-        {edit, 0, 59, 23, 60, 12, 1010, "Edit", ""},
-        {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 7, 50, 50, 14, 1, "Button", "OK"},
-        {WS_TABSTOP | BS_PUSHBUTTON, 0, 69, 50, 50, 14, 2, "Button", "Cancel"},
-    });
+                          {WS_GROUP | SS_LEFT, 0, 7, 9, 22, 8, 0xFFFF, "Static", "Name:"},
+                          {edit, 0, 59, 7, 60, 12, 1009, "Edit", ""},
+                          {WS_GROUP | SS_LEFT, 0, 7, 25, 48, 8, 0xFFFF, "Static", "Block Number:"},
+                          {edit, 0, 59, 23, 60, 12, 1010, "Edit", ""},
+                          {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 7, 50, 50, 14, 1, "Button", "OK"},
+                          {WS_TABSTOP | BS_PUSHBUTTON, 0, 69, 50, 50, 14, 2, "Button", "Cancel"},
+                      });
 }
 
 TEST(Templates, IconHasA32And16PixelImageOf16Colours) {
