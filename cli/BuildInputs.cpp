@@ -36,6 +36,10 @@ std::string ExpandFolders(AnimationArgument& animation) {
 
 std::string ResolveBuildInputs(BuildArguments& arguments) {
     if (!arguments.manifest.empty()) {
+        // Writing the patch over the manifest would lose it.
+        std::error_code ec;
+        if (std::filesystem::equivalent(arguments.output, arguments.manifest, ec))
+            return "-o " + arguments.output + ": is also the manifest (" + arguments.manifest + ")";
         ParsedManifest manifest = ReadManifest(arguments.manifest);
         if (!manifest.ok()) return manifest.error;
         arguments.animations = std::move(manifest.animations);

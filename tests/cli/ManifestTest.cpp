@@ -32,6 +32,7 @@ protected:
 
 TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
     // Frame files are found beside the manifest, wherever the build is started.
+    const std::string absolute = folder_ / "idle.bmp";
     const BuildOutcome fromManifest = BuildFrom(R"({
   "animations": [
     {
@@ -45,7 +46,9 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
     },
     {"name": "Nothing", "block": 99, "frames": []},
     {"frames": [{"file": "idle.bmp"}], "block": -2147483648, "name": "Id:le"},
-    {"name": "Far", "block": 2147483647, "frames": [{"file": "idle.bmp", "center": {"x": -500, "y": 200}}]}
+    {"name": "Far", "block": 2147483647, "frames": [{"file": ")" +
+                                                absolute +
+                                                R"(", "center": {"x": -500, "y": 200}}]}
   ]
 }
 )");
@@ -216,8 +219,11 @@ TEST_F(Manifest, AManifestThatCantBeReadIsNamed) {
         {{"--manifest", folder_ / "m.json", "--anim", "A:1"}, "leave out --anim"},
         {{"--manifest", "a.json", "--manifest", "b.json"}, "the manifest is already given"},
         {{"--manifest"}, "--manifest needs a value (FILE.json)"},
+        {{"--manifest", folder_ / "out.uop"},
+         "-o " + (folder_ / "out.uop") + ": is also the manifest"},
     };
     WriteText(folder_.path() / "m.json", R"({"animations": []})");
+    WriteText(folder_.path() / "out.uop", R"({"animations": []})");
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-o", folder_ / "out.uop"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -226,7 +232,9 @@ TEST_F(Manifest, AManifestThatCantBeReadIsNamed) {
         EXPECT_EQ(outcome.err.rfind("quenfrel build: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-        EXPECT_FALSE(fs::exists(folder_ / "out.uop"));
+        EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"idle.bmp", "m.json", "out.uop", "walk",
+                                                            "walk/1.bmp", "walk/2.bmp"}));
+        EXPECT_EQ(ReadBytes(folder_ / "out.uop"), ReadBytes(folder_ / "m.json"));
     }
 }
 
