@@ -253,6 +253,8 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
         result.animations = reader.Animations();
     } catch (const Problem& problem) {
         result.error = AtPlace(shownName, text, reader.OffsetOf(problem), problem.message);
+    } catch (const std::exception& problem) {  // a path the system can't take, memory
+        result.error = shownName + ": cannot be read: " + problem.what();
     }
     return result;
 }
@@ -266,8 +268,8 @@ ParsedManifest ReadManifest(const std::string& path) {
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad() || !in.is_open()) {
+    if (in.is_open()) text << in.rdbuf();
+    if (!in.is_open() || in.bad()) {
         result.error = path + ": cannot be read";
         return result;
     }

@@ -31,7 +31,8 @@ protected:
 };
 
 TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
-    // Frame files are found beside the manifest, wherever the build is started.
+    // Frame files are found beside the manifest, wherever the build is started;
+    // an absolute path is taken as it is.
     const std::string absolute = folder_ / "idle.bmp";
     const BuildOutcome fromManifest = BuildFrom(R"({
   "animations": [
