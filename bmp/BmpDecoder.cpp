@@ -1,10 +1,12 @@
 #include "bmp/BmpDecoder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <new>
 #include <system_error>
 
 #include "bmp/BmpHeader.h"
+#include "bmp/ByteReader.h"
 #include "bmp/ColorTable.h"
 #include "bmp/RleDecoder.h"
 #include "bmp/RowFormats.h"
@@ -64,17 +66,26 @@ private:
             Fail("the picture is too large to hold in memory");
             return;
         }
-        if (header_.compression == Compression::kRle8 ||
-            header_.compression == Compression::kRle4) {
+        if (IsRle(header_.compression)) {
             DecodeRle(file_, header_, palette_, image_.pixels);
             return;
         }
         RowContext context;
         RowDecoder decodeRow = SelectRowDecoder(header_, palette_, context);
-        const std::uint8_t* stored = file_.data() + header_.pixelOffset;
-        for (std::int32_t y = 0; y < header_.height; ++y) {
-            std::int32_t storedRow = header_.topDown ? y : header_.height - 1 - y;
-            decodeRow(stored + std::size_t(storedRow) * header_.stride, header_.width, context,
+        if (!decodeRow) {  // ParseHeader lets no other bit count through
+            Fail("the file has an unsupported number of bits per pixel");
+            return;
+        }
+        ByteReader reader(file_, header_.pixelOffset);
+        for (std::int32_t stored = 0; stored < header_.height; ++stored) {
+            // The last row may lack its padding.
+            auto row = reader.Take(std::min(header_.stride, reader.Remaining()));
+            if (row.size() < header_.rowBytes) {
+                Fail("the file's pixel data runs past the end of the file");
+                return;
+            }
+            std::int32_t y = header_.topDown ? stored : header_.height - 1 - stored;
+            decodeRow(row.data(), header_.width, context,
                       image_.pixels.data() + std::size_t(y) * width);
         }
     }

@@ -31,16 +31,29 @@ enum class HeaderKind {
 };
 
 // How the pixel data is stored (biCompression).
-// https://learn.microsoft.com/openspecs/windows_protocols/ms-wmf/4e588f70-bd92-4a6f-b77f-35d0feaf7a57
 enum class Compression : std::uint32_t {
-    kRgb = 0,             // BI_RGB: uncompressed, palette indexes or 16/24/32-bit colours
-    kRle8 = 1,            // BI_RLE8: run-length encoded 8-bit indexes
-    kRle4 = 2,            // BI_RLE4: run-length encoded 4-bit indexes
-    kBitfields = 3,       // BI_BITFIELDS: 16/32-bit colours with red, green, blue masks
-    kJpeg = 4,            // BI_JPEG: an embedded JPEG image
-    kPng = 5,             // BI_PNG: an embedded PNG image
-    kAlphaBitfields = 6,  // BI_ALPHABITFIELDS: bit fields with an alpha mask as well
+    // BI_RGB: uncompressed palette indexes or 16/24/32-bit colours; BI_BITFIELDS:
+    // 16/32-bit colours laid out by red, green and blue masks.
+    // https://learn.microsoft.com/windows/win32/api/wingdi/ns-wingdi-bitmapinfoheader
+    kRgb = 0,
+    kBitfields = 3,
+    // BI_RLE8, BI_RLE4: run-length encoded 8-bit and 4-bit indexes.
+    // https://learn.microsoft.com/windows/win32/gdi/bitmap-compression
+    kRle8 = 1,
+    kRle4 = 2,
+    // BI_JPEG, BI_PNG: an embedded JPEG or PNG image (not read here).
+    // https://learn.microsoft.com/windows/win32/gdi/jpeg-and-png-extensions-for-specific-bitmap-functions-and-structures
+    kJpeg = 4,
+    kPng = 5,
+    // BI_ALPHABITFIELDS: bit fields with an alpha mask as well; documented with
+    // the Windows CE BITMAPINFOHEADER. The alpha mask is read past and unused,
+    // as the platform's loader shows no alpha.
+    kAlphaBitfields = 6,
 };
+
+inline bool IsRle(Compression compression) {
+    return compression == Compression::kRle8 || compression == Compression::kRle4;
+}
 
 struct ChannelMasks {
     std::uint32_t red = 0;
@@ -60,7 +73,8 @@ struct BmpHeader {
     std::size_t paletteEntrySize = 4;  // 3 for the core header
     std::size_t paletteOffset = 0;
     std::size_t pixelOffset = 0;
-    std::size_t stride = 0;  // bytes per row of uncompressed pixels, a multiple of 4
+    std::size_t stride = 0;    // bytes per row of uncompressed pixels, a multiple of 4
+    std::size_t rowBytes = 0;  // of which the row's pixels take these
 };
 
 // The largest width or height a frame can have (its fields are 16-bit).

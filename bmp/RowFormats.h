@@ -1,6 +1,7 @@
 // Row decoders for uncompressed pixels: one tight loop per stored format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "bmp/BmpHeader.h"
@@ -29,7 +30,8 @@ inline std::uint32_t WidenField(std::uint32_t pixel, const ChannelField& f) {
 
 struct RowContext {
     const ColorTable* palette = nullptr;
-    ChannelField red, green, blue;
+    // For 16- and 32-bit pixels: the colour each value of each byte contributes.
+    std::array<std::array<std::uint32_t, 256>, 4> byteColors{};
 };
 
 // Converts `width` pixels of one stored row (which holds at least their bytes)

@@ -9,6 +9,8 @@
 
 #include "cli/BuildCommand.h"
 #include "cli/Command.h"
+#include "cli/ExtractCommand.h"
+#include "cli/InspectCommand.h"
 #include "cli/OutputFileSink.h"
 
 namespace {
@@ -24,11 +26,13 @@ struct Command {
 // Every command, in the order the usage lists them. A new command is one more line.
 constexpr std::array kCommands{
     Command{"build", quenfrel::cli::kBuildSummary, quenfrel::cli::RunBuild},
+    Command{"inspect", quenfrel::cli::kInspectSummary, quenfrel::cli::RunInspect},
+    Command{"extract", quenfrel::cli::kExtractSummary, quenfrel::cli::RunExtract},
 };
 
 void PrintUsage(std::ostream& out) {
     out << "Usage: quenfrel COMMAND [ARGUMENTS...]\n\n"
-           "Makes .uop animation patches from .bmp frames.\n\nCommands:\n";
+           "Makes .uop animation patches from .bmp frames, and reads them back.\n\nCommands:\n";
     constexpr std::size_t kNameColumn = 10;
     for (const Command& command : kCommands) {
         const std::size_t gap =

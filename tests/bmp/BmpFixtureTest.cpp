@@ -8,7 +8,7 @@
 
 #include "bmp/BmpDecoder.h"
 #include "tests/bmp/AllocationProbe.h"
-#include "tests/bmp/BmpFixture.h"
+#include "tests/support/BmpFixture.h"
 
 namespace quenfrel::bmp {
 namespace {
@@ -238,6 +238,30 @@ TEST(BmpFormats, ReadsEachBitLayout) {
         {"core header, short palette", core8, {G, R}},
         {"V5 header", v5, {0x010203}},
     });
+}
+
+// Rows are read several bytes at a time: every width must give every pixel and
+// read nothing past the last row's pixels (the file ends there, so an overread
+// is out of bounds).
+TEST(BmpFormats, ReadsEveryWidthUpToTheFilesEnd) {
+    for (const std::uint16_t bits : {std::uint16_t{24}, std::uint16_t{32}}) {
+        for (std::int32_t width = 1; width <= 9; ++width) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(width) + " wide");
+            const std::size_t bytesPerPixel = bits / 8;
+            std::vector<std::uint8_t> stored(bytesPerPixel * std::size_t(width));
+            for (std::size_t i = 0; i < stored.size(); ++i)
+                stored[i] = static_cast<std::uint8_t>(i * 37 + 1);
+            std::vector<std::uint32_t> expected;
+            for (std::size_t x = 0; x < std::size_t(width); ++x) {
+                const std::uint8_t* pixel = &stored[x * bytesPerPixel];  // blue, green, red
+                expected.push_back(std::uint32_t{pixel[2]} | std::uint32_t{pixel[1]} << 8 |
+                                   std::uint32_t{pixel[0]} << 16);
+            }
+            DecodeResult result = DecodeBmp(MakeBmp(Indexed(bits, width, 1, {}, stored)));
+            ASSERT_TRUE(result.ok()) << result.error;
+            EXPECT_EQ(result.image.pixels, expected);
+        }
+    }
 }
 
 }  // namespace

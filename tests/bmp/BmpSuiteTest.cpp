@@ -67,23 +67,28 @@ Reference ReadReference(const SuiteFile& file) {
 
 // Where the decoder parts from the loader's pixels. Every other file must give
 // exactly the loader's pixels, or be refused where the loader refused it.
+// clang-format off
 //
-// | file                 | loader (Wine)          | here                          | why |
-// |----------------------|------------------------|-------------------------------|---------------------------------------|
-// | g/pal8topdown        | all black              | same as g/pal8                | top-down rows
-// are plain; the loader   | |                      |                        | | blanks every
-// top-down file            | | q/pal2, q/pal2color  | all black              | read, 4-entry
-// palette         | 2 bits per pixel is read (fixture)    | | q/rgba32abf          | all black |
-// same as q/rgba32-2            | BI_ALPHABITFIELDS, same masks         | | q/rgb32h52           |
-// refused                | same as q/rgb32-xbgr          | 52-byte header is read                |
-// | q/rgba32h56          | refused                | same as q/rgba32-2            | 56-byte header
-// is read                | | q/rgb24jpeg, png     | all black              | refused | embedded
-// JPEG/PNG are not decoded     | | q/rgba64             | all black              | refused | 64
-// bits per pixel is not a BMP format | | b/badbitcount        | all black              | refused |
-// 30000 bits per pixel                  | | b/badwidth           | all black              | refused
-// | negative width                        | | b/rletopdown         | all black              |
-// refused                       | RLE cannot be stored top-down         | | b/shortfile          |
-// rows present, rest black | refused                     | pixel data runs past the end          |
+// | file                | loader (Wine)       | here                  | why                          |
+// |---------------------|---------------------|-----------------------|------------------------------|
+// | g/pal8topdown       | all black           | same as g/pal8        | top-down rows are plain; the |
+// |                     |                     |                       | loader blanks every top-down |
+// |                     |                     |                       | file                         |
+// | q/pal2, pal2color   | all black           | read (4 colours)      | 2 bits per pixel is read; bit|
+// |                     |                     |                       | order checked by a fixture   |
+// | q/rgba32abf         | all black           | same as q/rgba32-2    | BI_ALPHABITFIELDS, same masks|
+// | q/rgb32h52          | refused             | same as q/rgb32-xbgr  | 52-byte (V2) header is read  |
+// | q/rgba32h56         | refused             | same as q/rgba32-2    | 56-byte (V3) header is read  |
+// | q/rgb24jpeg, png    | all black           | refused               | embedded JPEG/PNG not decoded|
+// | q/rgba64            | all black           | refused               | 64 bits per pixel not read   |
+// | q/pal1huffmsb,      | refused             | refused               | OS/2 2.x header not read     |
+// | pal8os2v2*, rle24   |                     |                       |                              |
+// | b/badbitcount       | all black           | refused               | 30000 bits per pixel         |
+// | b/badwidth          | all black           | refused               | negative width               |
+// | b/rletopdown        | all black           | refused               | RLE cannot be top-down       |
+// | b/shortfile         | rows present, rest  | refused               | pixel data runs past the end |
+// |                     | black               |                       | of the file                  |
+// clang-format on
 enum class Expect { kRefused, kSameAs, kRead };
 struct Departure {
     const char* file;
@@ -116,9 +121,7 @@ class BmpSuite : public testing::TestWithParam<SuiteFile> {};
 
 TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     const SuiteFile& file = GetParam();
-    auto bytes = ReadAll(kSuite / file.set / file.name);
-    ASSERT_FALSE(bytes.empty());
-    DecodeResult result = DecodeBmp(bytes);
+    DecodeResult result = LoadBmpFile(kSuite / file.set / file.name);
 
     const Departure* departure = FindDeparture(file);
     Expect expect = departure             ? departure->expect
@@ -126,6 +129,7 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
                                           : Expect::kRefused;
     if (expect == Expect::kRefused) {
         EXPECT_FALSE(result.ok()) << "read a file expected to be refused";
+        EXPECT_NE(result.error, "the file cannot be opened");
         EXPECT_TRUE(result.image.pixels.empty());
         return;
     }
@@ -150,6 +154,16 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     EXPECT_EQ(differ, 0u) << "first at (" << first % ref.width << ", " << first / ref.width
                           << "): got " << std::hex << result.image.pixels[first] << ", want "
                           << ref.pixels[first];
+}
+
+// Every file of the suite has its line in the loader's list, so none is skipped.
+TEST(BmpSuiteList, CoversEveryFile) {
+    std::size_t files = 0;
+    for (const char* set : {"g", "q", "b", "x"})
+        for (const auto& entry : std::filesystem::directory_iterator(kSuite / set))
+            files += entry.path().extension() == ".bmp";
+    EXPECT_GT(files, 0u);
+    EXPECT_EQ(ListSuite().size(), files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Suite, BmpSuite, testing::ValuesIn(ListSuite()),

@@ -13,6 +13,7 @@
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
 
 namespace quenfrel::cli {
@@ -49,15 +50,6 @@ struct OracleFrame {
 struct OracleAnimation {
     std::int32_t block;
     std::vector<OracleFrame> frames;
-};
-
-class PictureEncoding : public FrameEncoding {
-public:
-    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
-        quenfrel::EncodeFrame(frame, palette, access, reporter);
-    }
-    PictureAccess access;
-    ListReporter reporter;
 };
 
 std::vector<std::uint8_t> Oracle(const std::vector<OracleAnimation>& animations) {

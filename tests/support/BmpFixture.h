@@ -68,7 +68,8 @@ inline std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
     }
     if (out.size() < offset && offset - out.size() < 4096) out.resize(offset, 0);
     out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
-    return out;
+    // An allocation that ends with the file, so reading past it is out of bounds.
+    return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 }  // namespace quenfrel::test
