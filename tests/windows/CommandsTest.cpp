@@ -27,6 +27,7 @@ public:
 struct ExpectedFrame {
     Picture* picture;  // null: a frame whose bitmap can't be read
     std::int16_t centerX, centerY;
+    std::string file;
 };
 struct ExpectedAnimation {
     std::int32_t blockNumber;
@@ -221,13 +222,18 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
 
         CreatePatch(main, folder / "project");  // typed without its extension
 
-        auto center = [&](HTREEITEM item, Picture* picture) {
-            return ExpectedFrame{picture, FrameAt(tree, item).centerX, FrameAt(tree, item).centerY};
+        auto center = [&](HTREEITEM item, Picture* picture, const std::string& file) {
+            return ExpectedFrame{picture, FrameAt(tree, item).centerX, FrameAt(tree, item).centerY,
+                                 folder / file};
         };
         expected = {
-            {7, {center(walk[0], &big), center(walk[1], &small), center(walk[2], &big)}},
+            {7,
+             {center(walk[0], &big, "a\\frame.bmp"), center(walk[1], &small, "b\\frame.bmp"),
+              center(walk[2], &big, "a\\frame.bmp")}},
             {1, {}},
-            {-3, {center(run[0], &four), center(run[1], &mono), center(run[2], &top)}},
+            {-3,
+             {center(run[0], &four, "four.bmp"), center(run[1], &mono, "mono.bmp"),
+              center(run[2], &top, "top.bmp")}},
         };
         Click(main, IDCANCEL);
     });
@@ -238,6 +244,31 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
     EXPECT_GT(written.size(), 12u);
     EXPECT_TRUE(written == core) << "the window wrote " << written.size() << " bytes, the core "
                                  << core.size();
+#ifdef QUENFREL_CLI_EXE
+    // And the command line writes the same bytes for the same frames and centers.
+    std::string command = std::string("\"") + QUENFREL_CLI_EXE + "\" build -o \"" +
+                          (folder / "cli.uop") + "\"";
+    for (const ExpectedAnimation& animation : expected) {
+        if (animation.frames.empty()) continue;  // left out of the patch either way
+        command += " --anim A:" + std::to_string(animation.blockNumber);
+        for (const ExpectedFrame& frame : animation.frames)
+            command += " \"" + frame.file + "\" --center " + std::to_string(frame.centerX) + "," +
+                       std::to_string(frame.centerY);
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process))
+        << command;
+    ::WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 1;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    EXPECT_EQ(status, 0u) << command;
+    EXPECT_TRUE(ReadFile(folder / "cli.uop") == written) << command;
+#endif
 }
 
 TEST_F(CommandsTest, AddImageChangesNothingForACancelOrAFileThatIsNoBitmap) {
