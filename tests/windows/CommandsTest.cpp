@@ -246,8 +246,8 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
                                  << core.size();
 #ifdef QUENFREL_CLI_EXE
     // And the command line writes the same bytes for the same frames and centers.
-    std::string command = std::string("\"") + QUENFREL_CLI_EXE + "\" build -o \"" +
-                          (folder / "cli.uop") + "\"";
+    std::string command =
+        std::string("\"") + QUENFREL_CLI_EXE + "\" build -o \"" + (folder / "cli.uop") + "\"";
     for (const ExpectedAnimation& animation : expected) {
         if (animation.frames.empty()) continue;  // left out of the patch either way
         command += " --anim A:" + std::to_string(animation.blockNumber);
@@ -279,7 +279,12 @@ TEST_F(CommandsTest, AddImageChangesNothingForACancelOrAFileThatIsNoBitmap) {
         AddAnimation(main, "Walk", "1");
         AddImage(main, folder / "text.bmp");
         AddImage(main, folder / "missing.bmp");
-        driver.Then([](HWND open) { Click(open, IDCANCEL); });
+        driver.Then([](HWND open) {
+            EXPECT_EQ(TextOf(open), "Open");
+            EXPECT_EQ(ItemText(open, 0x470), "Bitmap (*.bmp)");
+            EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(open, 0x410)));  // read-only box shown
+            Click(open, IDCANCEL);
+        });
         Click(main, IDC_ADD_IMAGE);
         EXPECT_TRUE(ChildItems(tree, TopItems(tree).at(0)).empty());
         EXPECT_EQ(PreviewBitmap(main), nullptr);

@@ -2,6 +2,8 @@
 // labels, the ways to close it, its minimised icon and the help route.
 #include "WindowTest.h"
 
+#include <cstdlib>
+
 #include <commctrl.h>
 #include "res/resource.h"
 
@@ -53,6 +55,13 @@ TEST_F(WindowTest, StartUpShowsEmptyProjectWithFocusedTreeAndCrosshair) {
         // Quit is the only default button; no control is OK.
         EXPECT_EQ(LOWORD(::SendMessageA(main, DM_GETDEFID, 0, 0)), IDCANCEL);
         EXPECT_EQ(::GetDlgItem(main, IDOK), nullptr);
+
+        // Centred in the work area (the template puts it at 0, 0).
+        RECT window, area;
+        ::GetWindowRect(main, &window);
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        EXPECT_LE(std::abs((window.left + window.right) - (area.left + area.right)), 1);
+        EXPECT_LE(std::abs((window.top + window.bottom) - (area.top + area.bottom)), 1);
 
         HICON icon = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
         EXPECT_NE(icon, nullptr);

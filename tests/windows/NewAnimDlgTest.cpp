@@ -1,5 +1,7 @@
 // The Add New Animation dialog: its defaults, and how OK judges the block number.
 #include "WindowTest.h"
+
+#include <cstdlib>
 #include "framework/MessageBox.h"
 #include "res/resource.h"
 #include "ui/NewAnimDlg.h"
@@ -15,6 +17,11 @@ TEST_F(WindowTest, NewAnimationDialogOpensWithDefaultsOwnedByTheMainWindow) {
                 EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog, IDC_ANIM_NAME));
                 EXPECT_EQ(::GetWindow(dialog, GW_OWNER), mainWindow);
                 EXPECT_FALSE(::IsWindowEnabled(mainWindow));
+                RECT inner, outer;  // centred over the main window
+                ::GetWindowRect(dialog, &inner);
+                ::GetWindowRect(mainWindow, &outer);
+                EXPECT_LE(std::abs((inner.left + inner.right) - (outer.left + outer.right)), 1);
+                EXPECT_LE(std::abs((inner.top + inner.bottom) - (outer.top + outer.bottom)), 1);
                 Type(dialog, IDC_ANIM_NAME, "Walk");  // not remembered by the next opening
                 Click(dialog, IDCANCEL);
             });
