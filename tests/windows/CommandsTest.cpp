@@ -190,17 +190,26 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
         EXPECT_EQ(ItemText(main, IDC_CENTER_Y), "Center y: -30");
 
         // "<" three times and ">" once: two pixels left; "^" once and "v" twice: one down.
-        for (int id : {IDC_NUDGE_LEFT, IDC_NUDGE_LEFT, IDC_NUDGE_LEFT, IDC_NUDGE_RIGHT,
-                       IDC_NUDGE_UP, IDC_NUDGE_DOWN, IDC_NUDGE_DOWN})
-            Click(main, id);
-        EXPECT_EQ(first.centerX, 24);
-        EXPECT_EQ(first.centerY, -31);
+        struct Nudge {
+            int button;
+            int centerX, centerY;
+        };
+        const Nudge nudges[] = {{IDC_NUDGE_LEFT, 23, -30}, {IDC_NUDGE_LEFT, 24, -30},
+                                {IDC_NUDGE_LEFT, 25, -30}, {IDC_NUDGE_RIGHT, 24, -30},
+                                {IDC_NUDGE_UP, 24, -29},   {IDC_NUDGE_DOWN, 24, -30},
+                                {IDC_NUDGE_DOWN, 24, -31}};
+        for (const Nudge& nudge : nudges) {
+            Click(main, nudge.button);
+            EXPECT_EQ(first.centerX, nudge.centerX);
+            EXPECT_EQ(first.centerY, nudge.centerY);
+            placed = PreviewRect(main);
+            EXPECT_EQ(placed.left, 281 - nudge.centerX);
+            EXPECT_EQ(placed.top, 211 - nudge.centerY - 61);
+            EXPECT_EQ(placed.right - placed.left, 44);
+            EXPECT_EQ(ItemText(main, IDC_CENTER_X), "Center X: " + std::to_string(nudge.centerX));
+            EXPECT_EQ(ItemText(main, IDC_CENTER_Y), "Center y: " + std::to_string(nudge.centerY));
+        }
         EXPECT_EQ(again.centerX, 22);  // the same file's other frame keeps its center
-        placed = PreviewRect(main);
-        EXPECT_EQ(placed.left, 281 - 24);
-        EXPECT_EQ(placed.top, 211 + 31 - 61);
-        EXPECT_EQ(ItemText(main, IDC_CENTER_X), "Center X: 24");
-        EXPECT_EQ(ItemText(main, IDC_CENTER_Y), "Center y: -31");
 
         // Selecting an animation empties the preview and keeps the labels; nudges do nothing.
         ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(animations[2]));
