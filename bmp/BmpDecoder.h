@@ -1,6 +1,14 @@
 // Reads the pixels of a ".bmp" file as the platform's own bitmap loader does, as
 // 0x00BBGGRR colours, top row first. One call decodes; a refused file comes back
-// with one sentence that says why.
+// with one sentence that says why, written to follow the file's name and a colon
+// ("frame.bmp: the file's pixel data runs past the end of the file ...").
+//
+// Read: the core (OS/2 1.x) header and the info header with its V2..V5
+// extensions; 1, 2, 4, 8, 16, 24 and 32 bits per pixel; uncompressed, RLE8, RLE4
+// and bit-field pixels; rows stored bottom-up or top-down. Refused before
+// anything is allocated: a width or height beyond 32767, pixel data that does
+// not fit in the file, and formats that are not read (OS/2 2.x headers,
+// embedded JPEG or PNG, other bit counts).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +27,7 @@ struct Image {
 
 struct DecodeResult {
     Image image;
-    std::string error;  // empty when the file was read
+    std::string error;  // empty when the file was read; otherwise `image` is empty
     bool ok() const { return error.empty(); }
 };
 

@@ -1,0 +1,16 @@
+// `quenfrel inspect`: reads a ".uop" patch back, checks it, and tells what it holds.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace quenfrel::cli {
+
+// `args` are the arguments after "inspect". Returns 0 for a valid patch, 1 for an
+// invalid one, 2 for bad usage or a file that can't be read.
+int RunInspect(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+inline constexpr char kInspectSummary[] = "check a .uop patch and tell what it holds";
+
+}  // namespace quenfrel::cli

@@ -1,0 +1,44 @@
+#include "cli/PatchFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace quenfrel::cli {
+
+LoadedFile LoadFile(const std::string& path) {
+    LoadedFile loaded;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        loaded.error = "no such file";
+        return loaded;
+    }
+    if (std::filesystem::is_directory(status)) {
+        loaded.error = "is a folder, not a .uop file";
+        return loaded;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               &std::fclose);
+    if (!file) {
+        loaded.error = std::string("cannot be read: ") + std::strerror(errno);
+        return loaded;
+    }
+    // Read in pieces rather than by a size asked beforehand, which a pipe or a
+    // growing file would not tell truly.
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+        loaded.bytes.insert(loaded.bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk) break;
+    }
+    if (std::ferror(file.get())) {
+        loaded.bytes.clear();
+        loaded.error = std::string("cannot be read: ") + std::strerror(errno);
+    }
+    return loaded;
+}
+
+}  // namespace quenfrel::cli

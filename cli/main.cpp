@@ -1,0 +1,73 @@
+// quenfrel: the command-line tool. Picks the command named by the first argument
+// and hands it the rest.
+#include <array>
+#include <iostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/BuildCommand.h"
+#include "cli/Command.h"
+#include "cli/ExtractCommand.h"
+#include "cli/InspectCommand.h"
+#include "cli/OutputFileSink.h"
+
+namespace {
+
+using quenfrel::cli::CommandEntry;
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    CommandEntry run;
+};
+
+// Every command, in the order the usage lists them. A new command is one more line.
+constexpr std::array kCommands{
+    Command{"build", quenfrel::cli::kBuildSummary, quenfrel::cli::RunBuild},
+    Command{"inspect", quenfrel::cli::kInspectSummary, quenfrel::cli::RunInspect},
+    Command{"extract", quenfrel::cli::kExtractSummary, quenfrel::cli::RunExtract},
+};
+
+void PrintUsage(std::ostream& out) {
+    out << "Usage: quenfrel COMMAND [ARGUMENTS...]\n\n"
+           "Makes .uop animation patches from .bmp frames, and reads them back.\n\nCommands:\n";
+    constexpr std::size_t kNameColumn = 10;
+    for (const Command& command : kCommands) {
+        const std::size_t gap =
+            command.name.size() < kNameColumn ? kNameColumn - command.name.size() : 1;
+        out << "  " << command.name << std::string(gap, ' ') << command.summary << '\n';
+    }
+    out << "\nRun 'quenfrel COMMAND --help' for what a command takes.\n";
+}
+
+int Dispatch(std::span<const std::string> args) {
+    if (args.empty()) {
+        PrintUsage(std::cerr);
+        return quenfrel::cli::kExitFailure;
+    }
+    const std::string_view name = args.front();
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage(std::cout);
+        return quenfrel::cli::kExitOk;
+    }
+    if (name == "--version") {
+        std::cout << "quenfrel " << QUENFREL_VERSION << '\n';
+        return quenfrel::cli::kExitOk;
+    }
+    for (const Command& command : kCommands) {
+        if (command.name == name) return command.run(args.subspan(1), std::cout, std::cerr);
+    }
+    std::cerr << "quenfrel: unknown command \"" << name
+              << "\"; run 'quenfrel --help' for the list\n";
+    return quenfrel::cli::kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quenfrel::cli::RemoveTemporaryFileOnInterrupt();
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return Dispatch(args);
+}

@@ -1,0 +1,87 @@
+// Reads a ".uop" patch file back and checks everything its format fixes: the
+// file and entry headers, each body length, the frame counts and offsets against
+// the records, the runs and the terminators, and that nothing follows the last
+// entry. Reading stops at the first problem, which is told with its byte offset.
+// Whatever the bytes hold, nothing is read out of bounds and no count is believed
+// before the bytes it claims are there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/Records.h"
+
+namespace quenfrel {
+
+struct PatchRun {
+    std::uint32_t header = 0;
+    int xOffset = 0;  // of the run's first pixel, from the frame's center
+    int yOffset = 0;
+    std::uint32_t first = 0;   // where its palette indices begin in the frame's `indices`
+    std::uint32_t length = 0;  // its number of pixels
+};
+
+struct PatchFrame {
+    std::size_t offset = 0;    // of the frame's record in the file
+    std::size_t byteSize = 0;  // of the record: 12 + the runs' headers and indices;
+                               // 0 for a record that a problem cut short
+    std::int16_t centerX = 0;
+    std::int16_t centerY = 0;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    std::vector<PatchRun> runs;
+    // The palette indices of all runs, in run order, each run's left to right.
+    // One array a frame, not one a run, keeps a file of many short runs small.
+    std::vector<std::uint8_t> indices;
+
+    std::span<const std::uint8_t> IndicesOf(const PatchRun& run) const {
+        return std::span(indices).subspan(run.first, run.length);
+    }
+    // Appends a run of the given indices.
+    void AddRun(std::uint32_t header, int xOffset, int yOffset,
+                std::span<const std::uint8_t> runIndices) {
+        runs.push_back({header, xOffset, yOffset, static_cast<std::uint32_t>(indices.size()),
+                        static_cast<std::uint32_t>(runIndices.size())});
+        indices.insert(indices.end(), runIndices.begin(), runIndices.end());
+    }
+};
+
+struct PatchEntry {
+    std::size_t offset = 0;  // of the entry header in the file
+    std::int32_t blockNumber = 0;
+    std::int32_t bodyLength = 0;
+    Palette palette{};
+    std::vector<PatchFrame> frames;
+};
+
+struct PatchProblem {
+    std::size_t offset = 0;  // in the file
+    std::string message;     // what was expected there, and what was found
+};
+
+struct PatchContents {
+    std::int32_t entryCount = 0;  // as the file header announces it
+    // What was read before the first problem; the last entry, and its last
+    // frame, may be incomplete when there is one.
+    std::vector<PatchEntry> entries;
+    std::optional<PatchProblem> problem;
+    // Allowed by the format but never written by this program: a run index that
+    // points at a free palette slot. At most one per frame, its first.
+    std::vector<PatchProblem> warnings;
+
+    bool valid() const { return !problem.has_value(); }
+};
+
+PatchContents ReadPatch(std::span<const std::uint8_t> file);
+
+// The number of opaque pixels of a frame: one per index byte of its runs.
+std::size_t OpaquePixelCount(const PatchFrame& frame);
+
+// The number of palette slots in use (not 0).
+std::size_t UsedPaletteSlots(const Palette& palette);
+
+}  // namespace quenfrel

@@ -1,0 +1,178 @@
+// The decoder against the BMP conformance suite: what the platform's loader
+// returned for each file (reference/<set>/loads.tsv and <name>.px).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmp/BmpDecoder.h"
+
+namespace quenfrel::bmp {
+namespace {
+
+const std::filesystem::path kSuite = std::filesystem::path(QUENFREL_SHARED_DIR) / "bmpsuite";
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct SuiteFile {
+    std::string set;
+    std::string name;
+    bool loaderAccepted = false;
+};
+
+std::vector<SuiteFile> ListSuite() {
+    std::vector<SuiteFile> files;
+    for (const char* set : {"g", "q", "b", "x"}) {
+        std::ifstream loads(kSuite / "reference" / set / "loads.tsv");
+        std::string line;
+        while (std::getline(loads, line)) {
+            std::istringstream fields(line);
+            SuiteFile file{set, {}, false};
+            std::string verdict;
+            fields >> file.name >> verdict;
+            file.loaderAccepted = verdict == "ok";
+            if (!file.name.empty()) files.push_back(file);
+        }
+    }
+    return files;
+}
+
+struct Reference {
+    std::int32_t width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+Reference ReadReference(const SuiteFile& file) {
+    auto stem = std::filesystem::path(file.name).stem().string();
+    auto bytes = ReadAll(kSuite / "reference" / file.set / (stem + ".px"));
+    Reference ref;
+    auto word = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+               std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+    };
+    if (bytes.size() < 8) return ref;
+    ref.width = static_cast<std::int32_t>(word(0));
+    ref.height = static_cast<std::int32_t>(word(4));
+    for (std::size_t at = 8; at + 4 <= bytes.size(); at += 4) ref.pixels.push_back(word(at));
+    return ref;
+}
+
+// Where the decoder parts from the loader's pixels. Every other file must give
+// exactly the loader's pixels, or be refused where the loader refused it.
+// clang-format off
+//
+// | file                | loader (Wine)       | here                  | why                          |
+// |---------------------|---------------------|-----------------------|------------------------------|
+// | g/pal8topdown       | all black           | same as g/pal8        | top-down rows are plain; the |
+// |                     |                     |                       | loader blanks every top-down |
+// |                     |                     |                       | file                         |
+// | q/pal2, pal2color   | all black           | read (4 colours)      | 2 bits per pixel is read; bit|
+// |                     |                     |                       | order checked by a fixture   |
+// | q/rgba32abf         | all black           | same as q/rgba32-2    | BI_ALPHABITFIELDS, same masks|
+// | q/rgb32h52          | refused             | same as q/rgb32-xbgr  | 52-byte (V2) header is read  |
+// | q/rgba32h56         | refused             | same as q/rgba32-2    | 56-byte (V3) header is read  |
+// | q/rgb24jpeg, png    | all black           | refused               | embedded JPEG/PNG not decoded|
+// | q/rgba64            | all black           | refused               | 64 bits per pixel not read   |
+// | q/pal1huffmsb,      | refused             | refused               | OS/2 2.x header not read     |
+// | pal8os2v2*, rle24   |                     |                       |                              |
+// | b/badbitcount       | all black           | refused               | 30000 bits per pixel         |
+// | b/badwidth          | all black           | refused               | negative width               |
+// | b/rletopdown        | all black           | refused               | RLE cannot be top-down       |
+// | b/shortfile         | rows present, rest  | refused               | pixel data runs past the end |
+// |                     | black               |                       | of the file                  |
+// clang-format on
+enum class Expect { kRefused, kSameAs, kRead };
+struct Departure {
+    const char* file;
+    Expect expect;
+    const char* sameAs;  // set/name of the file whose loader pixels this one must give
+};
+const Departure kDepartures[] = {
+    {"g/pal8topdown.bmp", Expect::kSameAs, "g/pal8.bmp"},
+    {"q/pal2.bmp", Expect::kRead, nullptr},
+    {"q/pal2color.bmp", Expect::kRead, nullptr},
+    {"q/rgba32abf.bmp", Expect::kSameAs, "q/rgba32-2.bmp"},
+    {"q/rgb32h52.bmp", Expect::kSameAs, "q/rgb32-xbgr.bmp"},
+    {"q/rgba32h56.bmp", Expect::kSameAs, "q/rgba32-2.bmp"},
+    {"q/rgb24jpeg.bmp", Expect::kRefused, nullptr},
+    {"q/rgb24png.bmp", Expect::kRefused, nullptr},
+    {"q/rgba64.bmp", Expect::kRefused, nullptr},
+    {"b/badbitcount.bmp", Expect::kRefused, nullptr},
+    {"b/badwidth.bmp", Expect::kRefused, nullptr},
+    {"b/rletopdown.bmp", Expect::kRefused, nullptr},
+    {"b/shortfile.bmp", Expect::kRefused, nullptr},
+};
+
+const Departure* FindDeparture(const SuiteFile& file) {
+    for (const Departure& d : kDepartures)
+        if (file.set + "/" + file.name == d.file) return &d;
+    return nullptr;
+}
+
+class BmpSuite : public testing::TestWithParam<SuiteFile> {};
+
+TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
+    const SuiteFile& file = GetParam();
+    DecodeResult result = LoadBmpFile(kSuite / file.set / file.name);
+
+    const Departure* departure = FindDeparture(file);
+    Expect expect = departure             ? departure->expect
+                    : file.loaderAccepted ? Expect::kSameAs
+                                          : Expect::kRefused;
+    if (expect == Expect::kRefused) {
+        EXPECT_FALSE(result.ok()) << "read a file expected to be refused";
+        EXPECT_NE(result.error, "the file cannot be opened");
+        EXPECT_TRUE(result.image.pixels.empty());
+        return;
+    }
+    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_EQ(result.image.pixels.size(),
+              std::size_t(result.image.width) * std::size_t(result.image.height));
+    if (expect == Expect::kRead) return;
+
+    SuiteFile like = file;
+    if (departure) {
+        std::string sameAs = departure->sameAs;
+        like.set = sameAs.substr(0, 1);
+        like.name = sameAs.substr(2);
+    }
+    Reference ref = ReadReference(like);
+    ASSERT_EQ(result.image.width, ref.width);
+    ASSERT_EQ(result.image.height, ref.height);
+    ASSERT_EQ(result.image.pixels.size(), ref.pixels.size());
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = 0; i < ref.pixels.size(); ++i)
+        if (ref.pixels[i] != result.image.pixels[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at (" << first % ref.width << ", " << first / ref.width
+                          << "): got " << std::hex << result.image.pixels[first] << ", want "
+                          << ref.pixels[first];
+}
+
+// Every file of the suite has its line in the loader's list, so none is skipped.
+TEST(BmpSuiteList, CoversEveryFile) {
+    std::size_t files = 0;
+    for (const char* set : {"g", "q", "b", "x"})
+        for (const auto& entry : std::filesystem::directory_iterator(kSuite / set))
+            files += entry.path().extension() == ".bmp";
+    EXPECT_GT(files, 0u);
+    EXPECT_EQ(ListSuite().size(), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, BmpSuite, testing::ValuesIn(ListSuite()),
+                         [](const testing::TestParamInfo<SuiteFile>& param) {
+                             std::string name = param.param.set + "_" + param.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace quenfrel::bmp

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "cli/BuildArguments.h"
+
+namespace quenfrel::cli {
+namespace {
+
+ParsedBuildArguments Parse(std::vector<std::string> args) {
+    return ParseBuildArguments(args);
+}
+
+struct AnimCase {
+    std::string value;
+    std::string name;
+    std::int32_t block;
+};
+
+TEST(BuildArguments, NameAndBlockSplitAtTheLastColon) {
+    const AnimCase cases[] = {
+        {"Walk:12", "Walk", 12},
+        {"a:b:c:7", "a:b:c", 7},
+        {"C:\\frames\\walk:3", "C:\\frames\\walk", 3},
+        {":5", "", 5},
+        {"Run:-2147483648", "Run", INT32_MIN},
+        {"Run:2147483647", "Run", INT32_MAX},
+        {"Run:+8", "Run", 8},
+        {"Run:007", "Run", 7},
+    };
+    for (const AnimCase& c : cases) {
+        const ParsedBuildArguments parsed = Parse({"-o", "x.uop", "--anim", c.value});
+        ASSERT_TRUE(parsed.ok()) << c.value << ": " << parsed.error;
+        ASSERT_EQ(parsed.arguments.animations.size(), 1u);
+        EXPECT_EQ(parsed.arguments.animations[0].name, c.name) << c.value;
+        EXPECT_EQ(parsed.arguments.animations[0].blockNumber, c.block) << c.value;
+    }
+}
+
+TEST(BuildArguments, KeepsAnimationsFramesAndCentersInOrder) {
+    const ParsedBuildArguments parsed =
+        Parse({"--anim", "A:1", "a1.bmp", "--center", "-3,32767", "a2.bmp", "-o", "x.uop", "--anim",
+               "B:2", "--anim", "C:3", "c1.bmp", "--center", "-32768,+0", "--", "-c2.bmp"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const BuildArguments& a = parsed.arguments;
+    EXPECT_EQ(a.output, "x.uop");
+    ASSERT_EQ(a.animations.size(), 3u);
+    ASSERT_EQ(a.animations[0].frames.size(), 2u);
+    EXPECT_EQ(a.animations[0].frames[0].path, "a1.bmp");
+    ASSERT_TRUE(a.animations[0].frames[0].center);
+    EXPECT_EQ(a.animations[0].frames[0].center->x, -3);
+    EXPECT_EQ(a.animations[0].frames[0].center->y, 32767);
+    EXPECT_FALSE(a.animations[0].frames[1].center);
+    EXPECT_TRUE(a.animations[1].frames.empty());
+    ASSERT_EQ(a.animations[2].frames.size(), 2u);
+    EXPECT_EQ(a.animations[2].frames[0].center->x, -32768);
+    EXPECT_EQ(a.animations[2].frames[0].center->y, 0);
+    EXPECT_EQ(a.animations[2].frames[1].path, "-c2.bmp");
+}
+
+TEST(BuildArguments, HelpAnywhereBeforeTheEndOfOptionsAsksForUsage) {
+    EXPECT_TRUE(Parse({"--anim", "--help"}).arguments.help);
+    EXPECT_TRUE(Parse({"-h"}).arguments.help);
+    EXPECT_FALSE(Parse({"-o", "x.uop", "--anim", "A:1", "--", "--help"}).arguments.help);
+}
+
+}  // namespace
+}  // namespace quenfrel::cli

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "cli/BuildArguments.h"
+#include "cli/BuildCommand.h"
+#include "model/FrameEncoder.h"
+#include "patch/PatchWriter.h"
+#include "tests/support/BmpWriter.h"
+#include "tests/support/TestPatches.h"
+#include "tests/support/TestPixels.h"
+
+namespace quenfrel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome Build(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    Outcome outcome;
+    outcome.status = RunBuild(args, out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The bytes the core writer gives for the same pictures, centers and order.
+struct OracleFrame {
+    Picture* picture;
+    std::optional<FrameCenter> center;
+};
+struct OracleAnimation {
+    std::int32_t block;
+    std::vector<OracleFrame> frames;
+};
+
+std::vector<std::uint8_t> Oracle(const std::vector<OracleAnimation>& animations) {
+    Project project;
+    for (const OracleAnimation& animation : animations) {
+        const std::size_t at = project.AppendAnimation(animation.block);
+        for (const OracleFrame& frame : animation.frames) {
+            FrameInfo info = FrameOf(*frame.picture);
+            if (frame.center) {
+                info.centerX = frame.center->x;
+                info.centerY = frame.center->y;
+            }
+            project.AppendFrame(at, std::move(info));
+        }
+    }
+    MemorySink sink;
+    PictureEncoding encoding;
+    WritePatch(sink, project.View(), encoding);
+    return sink.data();
+}
+
+class BuildCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  ("quenfrel-cli-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string Bmp(const std::string& name, const Picture& picture) const {
+        WriteBmpFile(folder_ / name, picture);
+        return Path(name);
+    }
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
+    Picture walk1(4, {W, R, R, K, B, W, G, G});
+    Picture walk2(3, {R, G, B, 0x123456, 0x123456, W});
+    Picture idle(5, 3, 0x00AA00);
+    idle.at(2, 1) = W;
+    const std::string a = Bmp("walk1.bmp", walk1);
+    const std::string b = Bmp("walk2.bmp", walk2);
+    const std::string c = Bmp("idle.bmp", idle);
+
+    const Outcome outcome =
+        Build({"-o", Path("out.uop"), "--anim", "Walk:12", a, b, "--center", "-7,300", a, "--anim",
+               "Nothing:99", "--anim", "Id:le:-5", c, "--center", "2,0", b});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(ReadFile(Path("out.uop")),
+              Oracle({{12, {{&walk1, {}}, {&walk2, FrameCenter{-7, 300}}, {&walk1, {}}}},
+                      {99, {}},
+                      {-5, {{&idle, FrameCenter{2, 0}}, {&walk2, {}}}}}));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"walk1.bmp", "walk2.bmp", "idle.bmp", "out.uop"}));
+    EXPECT_NE(outcome.out.find("Nothing (99): no frames"), std::string::npos) << outcome.out;
+}
+
+TEST_F(BuildCommand, WithoutAnimationsWritesTheEmptyPatch) {
+    ASSERT_EQ(Build({"-o", Path("empty.uop")}).status, 0);
+    EXPECT_EQ(ReadFile(Path("empty.uop")), Oracle({}));
+}
+
+TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
+    Picture wide(600, 1, W);
+    wide.at(0, 0) = R;
+    wide.at(599, 0) = G;
+    const std::string file = Bmp("wide.bmp", wide);
+    const Outcome outcome =
+        Build({"-o", Path("out.uop"), "--anim", "W:1", file, "--center", "550,0"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "quenfrel build: " + file +
+                               ": ERROR: frame reaches farther than 512 pixels from its center; "
+                               "those pixels were left out.\n");
+    EXPECT_EQ(ReadFile(Path("out.uop")), Oracle({{1, {{&wide, FrameCenter{550, 0}}}}}));
+}
+
+TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
+    // Colour i differs from all others in RGB555 and is opaque.
+    auto distinct = [](int i) {
+        return static_cast<std::uint32_t>(0x800000 | (i / 32) << 11 | (i % 32) << 3);
+    };
+    // 258 colours over two frames: the last two find no slot.
+    Picture first(200, 1, W);
+    Picture second(58, 1, W);
+    for (int x = 0; x < 200; ++x) first.at(x, 0) = distinct(x);
+    for (int x = 0; x < 58; ++x) second.at(x, 0) = distinct(200 + x);
+    const std::string a = Bmp("first.bmp", first);
+    const std::string b = Bmp("second.bmp", second);
+    const Outcome outcome = Build({"-o", Path("out.uop"), "--anim", "Many:3", a, b});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err,
+              "quenfrel build: --anim Many:3: more colours than the palette's 256; 2 pixels were "
+              "written with the palette's first colour\n");
+    EXPECT_EQ(ReadFile(Path("out.uop")), Oracle({{3, {{&first, {}}, {&second, {}}}}}));
+
+    Picture exactly(256, 1, W);
+    for (int x = 0; x < 256; ++x) exactly.at(x, 0) = distinct(x);
+    const std::string c = Bmp("exactly.bmp", exactly);
+    EXPECT_EQ(Build({"-o", Path("out.uop"), "--anim", "Full:4", c}).err, "");
+}
+
+TEST_F(BuildCommand, ReplacesAnExistingTargetOnlyWhenTheNewPatchIsComplete) {
+    Picture dot(1, {R});
+    const std::string frame = Bmp("dot.bmp", dot);
+    WriteFile(Path("out.uop"), {'o', 'l', 'd'});
+    ASSERT_EQ(Build({"-o", Path("out.uop"), "--anim", "A:1", frame}).status, 0);
+    EXPECT_EQ(ReadFile(Path("out.uop")), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"dot.bmp", "out.uop"}));
+}
+
+TEST_F(BuildCommand, WritesThroughASymbolicLinkIntoTheFileItPointsAt) {
+    Picture dot(1, {R});
+    const std::string frame = Bmp("dot.bmp", dot);
+    WriteFile(Path("real.uop"), {'o', 'l', 'd'});
+    fs::create_symlink(Path("real.uop"), Path("link.uop"));
+    ASSERT_EQ(Build({"-o", Path("link.uop"), "--anim", "A:1", frame}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(Path("link.uop")));
+    EXPECT_EQ(ReadFile(Path("real.uop")), Oracle({{1, {{&dot, {}}}}}));
+}
+
+struct BadInput {
+    std::vector<std::string> args;  // "@" stands for the test's folder
+    std::string named;              // what the message must name
+};
+
+TEST_F(BuildCommand, BadInputGivesOneMessageNamingItAndNoFile) {
+    Bmp("a.bmp", Picture(2, {R, G}));
+    WriteFile(Path("notbmp.bmp"), {'h', 'e', 'l', 'l', 'o'});
+    WriteFile(Path("cut.bmp"), [] {
+        std::vector<std::uint8_t> bytes = BmpBytes(Picture(8, 8, R));
+        bytes.resize(80);
+        return bytes;
+    }());
+    fs::create_directory(Path("sub.bmp"));
+    const std::vector<BadInput> cases = {
+        {{"--anim", "A:1", "@/a.bmp"}, "-o"},
+        {{"-o"}, "-o"},
+        {{"-o", "@/out.uop", "-o", "@/other.uop"}, "-o @/other.uop"},
+        {{"-o", "@/out.uop", "--anim"}, "--anim"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--center"}, "--center"},
+        {{"-o", "@/out.uop", "--anim", "-o"}, "--anim"},
+        {{"-o", "@/out.uop", "--anim", "Walk"}, "--anim Walk"},
+        {{"-o", "@/out.uop", "--anim", "Walk:"}, "--anim Walk:"},
+        {{"-o", "@/out.uop", "--anim", "Walk:12x"}, "--anim Walk:12x"},
+        {{"-o", "@/out.uop", "--anim", "Walk:0x10"}, "--anim Walk:0x10"},
+        {{"-o", "@/out.uop", "--anim", "Walk:2147483648"}, "--anim Walk:2147483648"},
+        {{"-o", "@/out.uop", "--anim", "Walk:+-1"}, "--anim Walk:+-1"},
+        {{"-o", "@/out.uop", "--anim", "Walk: 1"}, "--anim Walk: 1"},
+        {{"-o", "@/out.uop", "--frames", "@/a.bmp"}, "--frames"},
+        {{"-o", "@/out.uop", "@/a.bmp", "--anim", "A:1"}, "@/a.bmp"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "--center", "1,2"}, "--center 1,2"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--center", "1"}, "--center 1"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--center", "1,2,3"}, "--center 1,2,3"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--center", "1,y"}, "--center 1,y"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--center", "32768,0"},
+         "--center 32768,0"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--center", "0,-32769"},
+         "--center 0,-32769"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--center", "1,2", "--center", "3,4"},
+         "--center 3,4"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/missing.bmp"}, "@/missing.bmp"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/sub.bmp"}, "@/sub.bmp"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/notbmp.bmp"}, "@/notbmp.bmp"},
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/cut.bmp"}, "@/cut.bmp"},
+        // Found only once the first animation is written.
+        {{"-o", "@/out.uop", "--anim", "A:1", "@/a.bmp", "--anim", "B:2", "@/notbmp.bmp"},
+         "@/notbmp.bmp"},
+        {{"-o", "@/sub.bmp", "--anim", "A:1", "@/a.bmp"}, "@/sub.bmp"},
+        {{"-o", "@/a.bmp", "--anim", "A:1", "@/a.bmp"}, "-o @/a.bmp"},
+        {{"-o", "@/none/out.uop", "--anim", "A:1", "@/a.bmp"}, "@/none/out.uop"},
+    };
+    const std::set<std::string> before = Entries();
+    auto expand = [&](std::string text) {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, folder_.string());
+        return text;
+    };
+    for (const BadInput& c : cases) {
+        std::vector<std::string> args;
+        std::string shown;
+        for (const std::string& arg : c.args) {
+            args.push_back(expand(arg));
+            shown += arg + " ";
+        }
+        const Outcome outcome = Build(args);
+        EXPECT_EQ(outcome.status, 2) << shown;
+        EXPECT_EQ(outcome.out, "") << shown;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << shown << "\n"
+                                                                               << outcome.err;
+        EXPECT_NE(outcome.err.find(expand(c.named)), std::string::npos) << shown << "\n"
+                                                                        << outcome.err;
+        EXPECT_EQ(Entries(), before) << shown;
+    }
+}
+
+TEST_F(BuildCommand, AFailedBuildLeavesAnExistingTargetUntouched) {
+    Bmp("a.bmp", Picture(2, {R, G}));
+    WriteFile(Path("broken.bmp"), {'B', 'M', 0, 0});
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd', ' ', 'p', 'a', 't', 'c', 'h'};
+    WriteFile(Path("out.uop"), old);
+    const std::set<std::string> before = Entries();
+    const std::vector<std::vector<std::string>> failures = {
+        {"-o", Path("out.uop"), "--anim", "A:x", Path("a.bmp")},
+        {"-o", Path("out.uop"), "--anim", "A:1", Path("a.bmp"), Path("gone.bmp")},
+        {"-o", Path("out.uop"), "--anim", "A:1", Path("a.bmp"), "--anim", "B:2",
+         Path("broken.bmp")},
+    };
+    for (const auto& args : failures) {
+        EXPECT_EQ(Build(args).status, 2);
+        EXPECT_EQ(ReadFile(Path("out.uop")), old);
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
+TEST_F(BuildCommand, AWriteThatFailsNamesTheTarget) {
+    Bmp("a.bmp", Picture(2, {R, G}));
+    const Outcome full = Build({"-o", "/dev/full", "--anim", "A:1", Path("a.bmp")});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "quenfrel build: /dev/full: cannot write: No space left on device\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST_F(BuildCommand, AFolderWithoutWriteAccessGetsNoFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    Bmp("a.bmp", Picture(2, {R, G}));
+    fs::create_directory(Path("locked"));
+    fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    const Outcome outcome = Build({"-o", Path("locked/out.uop"), "--anim", "A:1", Path("a.bmp")});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find(Path("locked/out.uop")), std::string::npos) << outcome.err;
+    fs::permissions(Path("locked"), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(Path("locked")));
+}
+
+TEST_F(BuildCommand, HelpDescribesTheUsage) {
+    const Outcome outcome = Build({"--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.rfind("Usage: quenfrel build -o OUT.uop --anim NAME:BLOCK FRAME.bmp", 0),
+              0u)
+        << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+}
+
+}  // namespace
+}  // namespace quenfrel::cli

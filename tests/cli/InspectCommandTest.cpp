@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/InspectCommand.h"
+#include "patch/PatchReader.h"
+#include "tests/cli/PatchFolder.h"
+#include "tests/support/TestPatches.h"
+
+namespace quenfrel::cli {
+namespace {
+
+using namespace test;
+
+// Two entries: block 7 with a bar of three pixels and a pair of two, block -3
+// with a blank frame. The file is 1131 bytes; frame 2's terminator is at 582.
+class Inspect : public PatchFolder {
+protected:
+    void SetUp() override {
+        PatchFolder::SetUp();
+        project_.AppendAnimation(7);
+        project_.AppendFrame(0, FrameOf(bar_));
+        project_.AppendFrame(0, FrameOf(pair_));
+        project_.AppendAnimation(-3);
+        project_.AppendFrame(1, FrameOf(blank_));
+        bytes_ = WriteProject(project_);
+    }
+
+    Picture bar_{5, {W, R, G, R, W}};
+    Picture pair_{2, {B, B}};
+    Picture blank_{2, 2, W};
+    Project project_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+TEST_F(Inspect, SummarisesEveryEntryAndFrameOfAValidPatch) {
+    const std::string path = Save("two.uop", bytes_);
+    const CommandOutcome run = RunCommand(RunInspect, {path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              path +
+                  ": 1131 bytes, 2 entries\n"
+                  "entry 1 at offset 12: block 7, 2 frames, 3 palette colours\n"
+                  "  frame 1 at offset 549: center (2, 0), size 5x1, 1 run, 3 opaque pixels, "
+                  "19 bytes\n"
+                  "  frame 2 at offset 568: center (1, 0), size 2x1, 1 run, 2 opaque pixels, "
+                  "18 bytes\n"
+                  "entry 2 at offset 586: block -3, 1 frame, 0 palette colours\n"
+                  "  frame 1 at offset 1119: center (1, -1), size 2x2, 0 runs, 0 opaque pixels, "
+                  "12 bytes\n"
+                  "valid\n");
+}
+
+TEST_F(Inspect, JsonHoldsTheSameAsTheText) {
+    const std::string path = Save("two.uop", bytes_);
+    const CommandOutcome run = RunCommand(RunInspect, {"--json", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["file"], path);
+    EXPECT_EQ(report["bytes"], 1131);
+    EXPECT_EQ(report["entryCount"], 2);
+    EXPECT_EQ(report["valid"], true);
+    EXPECT_TRUE(report["problem"].is_null());
+    EXPECT_TRUE(report["warnings"].empty());
+    ASSERT_EQ(report["entries"].size(), 2u);
+    const nlohmann::json& first = report["entries"][0];
+    EXPECT_EQ(first["offset"], 12);
+    EXPECT_EQ(first["blockNumber"], 7);
+    EXPECT_EQ(first["frameCount"], 2);
+    EXPECT_EQ(first["paletteColours"], 3);
+    EXPECT_EQ(first["frames"][1], nlohmann::json({{"offset", 568},
+                                                  {"centerX", 1},
+                                                  {"centerY", 0},
+                                                  {"width", 2},
+                                                  {"height", 1},
+                                                  {"runs", 1},
+                                                  {"opaquePixels", 2},
+                                                  {"bytes", 18}}));
+    EXPECT_EQ(report["entries"][1]["blockNumber"], -3);
+}
+
+TEST_F(Inspect, AnInvalidPatchEndsWithItsFirstProblemAndStatusOne) {
+    bytes_.resize(584);  // inside frame 2's terminator
+    const std::string path = Save("cut.uop", bytes_);
+    const CommandOutcome text = RunCommand(RunInspect, {path});
+    EXPECT_EQ(text.status, 1);
+    const std::string last = text.out.substr(text.out.rfind('\n', text.out.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("invalid at offset 582: expected ", 0), 0u) << last;
+    EXPECT_NE(text.out.find("  frame 1 at offset 549: center (2, 0)"), std::string::npos);
+    EXPECT_NE(text.out.find("  frame 2 at offset 568: incomplete\n"), std::string::npos);
+
+    const CommandOutcome json = RunCommand(RunInspect, {path, "--json"});
+    EXPECT_EQ(json.status, 1);
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["valid"], false);
+    EXPECT_EQ(report["problem"]["offset"], 582);
+    EXPECT_EQ(report["entries"][0]["frames"][1]["incomplete"], true);
+    EXPECT_EQ(report["problem"]["message"], ReadPatch(bytes_).problem->message);
+}
+
+TEST_F(Inspect, AFreePaletteSlotIsAWarningOfAValidPatch) {
+    bytes_.at(562) = 200;
+    const CommandOutcome run = RunCommand(RunInspect, {Save("odd.uop", bytes_)});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("warning at offset 562: entry 1 frame 1 uses palette slot 200"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 6), "valid\n");
+}
+
+TEST_F(Inspect, BadUsageAndUnreadableFilesGetStatusTwo) {
+    const std::string patch = Save("two.uop", bytes_);
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no patch file given"},
+        {{"--json"}, "no patch file given"},
+        {{"--yaml", patch}, "unknown option \"--yaml\""},
+        {{patch, patch}, "is a second"},
+        {{Path("missing.uop")}, "missing.uop: no such file"},
+        {{folder_.string()}, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome run = RunCommand(RunInspect, c.args);
+        EXPECT_EQ(run.status, 2) << c.says;
+        EXPECT_EQ(run.out, "") << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(RunCommand(RunInspect, {"--help"}).status, 0);
+    // After "--" a name that looks like an option is a file.
+    EXPECT_NE(RunCommand(RunInspect, {"--", "--json"}).err.find("--json: no such file"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace quenfrel::cli

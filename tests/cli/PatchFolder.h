@@ -1,0 +1,67 @@
+// A fresh folder per test for the commands that read patches, and a way to run
+// a command in-process and keep what it printed.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+
+namespace quenfrel::test {
+
+struct CommandOutcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline CommandOutcome RunCommand(cli::CommandEntry command, const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    CommandOutcome outcome;
+    outcome.status = command(args, out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+class PatchFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quenfrel-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
+                   std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string Save(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return Path(name);
+    }
+    std::set<std::string> Names(const std::string& sub) const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ / sub))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::filesystem::path folder_;
+};
+
+}  // namespace quenfrel::test

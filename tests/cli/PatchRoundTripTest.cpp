@@ -1,0 +1,115 @@
+// The conformance images through `quenfrel build` and back through the reader:
+// every opaque pixel at its place with its colour truncated to RGB555, every
+// other pixel transparent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "bmp/BmpDecoder.h"
+#include "cli/BuildCommand.h"
+#include "cli/PatchFile.h"
+#include "model/Color.h"
+#include "patch/PatchReader.h"
+#include "tests/cli/PatchFolder.h"
+
+namespace quenfrel::cli {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+using PixelMap = std::map<std::pair<int, int>, std::uint16_t>;
+
+struct SuiteImage {
+    std::string path;
+    bmp::Image image;
+};
+
+// The images of the suite's good set that the decoder reads and whose opaque
+// colours fit one palette; the others can't come back colour for colour.
+std::vector<SuiteImage> PaletteSizedImages(std::size_t& skipped) {
+    std::vector<SuiteImage> images;
+    std::vector<fs::path> paths;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(QUENFREL_SHARED_DIR) / "bmpsuite" / "g"))
+        if (entry.path().extension() == ".bmp") paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) {
+        bmp::DecodeResult decoded = bmp::LoadBmpFile(path);
+        if (!decoded.ok()) {
+            ++skipped;
+            continue;
+        }
+        std::set<std::uint16_t> colours;
+        for (std::uint32_t pixel : decoded.image.pixels) {
+            const std::uint16_t rgb555 = ColorToRgb555(pixel);
+            if (!IsTransparent(rgb555)) colours.insert(rgb555);
+        }
+        if (colours.size() > kPaletteSize) {
+            ++skipped;
+            continue;
+        }
+        images.push_back({path.string(), std::move(decoded.image)});
+    }
+    return images;
+}
+
+using RoundTrip = PatchFolder;
+
+TEST_F(RoundTrip, ConformanceImagesComeBackPixelForPixel) {
+    std::size_t skipped = 0;
+    const std::vector<SuiteImage> images = PaletteSizedImages(skipped);
+    ASSERT_GE(images.size(), 15u) << skipped << " skipped";
+
+    // One animation per image, each image a frame with its default center.
+    std::vector<std::string> args{"-o", Path("suite.uop")};
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        args.push_back("--anim");
+        args.push_back("image:" + std::to_string(i));
+        args.push_back(images[i].path);
+    }
+    const CommandOutcome build = RunCommand(RunBuild, args);
+    ASSERT_EQ(build.status, 0) << build.err;
+
+    const LoadedFile file = LoadFile(Path("suite.uop"));
+    ASSERT_TRUE(file.ok()) << file.error;
+    const PatchContents contents = ReadPatch(file.bytes);
+    ASSERT_TRUE(contents.valid()) << contents.problem->message;
+    EXPECT_TRUE(contents.warnings.empty());
+    ASSERT_EQ(contents.entries.size(), images.size());
+
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const bmp::Image& image = images[i].image;
+        const PatchEntry& entry = contents.entries[i];
+        EXPECT_EQ(entry.blockNumber, static_cast<std::int32_t>(i));
+        ASSERT_EQ(entry.frames.size(), 1u);
+        const PatchFrame& frame = entry.frames[0];
+        EXPECT_EQ(frame.width, image.width);
+        EXPECT_EQ(frame.height, image.height);
+
+        PixelMap expected;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint16_t rgb555 =
+                    ColorToRgb555(image.pixels[static_cast<std::size_t>(y * image.width + x)]);
+                if (!IsTransparent(rgb555)) expected[{x, y}] = rgb555;
+            }
+        }
+        PixelMap read;
+        for (const PatchRun& run : frame.runs) {
+            const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
+            for (std::size_t k = 0; k < indices.size(); ++k) {
+                read[{frame.centerX + run.xOffset + static_cast<int>(k),
+                      frame.height + frame.centerY + run.yOffset}] = entry.palette[indices[k]];
+            }
+        }
+        EXPECT_EQ(read, expected) << images[i].path;
+    }
+}
+
+}  // namespace
+}  // namespace quenfrel::cli

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "model/Color.h"
+#include "model/RunHeader.h"
+#include "patch/PatchReader.h"
+#include "tests/support/RandomSprite.h"
+#include "tests/support/TestPatches.h"
+
+namespace quenfrel {
+namespace {
+
+using namespace test;
+
+// Where each opaque pixel of a frame lands, by the frame's center, with its colour.
+using PixelMap = std::map<std::pair<int, int>, std::uint16_t>;
+
+PixelMap ExpectedPixels(const Picture& picture) {
+    PixelMap pixels;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint16_t color =
+                ColorToRgb555(picture.pixels[static_cast<std::size_t>(y * picture.width + x)]);
+            if (!IsTransparent(color)) pixels[{x, y}] = color;
+        }
+    }
+    return pixels;
+}
+
+// Places every index of the frame's runs back in picture columns and rows.
+PixelMap ReadBackPixels(const PatchFrame& frame, const Palette& palette) {
+    PixelMap pixels;
+    for (const PatchRun& run : frame.runs) {
+        const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const int x = frame.centerX + run.xOffset + static_cast<int>(i);
+            const int y = frame.height + frame.centerY + run.yOffset;
+            const bool fresh = pixels.emplace(std::pair{x, y}, palette[indices[i]]).second;
+            EXPECT_TRUE(fresh) << "pixel (" << x << ", " << y << ") written twice";
+        }
+    }
+    return pixels;
+}
+
+TEST(ReadPatch, GeneratedSpritesComeBackPixelForPixel) {
+    std::mt19937 random(20261221);
+    std::vector<Picture> pictures;
+    pictures.reserve(40);
+    Project project;
+    std::uniform_int_distribution<int> shift(-30, 30);
+    for (int anim = 0; anim < 5; ++anim) {
+        project.AppendAnimation(anim * 1000 - 2000);
+        for (int f = 0; f < 8; ++f) {
+            Picture& picture = pictures.emplace_back(RandomSprite(random));
+            FrameInfo frame = FrameOf(picture);
+            frame.centerX = static_cast<std::int16_t>(frame.centerX + shift(random));
+            frame.centerY = static_cast<std::int16_t>(frame.centerY + shift(random));
+            project.AppendFrame(static_cast<std::size_t>(anim), std::move(frame));
+        }
+    }
+    const std::vector<std::uint8_t> file = WriteProject(project);
+    const PatchContents contents = ReadPatch(file);
+
+    ASSERT_TRUE(contents.valid()) << contents.problem->offset << ": " << contents.problem->message;
+    EXPECT_TRUE(contents.warnings.empty());
+    ASSERT_EQ(contents.entryCount, 5);
+    ASSERT_EQ(contents.entries.size(), 5u);
+    for (std::size_t a = 0; a < 5; ++a) {
+        const PatchEntry& entry = contents.entries[a];
+        EXPECT_EQ(entry.blockNumber, project.Animation(a).blockNumber);
+        EXPECT_EQ(entry.palette, project.Animation(a).palette);
+        ASSERT_EQ(entry.frames.size(), 8u);
+        for (std::size_t f = 0; f < 8; ++f) {
+            const FrameInfo& written = project.Frame(a, f);
+            const PatchFrame& read = entry.frames[f];
+            EXPECT_EQ(read.centerX, written.centerX);
+            EXPECT_EQ(read.centerY, written.centerY);
+            EXPECT_EQ(read.width, written.width);
+            EXPECT_EQ(read.height, written.height);
+            EXPECT_EQ(read.byteSize, static_cast<std::size_t>(EncodedFrameSize(written)));
+            EXPECT_EQ(ReadBackPixels(read, entry.palette),
+                      ExpectedPixels(*static_cast<const Picture*>(written.hBitmap)))
+                << "animation " << a << " frame " << f;
+        }
+    }
+}
+
+TEST(ReadPatch, EmptyFilesAndEntriesWithoutFramesAreValid) {
+    Project empty;
+    const PatchContents none = ReadPatch(WriteProject(empty));
+    EXPECT_TRUE(none.valid());
+    EXPECT_EQ(none.entryCount, 0);
+    EXPECT_TRUE(none.entries.empty());
+
+    // The format allows an entry of no frames: a body of palette and count alone.
+    std::vector<std::uint8_t> file = SerializeFileHeader(1);
+    AnimInfo anim;
+    anim.blockNumber = 3;
+    const std::vector<std::uint8_t> entry = SerializeAnimationEntry(AnimationView{&anim, {}});
+    file.insert(file.end(), entry.begin(), entry.end());
+    const PatchContents frameless = ReadPatch(file);
+    ASSERT_TRUE(frameless.valid()) << frameless.problem->message;
+    ASSERT_EQ(frameless.entries.size(), 1u);
+    EXPECT_EQ(frameless.entries[0].bodyLength, 516);
+    EXPECT_TRUE(frameless.entries[0].frames.empty());
+}
+
+// Two entries whose every field stands at a known offset:
+//   12  entry 1 (block 7): header 12..24, palette 25, frame count 537,
+//       offsets 541 and 545 (12 and 31);
+//   549 frame 1: center X 549, center Y 551, width 553, height 555,
+//       run header 557 (3 pixels), indices 561..563, terminator 564;
+//   568 frame 2: run header 576 (2 pixels), indices 580..581, terminator 582;
+//   586 entry 2 (block -3): body 599, frame count 1111, offset 1115;
+//   1119 its frame (no opaque pixel): terminator 1127; the file ends at 1131.
+class MalformedPatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project_.AppendAnimation(7);
+        project_.AppendFrame(0, FrameOf(bar_));
+        project_.AppendFrame(0, FrameOf(pair_));
+        project_.AppendAnimation(-3);
+        project_.AppendFrame(1, FrameOf(blank_));
+        file_ = WriteProject(project_);
+        ASSERT_EQ(file_.size(), 1131u);
+        ASSERT_TRUE(ReadPatch(file_).valid());
+    }
+
+    Picture bar_{5, {W, R, G, R, W}};
+    Picture pair_{2, {B, B}};
+    Picture blank_{2, 2, W};
+    Project project_;
+    std::vector<std::uint8_t> file_;
+};
+
+struct Malformation {
+    const char* name;
+    std::size_t truncateTo;  // kWhole: keep the length
+    std::size_t pokeAt;      // 0: no change
+    std::uint32_t value;
+    int width;  // bytes poked: 1 or 4; -1 appends one byte
+    std::size_t problemOffset;
+    const char* says;
+};
+
+constexpr std::size_t kWhole = SIZE_MAX;
+constexpr std::size_t kNoPoke = 0;
+
+TEST_F(MalformedPatch, EachFaultIsReportedAtItsOffset) {
+    const Malformation cases[] = {
+        {"empty file", 0, kNoPoke, 0, 4, 0, "the file ends at offset 0"},
+        {"cut in the magic", 2, kNoPoke, 0, 4, 0, "the magic"},
+        {"bad magic", kWhole, 2, 'Q', 1, 2, "\"UOP\""},
+        {"format byte 5", kWhole, 3, 5, 1, 3, "format byte 4"},
+        {"cut in the entry count", 6, kNoPoke, 0, 4, 4, "entry count"},
+        {"negative entry count", kWhole, 4, 0xFFFFFFFF, 4, 4, "0 or more"},
+        {"cut in the reserved word", 10, kNoPoke, 0, 4, 8, "reserved"},
+        {"reserved word set", kWhole, 8, 1, 4, 8, "reserved word of the file header to be 0"},
+        {"cut after the file header", 12, kNoPoke, 0, 4, 12, "entry 1 of the 2"},
+        {"one entry more than present", kWhole, 4, 3, 4, 1131, "entry 3 of the 3"},
+        {"one entry fewer than present", kWhole, 4, 1, 4, 586, "found 545 bytes more"},
+        {"a trailing byte", kWhole, kNoPoke, 0, -1, 1131, "end of the file"},
+        {"entry type 5", kWhole, 12, 5, 1, 12, "entry type 6"},
+        {"cut in the block number", 15, kNoPoke, 0, 4, 13, "block number"},
+        {"cut in the body length", 19, kNoPoke, 0, 4, 17, "body length"},
+        {"body length below 516", kWhole, 17, 515, 4, 17, "at least 516"},
+        {"entry reserved word set", kWhole, 21, 9, 4, 21, "reserved word of entry 1"},
+        {"body length one too long", kWhole, 17, 562, 4, 586, "leaves 1 byte more"},
+        {"body length one too short", kWhole, 17, 560, 4, 582, "body of entry 1"},
+        {"cut in the palette", 100, kNoPoke, 0, 4, 25, "palette of entry 1"},
+        {"cut in the frame count", 539, kNoPoke, 0, 4, 537, "frame count"},
+        {"negative frame count", kWhole, 537, 0xFFFFFFFE, 4, 537, "0 or more"},
+        {"huge frame count", kWhole, 537, 0x7FFFFFFF, 4, 541, "frame offsets"},
+        {"frame count one more", kWhole, 537, 3, 4, 541, "to be 16"},
+        {"cut in the frame offsets", 547, kNoPoke, 0, 4, 541, "frame offsets"},
+        {"first offset wrong", kWhole, 541, 9, 4, 541, "to be 12"},
+        {"second offset outside", kWhole, 545, 99999, 4, 545, "between 24"},
+        {"second offset negative", kWhole, 545, 0xFFFFFFF0, 4, 545, "between 24"},
+        {"second offset short of the record", kWhole, 545, 30, 4, 564, "frame offset 2, 30"},
+        {"second offset past the record", kWhole, 545, 32, 4, 545, "to be 31"},
+        {"cut in center Y", 552, kNoPoke, 0, 4, 551, "center Y of entry 1 frame 1"},
+        {"cut in the height", 556, kNoPoke, 0, 4, 555, "height"},
+        {"cut in a run header", 559, kNoPoke, 0, 4, 557, "run header or the terminator"},
+        {"cut in the indices", 562, kNoPoke, 0, 4, 557, "the file ends at offset 562"},
+        {"run overrunning its record", kWhole, 557, PackRunHeader(-1, -1, 4095), 4, 557,
+         "inside the record of entry 1 frame 1"},
+        {"last run overrunning the body", kWhole, 576, PackRunHeader(0, -1, 100), 4, 576,
+         "inside the body of entry 1"},
+        {"run of length 0", kWhole, 557, PackRunHeader(-1, -1, 0), 4, 557, "length 0"},
+        {"terminator replaced by a run", kWhole, 582, PackRunHeader(0, 0, 1), 4, 582,
+         "inside the body of entry 1"},
+        {"cut in a terminator", 584, kNoPoke, 0, 4, 582, "terminator"},
+        {"cut in the second entry", 600, kNoPoke, 0, 4, 599, "palette of entry 2"},
+        {"cut in the last terminator", 1129, kNoPoke, 0, 4, 1127, "the file ends at offset 1129"},
+    };
+    for (const Malformation& fault : cases) {
+        std::vector<std::uint8_t> file = file_;
+        if (fault.truncateTo != kWhole) file.resize(fault.truncateTo);
+        if (fault.width == -1) file.push_back(0);
+        if (fault.pokeAt != kNoPoke) {
+            if (fault.width == 1)
+                file.at(fault.pokeAt) = static_cast<std::uint8_t>(fault.value);
+            else
+                PutU32(file, fault.pokeAt, fault.value);
+        }
+        const PatchContents contents = ReadPatch(file);
+        ASSERT_FALSE(contents.valid()) << fault.name;
+        EXPECT_EQ(contents.problem->offset, fault.problemOffset)
+            << fault.name << ": " << contents.problem->message;
+        EXPECT_NE(contents.problem->message.find(fault.says), std::string::npos)
+            << fault.name << ": " << contents.problem->message;
+        EXPECT_NE(contents.problem->message.find("expected"), std::string::npos) << fault.name;
+    }
+}
+
+TEST_F(MalformedPatch, EveryShortenedOrFlippedFileIsReadWithinItsBytes) {
+    for (std::size_t size = 0; size < file_.size(); ++size) {
+        const std::vector<std::uint8_t> cut(file_.begin(), file_.begin() + size);
+        const PatchContents contents = ReadPatch(cut);
+        ASSERT_FALSE(contents.valid()) << size;
+        EXPECT_LE(contents.problem->offset, size);
+    }
+    for (std::size_t at = 0; at < file_.size(); ++at) {
+        for (int flip : {0x01, 0x80, 0xFF}) {
+            std::vector<std::uint8_t> file = file_;
+            file[at] = static_cast<std::uint8_t>(file[at] ^ flip);
+            const PatchContents contents = ReadPatch(file);
+            if (!contents.valid()) {
+                EXPECT_LE(contents.problem->offset, file.size()) << at;
+            }
+        }
+    }
+}
+
+TEST_F(MalformedPatch, WhatWasReadBeforeTheProblemIsKept) {
+    file_.resize(1129);
+    const PatchContents contents = ReadPatch(file_);
+    ASSERT_EQ(contents.entries.size(), 2u);
+    ASSERT_EQ(contents.entries[0].frames.size(), 2u);
+    EXPECT_EQ(contents.entries[0].frames[1].runs.size(), 1u);
+    EXPECT_EQ(contents.entries[1].blockNumber, -3);
+}
+
+TEST_F(MalformedPatch, AnIndexOfAFreeSlotIsOnlyAWarning) {
+    file_.at(562) = 200;  // frame 1's middle pixel; entry 1 uses slots 0 to 2
+    file_.at(580) = 201;  // and frame 2's first
+    const PatchContents contents = ReadPatch(file_);
+    ASSERT_TRUE(contents.valid()) << contents.problem->message;
+    ASSERT_EQ(contents.warnings.size(), 2u);
+    EXPECT_EQ(contents.warnings[0].offset, 562u);
+    EXPECT_NE(contents.warnings[0].message.find("slot 200"), std::string::npos);
+    EXPECT_EQ(contents.warnings[1].offset, 580u);
+}
+
+}  // namespace
+}  // namespace quenfrel

@@ -1,0 +1,75 @@
+// Builds small ".bmp" files in memory, so a test can state exactly the header
+// fields and pixel bytes it is about.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quenfrel::test {
+
+struct BmpSpec {
+    std::uint32_t headerSize = 40;  // 12 writes a core header
+    std::int32_t width = 1;
+    std::int32_t height = 1;  // negative: top-down
+    std::uint16_t bitCount = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t colorsUsed = 0;
+    std::vector<std::uint32_t> palette;        // 0x00BBGGRR, written after the header and masks
+    std::vector<std::uint32_t> masks;          // written right after a 40-byte header
+    std::vector<std::uint8_t> pixels;          // the stored pixel bytes
+    std::optional<std::uint32_t> pixelOffset;  // default: right after the palette
+};
+
+inline std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
+    std::vector<std::uint8_t> out;
+    auto u16 = [&](std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const bool core = spec.headerSize == 12;
+    const std::uint32_t entrySize = core ? 3 : 4;
+    const std::uint32_t offset =
+        spec.pixelOffset.value_or(14 + spec.headerSize + 4 * std::uint32_t(spec.masks.size()) +
+                                  entrySize * std::uint32_t(spec.palette.size()));
+    u16(0x4D42);
+    u32(0);  // file size: not needed
+    u32(0);
+    u32(offset);
+    u32(spec.headerSize);
+    if (core) {
+        u16(static_cast<std::uint32_t>(spec.width));
+        u16(static_cast<std::uint32_t>(spec.height));
+        u16(1);
+        u16(spec.bitCount);
+    } else {
+        u32(static_cast<std::uint32_t>(spec.width));
+        u32(static_cast<std::uint32_t>(spec.height));
+        u16(1);
+        u16(spec.bitCount);
+        u32(spec.compression);
+        u32(0);
+        u32(2835);
+        u32(2835);
+        u32(spec.colorsUsed);
+        u32(0);
+        out.resize(14 + spec.headerSize, 0);  // later header fields: zeros
+    }
+    for (std::uint32_t mask : spec.masks) u32(mask);
+    for (std::uint32_t color : spec.palette) {
+        out.push_back(static_cast<std::uint8_t>(color >> 16));
+        out.push_back(static_cast<std::uint8_t>(color >> 8));
+        out.push_back(static_cast<std::uint8_t>(color));
+        if (!core) out.push_back(0);
+    }
+    if (out.size() < offset && offset - out.size() < 4096) out.resize(offset, 0);
+    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+    // An allocation that ends with the file, so reading past it is out of bounds.
+    return std::vector<std::uint8_t>(out.begin(), out.end());
+}
+
+}  // namespace quenfrel::test
