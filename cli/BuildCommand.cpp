@@ -14,6 +14,8 @@
 #include "cli/Command.h"
 #include "cli/DecodedFrame.h"
 #include "cli/OutputFileSink.h"
+#include "cli/Platform.h"
+#include "cli/Utf8Path.h"
 #include "model/Color.h"
 #include "model/FrameEncoder.h"
 #include "model/RunHeader.h"
@@ -117,17 +119,17 @@ private:
 // Tells why a frame file can't be read, or nothing when it can.
 std::string ProblemReadingFile(const std::string& path) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(PathFromUtf8(path), ec);
     if (!std::filesystem::exists(status)) return "no such file";
     if (std::filesystem::is_directory(status)) return "is a folder, not a .bmp file";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::OpenFile(PathFromUtf8(path), "rb");
     if (!file) return std::string("cannot be read: ") + std::strerror(errno);
     std::fclose(file);
     return {};
 }
 
 DecodedFrame Decode(const FrameArgument& argument) {
-    bmp::DecodeResult result = bmp::LoadBmpFile(argument.path);
+    bmp::DecodeResult result = bmp::LoadBmpFile(PathFromUtf8(argument.path));
     if (!result.ok()) throw InputError(argument.path + ": " + result.error);
     if (result.image.width > INT16_MAX || result.image.height > INT16_MAX)
         throw InputError(argument.path + ": the picture is larger than 32767 pixels");
@@ -231,7 +233,8 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
             }
             // Replacing a frame's own file with the patch would lose the picture.
             std::error_code ec;
-            if (std::filesystem::equivalent(arguments.output, frame.path, ec)) {
+            if (std::filesystem::equivalent(PathFromUtf8(arguments.output),
+                                            PathFromUtf8(frame.path), ec)) {
                 err << kPrefix << "-o " << arguments.output << ": is also a frame file ("
                     << frame.path << ")\n";
                 return kExitFailure;

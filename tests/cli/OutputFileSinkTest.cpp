@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cli/OutputFileSink.h"
+#include "tests/support/TestSystem.h"
 
 namespace quenfrel::cli {
 namespace {
@@ -63,6 +64,9 @@ TEST_F(OutputFileSinkTest, ASinkLeftWithoutCommitRemovesItsFile) {
 }
 
 TEST_F(OutputFileSinkTest, AReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no permission bits (the read-only attribute aside)";
+#endif
     fs::permissions(target_,
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     OutputFileSink sink(target_);
@@ -70,6 +74,21 @@ TEST_F(OutputFileSinkTest, AReplacedFileKeepsItsPermissions) {
     sink.Commit();
     EXPECT_EQ(fs::status(target_).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(OutputFileSinkTest, ADeviceIsWrittenStraightThroughAndAFailedWriteTellsItsCause) {
+    const std::optional<std::string> device = test::FullDevice();
+    if (!device) GTEST_SKIP() << "Windows has no device that fails writes as a full disk";
+    OutputFileSink sink(*device);
+    EXPECT_TRUE(sink.TemporaryPath().empty());
+    try {
+        sink.Write("x", 1);
+        sink.Commit();  // a device may keep bytes until it is closed
+        ADD_FAILURE() << "the write to " << *device << " seemed to succeed";
+    } catch (const WriteError& error) {
+        EXPECT_EQ(error.cause(), WriteError::Cause::DiskFull) << error.what();
+        EXPECT_EQ(error.path(), *device);
+    }
 }
 
 }  // namespace
