@@ -1,8 +1,5 @@
 #include "cli/BuildCommand.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -11,10 +8,13 @@
 
 #include "bmp/BmpDecoder.h"
 #include "cli/BuildArguments.h"
+#include "cli/BuildInputs.h"
+#include "cli/BuildProgress.h"
 #include "cli/Command.h"
 #include "cli/DecodedFrame.h"
+#include "cli/InputFiles.h"
 #include "cli/OutputFileSink.h"
-#include "cli/Platform.h"
+#include "cli/Terminal.h"
 #include "cli/Utf8Path.h"
 #include "model/Color.h"
 #include "model/FrameEncoder.h"
@@ -30,6 +30,7 @@ constexpr char kPrefix[] = "quenfrel build: ";
 constexpr char kUsage[] =
     R"(Usage: quenfrel build -o OUT.uop --anim NAME:BLOCK FRAME.bmp [--center X,Y]
                       [FRAME.bmp [--center X,Y]]... [--anim NAME:BLOCK ...]
+       quenfrel build -o OUT.uop --manifest FILE.json
 
 Writes the animations and their frames into the patch file OUT.uop, in the
 order given. Each animation's frames share one palette of up to 256 colours;
@@ -42,16 +43,25 @@ white and black pixels (and those close to them) are transparent.
                       NAME only labels it and may itself contain colons, the
                       block number follows the last one
   FRAME.bmp           adds a frame to the animation started last
+  FOLDER              adds every .bmp file of the folder, in natural name
+                      order (frame2 before frame10), each with its default
+                      center
   --center X,Y        sets the center of the frame just before it: column X
                       from the left edge, and row Y measured from the bottom
                       edge (negative is up); each -32768 to 32767. Without it
                       a frame is centered on the middle of its picture
-  --                  takes every argument after it as a frame file
+  --                  takes every argument after it as a frame file or folder
+  --manifest FILE.json
+                      reads the animations, their frames and centers from a
+                      JSON file instead of --anim (see the README)
+  -q, --quiet         leaves out the progress line and the warnings; errors
+                      are still shown
   -h, --help          shows this text
 
-An animation without frames is left out of the patch. Exit status: 0 when the
-patch was written, 2 on bad input or when it could not be written (the target
-is then left as it was).
+An animation without frames is left out of the patch. A build of more than
+10 frames shows its progress on stderr when that is a terminal. Exit status: 0
+when the patch was written, 2 on bad input or when it could not be written
+(the target is then left as it was).
 )";
 
 // Bad input found after the arguments were read: a frame file that can't be
@@ -61,23 +71,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Sends the encoder's messages to stderr, naming the frame's file.
+// Sends the encoder's messages to stderr, naming the frame's file. They are
+// warnings, since the patch is still written: --quiet leaves them out.
 class FrameMessages : public Reporter {
 public:
-    explicit FrameMessages(std::ostream& err) : err_(err) {}
+    FrameMessages(std::ostream& err, bool quiet, BuildProgress& progress)
+        : err_(err), quiet_(quiet), progress_(progress) {}
     void SetFrame(const std::string* path) { path_ = path; }
     void Report(std::string_view message) override {
+        if (quiet_) return;
+        progress_.Erase();
         err_ << kPrefix << (path_ ? *path_ : std::string()) << ": " << message << '\n';
     }
 
 private:
     std::ostream& err_;
+    bool quiet_;
+    BuildProgress& progress_;
     const std::string* path_ = nullptr;
 };
 
 class DecodedFrameEncoding : public FrameEncoding {
 public:
-    explicit DecodedFrameEncoding(std::ostream& err) : messages_(err) {}
+    DecodedFrameEncoding(std::ostream& err, bool quiet, BuildProgress& progress)
+        : messages_(err, quiet, progress), progress_(progress) {}
 
     void EncodeFrame(FrameInfo& frame, Palette& palette) override {
         auto* decoded = static_cast<DecodedFrame*>(frame.hBitmap);
@@ -87,6 +104,7 @@ public:
         pixelsWithoutSlot_ += PixelsWithoutSlot(frame, palette, decoded->image);
         // The run list holds what the patch needs; the pixels can go.
         decoded->image = bmp::Image{};
+        progress_.FrameDone();
     }
 
     // Pixels that found the palette full and took slot 0's colour, since the last call.
@@ -113,20 +131,9 @@ private:
 
     DecodedFrameAccess access_;
     FrameMessages messages_;
+    BuildProgress& progress_;
     std::size_t pixelsWithoutSlot_ = 0;
 };
-
-// Tells why a frame file can't be read, or nothing when it can.
-std::string ProblemReadingFile(const std::string& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(PathFromUtf8(path), ec);
-    if (!std::filesystem::exists(status)) return "no such file";
-    if (std::filesystem::is_directory(status)) return "is a folder, not a .bmp file";
-    std::FILE* file = platform::OpenFile(PathFromUtf8(path), "rb");
-    if (!file) return std::string("cannot be read: ") + std::strerror(errno);
-    std::fclose(file);
-    return {};
-}
 
 DecodedFrame Decode(const FrameArgument& argument) {
     bmp::DecodeResult result = bmp::LoadBmpFile(PathFromUtf8(argument.path));
@@ -170,14 +177,14 @@ void WriteSummary(std::ostream& out, const AnimationArgument& animation, const A
 // Decodes, encodes and writes one animation at a time, so that only one
 // animation's pictures are held at once.
 void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std::ostream& summary,
-                     std::ostream& err) {
+                     std::ostream& err, BuildProgress& progress) {
     std::int32_t entries = 0;
     for (const AnimationArgument& animation : arguments.animations)
         entries += animation.frames.empty() ? 0 : 1;
     const std::vector<std::uint8_t> header = SerializeFileHeader(entries);
     sink.Write(header.data(), header.size());
 
-    DecodedFrameEncoding encoding(err);
+    DecodedFrameEncoding encoding(err, arguments.quiet, progress);
     for (const AnimationArgument& animation : arguments.animations) {
         if (animation.frames.empty()) {
             WriteSummary(summary, animation, nullptr);
@@ -197,7 +204,8 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
         for (FrameInfo& frame : frames) view.frames.push_back(&frame);
 
         EncodeAnimation(view, encoding);
-        if (const std::size_t lost = encoding.TakePixelsWithoutSlot()) {
+        if (const std::size_t lost = encoding.TakePixelsWithoutSlot(); lost && !arguments.quiet) {
+            progress.Erase();
             err << kPrefix << "--anim " << animation.name << ':' << animation.blockNumber
                 << ": more colours than the palette's 256; " << lost
                 << (lost == 1 ? " pixel was" : " pixels were")
@@ -221,12 +229,16 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         err << kPrefix << parsed.error << '\n';
         return kExitFailure;
     }
-    const BuildArguments& arguments = parsed.arguments;
+    BuildArguments arguments = parsed.arguments;
+    if (const std::string error = ResolveBuildInputs(arguments); !error.empty()) {
+        err << kPrefix << error << '\n';
+        return kExitFailure;
+    }
 
     // A mistyped file name fails at once, before any picture is decoded.
     for (const AnimationArgument& animation : arguments.animations) {
         for (const FrameArgument& frame : animation.frames) {
-            const std::string problem = ProblemReadingFile(frame.path);
+            const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
             if (!problem.empty()) {
                 err << kPrefix << frame.path << ": " << problem << '\n';
                 return kExitFailure;
@@ -242,11 +254,19 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         }
     }
 
+    std::size_t frames = 0;
+    for (const AnimationArgument& animation : arguments.animations)
+        frames += animation.frames.size();
+    const bool showProgress =
+        !arguments.quiet && frames > kFramesWithoutProgress && IsTerminal(err);
+
     std::ostringstream summary;
     std::uint64_t bytes = 0;
     try {
+        // Gone, and its line erased, before any message below.
+        BuildProgress progress(err, showProgress, frames);
         OutputFileSink sink(arguments.output);
-        WriteAnimations(arguments, sink, summary, err);
+        WriteAnimations(arguments, sink, summary, err, progress);
         sink.Commit();
         bytes = sink.BytesWritten();
     } catch (const InputError& error) {

@@ -24,6 +24,10 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // code page is set to UTF-8 until the program ends).
 void UseUtf8Console();
 
+// Whether the file is shown on a terminal (on Windows: a console, which NUL,
+// another character device, is not).
+bool IsTerminal(std::FILE* file);
+
 // std::fopen for a path of any name; errno tells why it failed.
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 

@@ -19,6 +19,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 
 void UseUtf8Console() {}
 
+bool IsTerminal(std::FILE* file) {
+    return ::isatty(::fileno(file)) != 0;
+}
+
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }

@@ -2,6 +2,8 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <io.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -56,6 +58,12 @@ void UseUtf8Console() {
     gConsoleCodePage = GetConsoleOutputCP();
     if (gConsoleCodePage == 0 || gConsoleCodePage == CP_UTF8) return;  // no console, or set
     if (SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsole);
+}
+
+bool IsTerminal(std::FILE* file) {
+    DWORD mode = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
