@@ -334,6 +334,20 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
 
     const Outcome missing = Build({"-o", patch, "--anim", "A:1", frame + ".gone.bmp"});
     EXPECT_EQ(missing.err, "quenfrel build: " + frame + ".gone.bmp: no such file\n");
+
+    // The same frame found in its folder, and named by a manifest.
+    fs::remove(PathFromUtf8(patch));
+    const Outcome fromFolder = Build({"-o", patch, "--anim", "A:1", Utf8FromPath(folder_)});
+    ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
+    EXPECT_EQ(ReadFile(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    const std::string manifest = Utf8FromPath(folder_ / PathFromUtf8("Liste_\u00e9.json"));
+    std::ofstream(PathFromUtf8(manifest), std::ios::binary)
+        << R"({"animations": [{"name": "A", "block": 1, "frames": [{"file": ")" << frameName
+        << R"("}]}]})";
+    fs::remove(PathFromUtf8(patch));
+    const Outcome fromManifest = Build({"-o", patch, "--manifest", manifest});
+    ASSERT_EQ(fromManifest.status, 0) << fromManifest.err;
+    EXPECT_EQ(ReadFile(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
 }
 
 TEST_F(BuildCommand, HelpDescribesTheUsage) {
