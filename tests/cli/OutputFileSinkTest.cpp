@@ -119,6 +119,18 @@ TEST_F(OutputFileSinkTest, ATargetHeldOpenByAnotherProgramIsKept) {
 #endif
 }
 
+TEST_F(OutputFileSinkTest, TheNullDeviceTakesThePatchAndStaysADevice) {
+    const std::string device = test::NullDevice();
+    {
+        OutputFileSink sink(device);
+        EXPECT_TRUE(sink.TemporaryPath().empty());
+        sink.Write("new patch", 9);
+        sink.Commit();
+        EXPECT_EQ(sink.BytesWritten(), 9u);
+    }
+    EXPECT_TRUE(test::IsCharacterDevice(device));
+}
+
 TEST_F(OutputFileSinkTest, ADeviceIsWrittenStraightThroughAndAFailedWriteTellsItsCause) {
     const std::optional<std::string> device = test::FullDevice();
     if (!device) GTEST_SKIP() << "Windows has no device that fails writes as a full disk";

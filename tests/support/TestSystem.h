@@ -32,6 +32,15 @@ inline std::optional<std::string> FullDevice() {
 #endif
 }
 
+// The device that takes every byte and keeps none.
+inline std::string NullDevice() {
+#ifdef _WIN32
+    return "NUL";
+#else
+    return "/dev/null";
+#endif
+}
+
 // Makes `link` a symbolic link to the file `target`; false when the system
 // makes none (Windows without the privilege or developer mode; Wine 8's
 // CreateSymbolicLinkW, which reports success and makes nothing).
