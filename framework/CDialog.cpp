@@ -41,8 +41,10 @@ bool ReturnsResultDirectly(UINT message) {
         case WM_VKEYTOITEM:
         case WM_CHARTOITEM:
         case WM_QUERYDRAGICON:
-        case WM_INITDIALOG: return true;
-        default: return false;
+        case WM_INITDIALOG:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -72,7 +74,8 @@ CDialog::~CDialog() {
 INT_PTR CDialog::DoModal() {
     EnsureCommonControls();
     HINSTANCE instance = AfxGetResourceHandle();
-    HRSRC resource = ::FindResourceA(instance, MAKEINTRESOURCEA(m_nIDTemplate), MAKEINTRESOURCEA(5));
+    HRSRC resource =
+        ::FindResourceA(instance, MAKEINTRESOURCEA(m_nIDTemplate), MAKEINTRESOURCEA(5));
     HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
     const void* dialogTemplate = loaded ? ::LockResource(loaded) : nullptr;
     if (!dialogTemplate) return -1;
@@ -87,9 +90,9 @@ INT_PTR CDialog::DoModal() {
 
     m_endModal = false;
     m_nModalResult = -1;
-    HWND created = ::CreateDialogIndirectParamA(
-        instance, static_cast<const DLGTEMPLATE*>(dialogTemplate), owner, DialogProc,
-        reinterpret_cast<LPARAM>(this));
+    HWND created =
+        ::CreateDialogIndirectParamA(instance, static_cast<const DLGTEMPLATE*>(dialogTemplate),
+                                     owner, DialogProc, reinterpret_cast<LPARAM>(this));
     if (created) {
         if (TemplateAtOrigin(dialogTemplate) && !m_endModal) CenterWindow(owner);
         RunModalLoop();
@@ -177,7 +180,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 bool CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     m_handledByMap = true;
@@ -211,7 +216,8 @@ bool CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
             ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
             result = TRUE;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

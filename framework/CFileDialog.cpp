@@ -31,7 +31,8 @@ INT_PTR CFileDialog::DoModal() {
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     if (!owner && AfxGetMainWnd()) owner = AfxGetMainWnd()->m_hWnd;
     m_ofn.hwndOwner = owner;
-    const BOOL confirmed = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+    const BOOL confirmed =
+        m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
     return confirmed ? IDOK : IDCANCEL;
 }
 

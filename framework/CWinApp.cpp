@@ -76,7 +76,8 @@ void CWinApp::OnHelp() {
 void CWinApp::WinHelp(DWORD_PTR data, UINT command) {
     HWND owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
     CWaitCursor wait;
-    if (!::WinHelpA(owner, m_pszHelpFilePath, command, data)) AfxMessageBox(kTextFailedToLaunchHelp);
+    if (!::WinHelpA(owner, m_pszHelpFilePath, command, data))
+        AfxMessageBox(kTextFailedToLaunchHelp);
 }
 
 void CWinApp::DoWaitCursor(int code) {
@@ -89,11 +90,17 @@ void CWinApp::DoWaitCursor(int code) {
     }
 }
 
-bool CWinApp::WaitCursorShown() { return g_waitCount > 0; }
+bool CWinApp::WaitCursorShown() {
+    return g_waitCount > 0;
+}
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
 const char* AfxGetAppName() {
     if (g_app) return g_app->m_pszAppName;
@@ -101,7 +108,9 @@ const char* AfxGetAppName() {
     return fallback.c_str();
 }
 
-HINSTANCE AfxGetResourceHandle() { return ::GetModuleHandleA(nullptr); }
+HINSTANCE AfxGetResourceHandle() {
+    return ::GetModuleHandleA(nullptr);
+}
 
 int AfxWinMain() {
     CWinApp* app = AfxGetApp();

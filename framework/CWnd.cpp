@@ -11,14 +11,18 @@ std::map<HWND, CWnd*>& Registry() {
 }
 }  // namespace
 
-CWnd::~CWnd() { UnregisterHandle(); }
+CWnd::~CWnd() {
+    UnregisterHandle();
+}
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
     auto found = Registry().find(hWnd);
     return found == Registry().end() ? nullptr : found->second;
 }
 
-void CWnd::RegisterHandle() { Registry()[m_hWnd] = this; }
+void CWnd::RegisterHandle() {
+    Registry()[m_hWnd] = this;
+}
 
 void CWnd::UnregisterHandle() {
     for (auto it = Registry().begin(); it != Registry().end();) {
@@ -47,5 +51,9 @@ LRESULT CWnd::Default() {
     return 0;
 }
 
-void CWnd::BeginWaitCursor() { CWinApp::DoWaitCursor(1); }
-void CWnd::EndWaitCursor() { CWinApp::DoWaitCursor(-1); }
+void CWnd::BeginWaitCursor() {
+    CWinApp::DoWaitCursor(1);
+}
+void CWnd::EndWaitCursor() {
+    CWinApp::DoWaitCursor(-1);
+}

@@ -42,7 +42,9 @@ public:
         ::MoveWindow(m_hWnd, x, y, width, height, repaint);
     }
     void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
-    void InvalidateRect(const RECT* rect, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, rect, erase); }
+    void InvalidateRect(const RECT* rect, BOOL erase = TRUE) {
+        ::InvalidateRect(m_hWnd, rect, erase);
+    }
     void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }

@@ -17,7 +17,8 @@ bool CCmdTarget::DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRE
     }
     for (const MessageMapEntry& entry : GetMessageMap()) {
         if (entry.message != message) continue;
-        if ((message == WM_COMMAND || message == WM_NOTIFY) && (entry.code != code || entry.id != id))
+        if ((message == WM_COMMAND || message == WM_NOTIFY) &&
+            (entry.code != code || entry.id != id))
             continue;
         entry.handler(*this, wParam, lParam, result);
         return true;

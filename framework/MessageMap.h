@@ -44,7 +44,8 @@ MessageMapEntry Command(UINT id, void (T::*handler)(), UINT code = BN_CLICKED) {
 
 template <class T>
 MessageMapEntry Notify(UINT code, UINT id, void (T::*handler)(NMHDR*, LRESULT*)) {
-    return {WM_NOTIFY, code, id, [handler](CCmdTarget& target, WPARAM, LPARAM lParam, LRESULT& result) {
+    return {WM_NOTIFY, code, id,
+            [handler](CCmdTarget& target, WPARAM, LPARAM lParam, LRESULT& result) {
                 (static_cast<T&>(target).*handler)(reinterpret_cast<NMHDR*>(lParam), &result);
             }};
 }

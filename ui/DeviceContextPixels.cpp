@@ -22,7 +22,8 @@ void DeviceContextPixels::ReadAll(int width, int height) {
     width_ = std::max(width, 0);
     height = std::max(height, 0);
     // Pixels outside the bitmap read as GetPixel gives them: all bits set.
-    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height), CLR_INVALID);
+    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height),
+                   CLR_INVALID);
     if (width_ == 0 || height == 0) return;
 
     BITMAP info{};

@@ -29,7 +29,9 @@ private:
     CMainDlg& window_;
 };
 
-std::int16_t Wrapped(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
+std::int16_t Wrapped(int value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
 
 }  // namespace
 
@@ -85,7 +87,9 @@ BOOL CMainDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CMainDlg::OnCancel() { CDialog::OnCancel(); }
+void CMainDlg::OnCancel() {
+    CDialog::OnCancel();
+}
 
 void CMainDlg::OnPaint() {
     if (!IsIconic()) {
@@ -101,7 +105,9 @@ void CMainDlg::OnPaint() {
     dc.DrawIcon(origin.x, origin.y, m_hIcon);
 }
 
-HCURSOR CMainDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CMainDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
 
 void CMainDlg::PlacePreview(const FrameInfo& frame, BOOL repaintNow) {
     const int x = PreviewAnchor.x - int{frame.centerX};
@@ -147,8 +153,8 @@ void CMainDlg::OnAddImage() {
     // Loaded from the full path the dialog gave: a bare name would be looked up
     // in the current folder and could load another file of that name.
     const CString path = dialog.GetPathName();
-    auto* bitmap = static_cast<HBITMAP>(
-        ::LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    auto* bitmap =
+        static_cast<HBITMAP>(::LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (!bitmap) return;
 
     m_preview.SetBitmap(bitmap);
@@ -191,12 +197,22 @@ void CMainDlg::NudgeSelected(int dx, int dy) {
     UpdateCenterLabels(*frame);
 }
 
-void CMainDlg::OnNudgeLeft() { NudgeSelected(+1, 0); }
-void CMainDlg::OnNudgeRight() { NudgeSelected(-1, 0); }
-void CMainDlg::OnNudgeUp() { NudgeSelected(0, +1); }
-void CMainDlg::OnNudgeDown() { NudgeSelected(0, -1); }
+void CMainDlg::OnNudgeLeft() {
+    NudgeSelected(+1, 0);
+}
+void CMainDlg::OnNudgeRight() {
+    NudgeSelected(-1, 0);
+}
+void CMainDlg::OnNudgeUp() {
+    NudgeSelected(0, +1);
+}
+void CMainDlg::OnNudgeDown() {
+    NudgeSelected(0, -1);
+}
 
-void CMainDlg::OnOpenPatch() { AfxMessageBox(kMsgNotImplemented, MB_OK); }
+void CMainDlg::OnOpenPatch() {
+    AfxMessageBox(kMsgNotImplemented, MB_OK);
+}
 
 void CMainDlg::OnCreatePatch() {
     CFileDialog dialog(FALSE, "uop", "anim", OFN_OVERWRITEPROMPT, "UO Patch Files (*.uop)|*.uop||");
@@ -221,7 +237,8 @@ void CMainDlg::OnCreatePatch() {
 quenfrel::AnimationView CMainDlg::AnimationFromTree(HTREEITEM animation) const {
     quenfrel::AnimationView view;
     view.anim = reinterpret_cast<AnimInfo*>(m_tree.GetItemData(animation));
-    for (HTREEITEM item = m_tree.GetChildItem(animation); item; item = m_tree.GetNextSiblingItem(item))
+    for (HTREEITEM item = m_tree.GetChildItem(animation); item;
+         item = m_tree.GetNextSiblingItem(item))
         view.frames.push_back(reinterpret_cast<FrameInfo*>(m_tree.GetItemData(item)));
     return view;
 }

@@ -1,9 +1,13 @@
 #include "DialogDriver.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
 DialogDriver* g_driver = nullptr;
+// QUENFREL_DRIVER_TRACE=1 prints each window as it opens and each action.
+const bool g_trace = std::getenv("QUENFREL_DRIVER_TRACE") != nullptr;
 std::map<UINT_PTR, std::function<void()>>& LaterSteps() {
     static std::map<UINT_PTR, std::function<void()>> steps;
     return steps;
@@ -41,6 +45,9 @@ void DialogDriver::Later(std::function<void()> step, UINT delayMs) {
 LRESULT CALLBACK DialogDriver::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
     if (g_driver && code == HCBT_ACTIVATE) {
         HWND window = reinterpret_cast<HWND>(wParam);
+        if (g_trace)
+            std::fprintf(stderr, "driver: activated %s \"%s\"\n", ClassOf(window).c_str(),
+                         TextOf(window).c_str());
         if (ClassOf(window) == "#32770" && g_driver->seen_.insert(window).second) {
             g_driver->opened_.push_back(window);
             ::SetTimer(nullptr, 0, 30, TimerProc);
@@ -67,6 +74,7 @@ void DialogDriver::RunNext() {
         ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
         return;
     }
+    if (g_trace) std::fprintf(stderr, "driver: acting on \"%s\"\n", TextOf(window).c_str());
     Action action = std::move(actions_.front());
     actions_.pop_front();
     action(window);
@@ -86,7 +94,9 @@ std::string TextOf(HWND window) {
     return text;
 }
 
-std::string ItemText(HWND dialog, int id) { return TextOf(::GetDlgItem(dialog, id)); }
+std::string ItemText(HWND dialog, int id) {
+    return TextOf(::GetDlgItem(dialog, id));
+}
 
 RECT ClientRectOf(HWND control) {
     RECT rect;
@@ -111,7 +121,9 @@ BoxContents ReadBox(HWND box) {
     return contents;
 }
 
-HICON SystemIcon(LPCSTR id) { return ::LoadIconA(nullptr, id); }
+HICON SystemIcon(LPCSTR id) {
+    return ::LoadIconA(nullptr, id);
+}
 
 void Click(HWND dialog, int id) {
     HWND button = ::GetDlgItem(dialog, id);
@@ -127,14 +139,26 @@ void Type(HWND dialog, int id, const std::string& text) {
 }
 
 HWND FileNameField(HWND fileDialog) {
+    // The name field is an edit inside control 0x47C (a combo box, or under Wine
+    // a ComboBoxEx32 holding one), or else the plain edit 0x480.
     if (HWND combo = ::GetDlgItem(fileDialog, 0x47C)) {
-        if (HWND edit = ::FindWindowExA(combo, nullptr, "Edit", nullptr)) return edit;
+        struct Search {
+            static BOOL CALLBACK Visit(HWND child, LPARAM found) {
+                if (ClassOf(child) != "Edit") return TRUE;
+                *reinterpret_cast<HWND*>(found) = child;
+                return FALSE;
+            }
+        };
+        HWND edit = nullptr;
+        ::EnumChildWindows(combo, Search::Visit, reinterpret_cast<LPARAM>(&edit));
+        if (edit) return edit;
     }
     return ::GetDlgItem(fileDialog, 0x480);
 }
 
 void ChooseFile(HWND fileDialog, const std::string& path) {
-    ::SendMessageA(FileNameField(fileDialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    ::SendMessageA(FileNameField(fileDialog), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(path.c_str()));
     ::PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(fileDialog, IDOK)));
 }

@@ -60,7 +60,9 @@ std::string ExpectedHelpFile() {
     return file.substr(0, file.rfind('.')) + ".HLP";
 }
 
-void PressF1() { ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_F1, 0x003B0001); }
+void PressF1() {
+    ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_F1, 0x003B0001);
+}
 
 }  // namespace
 
@@ -74,9 +76,7 @@ TEST_F(WindowTest, F1AsksTheHelpEngineForTheFocusedDialogsTopic) {
             ASSERT_EQ(g_requests.size(), 1u);
             driver.Then([&](HWND dialog) {
                 PressF1();
-                DialogDriver::Later([&, dialog] {
-                    Click(dialog, IDCANCEL);
-                });
+                DialogDriver::Later([&, dialog] { Click(dialog, IDCANCEL); });
             });
             CNewAnimDlg dialog;
             dialog.DoModal();

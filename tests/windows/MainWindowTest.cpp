@@ -14,8 +14,9 @@ bool SameRect(const RECT& a, const RECT& b) {
 }
 
 std::string Describe(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
-           std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+    std::string text = std::to_string(r.left);
+    for (long value : {r.top, r.right, r.bottom}) text.append(",").append(std::to_string(value));
+    return text;
 }
 
 FrameInfo Frame(int width, int height) {
@@ -37,7 +38,8 @@ TEST_F(WindowTest, StartUpShowsEmptyProjectWithFocusedTreeAndCrosshair) {
         EXPECT_EQ(ClassOf(tree), "SysTreeView32");
         EXPECT_EQ(::SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
         EXPECT_EQ(::GetFocus(), tree);
-        EXPECT_EQ(::SendMessageA(::GetDlgItem(main, IDC_PREVIEW), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+        EXPECT_EQ(::SendMessageA(::GetDlgItem(main, IDC_PREVIEW), STM_GETIMAGE, IMAGE_BITMAP, 0),
+                  0);
         EXPECT_EQ(ItemText(main, IDC_CENTER_X), "Center X: 0");
         EXPECT_EQ(ItemText(main, IDC_CENTER_Y), "Center Y: 0");
 
@@ -133,9 +135,7 @@ TEST(MinimizedIcon, IsCentredRoundingHalvesUpAndTruncatingTowardZero) {
         int expectedX, expectedY;
     };
     const Case cases[] = {
-        {{0, 0, 100, 60}, 34, 14},
-        {{0, 0, 33, 33}, 1, 1},
-        {{0, 0, 32, 31}, 0, 0},
+        {{0, 0, 100, 60}, 34, 14}, {{0, 0, 33, 33}, 1, 1}, {{0, 0, 32, 31}, 0, 0},
         {{0, 0, 0, 0}, -15, -15},  // a division rounding down would give -16
         {{0, 0, 2, 1}, -14, -15},
     };
@@ -152,7 +152,8 @@ TEST_F(WindowTest, MinimisedWindowPaintsItsIconAndDragsIt) {
         ::SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         EXPECT_TRUE(::IsIconic(main));
         ::RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-        EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(main, WM_QUERYDRAGICON, 0, 0)), dialog.m_hIcon);
+        EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(main, WM_QUERYDRAGICON, 0, 0)),
+                  dialog.m_hIcon);
         ::SendMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
         EXPECT_FALSE(::IsIconic(main));
         Click(main, IDCANCEL);

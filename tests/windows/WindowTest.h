@@ -33,8 +33,8 @@ protected:
             std::unique_lock<std::mutex> lock(mutex_);
             if (!done_.wait_for(lock, std::chrono::seconds(60), [this] { return finished_; })) {
                 const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-                std::fprintf(stderr, "%s.%s: a window stayed open; giving up\n", test->test_suite_name(),
-                             test->name());
+                std::fprintf(stderr, "%s.%s: a window stayed open; giving up\n",
+                             test->test_suite_name(), test->name());
                 std::fflush(stderr);
                 std::_Exit(3);
             }
@@ -48,7 +48,8 @@ protected:
         }
         done_.notify_all();
         watchdog_.join();
-        for (const std::string& window : driver.unexpected) ADD_FAILURE() << "unexpected window " << window;
+        for (const std::string& window : driver.unexpected)
+            ADD_FAILURE() << "unexpected window " << window;
         EXPECT_EQ(driver.PendingActions(), 0u) << "windows that never opened";
     }
 
