@@ -15,6 +15,7 @@
 #include "cli/InputFiles.h"
 #include "cli/OutputFileSink.h"
 #include "cli/Terminal.h"
+#include "cli/Utf8Path.h"
 #include "model/Color.h"
 #include "model/FrameEncoder.h"
 #include "model/RunHeader.h"
@@ -135,7 +136,7 @@ private:
 };
 
 DecodedFrame Decode(const FrameArgument& argument) {
-    bmp::DecodeResult result = bmp::LoadBmpFile(argument.path);
+    bmp::DecodeResult result = bmp::LoadBmpFile(PathFromUtf8(argument.path));
     if (!result.ok()) throw InputError(argument.path + ": " + result.error);
     if (result.image.width > INT16_MAX || result.image.height > INT16_MAX)
         throw InputError(argument.path + ": the picture is larger than 32767 pixels");
@@ -244,7 +245,8 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
             }
             // Replacing a frame's own file with the patch would lose the picture.
             std::error_code ec;
-            if (std::filesystem::equivalent(arguments.output, frame.path, ec)) {
+            if (std::filesystem::equivalent(PathFromUtf8(arguments.output),
+                                            PathFromUtf8(frame.path), ec)) {
                 err << kPrefix << "-o " << arguments.output << ": is also a frame file ("
                     << frame.path << ")\n";
                 return kExitFailure;

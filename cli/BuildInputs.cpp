@@ -6,6 +6,7 @@
 
 #include "cli/FolderFrames.h"
 #include "cli/Manifest.h"
+#include "cli/Utf8Path.h"
 
 namespace quenfrel::cli {
 
@@ -15,7 +16,7 @@ std::string ExpandFolders(AnimationArgument& animation) {
     std::vector<FrameArgument> frames;
     for (FrameArgument& frame : animation.frames) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(frame.path, ec)) {
+        if (!std::filesystem::is_directory(PathFromUtf8(frame.path), ec)) {
             frames.push_back(std::move(frame));
             continue;
         }
@@ -38,7 +39,8 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
     if (!arguments.manifest.empty()) {
         // Writing the patch over the manifest would lose it.
         std::error_code ec;
-        if (std::filesystem::equivalent(arguments.output, arguments.manifest, ec))
+        if (std::filesystem::equivalent(PathFromUtf8(arguments.output),
+                                        PathFromUtf8(arguments.manifest), ec))
             return "-o " + arguments.output + ": is also the manifest (" + arguments.manifest + ")";
         ParsedManifest manifest = ReadManifest(arguments.manifest);
         if (!manifest.ok()) return manifest.error;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli/NaturalOrder.h"
+#include "cli/Utf8Path.h"
 
 namespace quenfrel::cli {
 
@@ -27,9 +28,10 @@ FolderFrames ListFolderFrames(const std::string& folder) {
     FolderFrames result;
     std::vector<std::string> names;
     std::error_code ec;
-    fs::directory_iterator entry(folder, ec);
+    const fs::path listed = PathFromUtf8(folder);
+    fs::directory_iterator entry(listed, ec);
     for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
-        std::string name = entry->path().filename().string();
+        std::string name = Utf8FromPath(entry->path().filename());
         if (name.front() == '.' || !HasBmpExtension(name)) continue;
         // A link that leads nowhere stays in, so that the build names it instead
         // of quietly leaving a frame out.
@@ -47,7 +49,7 @@ FolderFrames ListFolderFrames(const std::string& folder) {
     }
     std::sort(names.begin(), names.end(), NaturalLess);
     for (const std::string& name : names)
-        result.paths.push_back((fs::path(folder) / name).string());
+        result.paths.push_back(Utf8FromPath(listed / PathFromUtf8(name)));
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "cli/InputFiles.h"
 #include "cli/JsonPlaces.h"
 #include "cli/NumberParsing.h"
+#include "cli/Utf8Path.h"
 
 namespace quenfrel::cli {
 
@@ -140,7 +141,7 @@ private:
         const std::string name = object.at("file").get<std::string>();
         if (name.empty()) Fail(file, "is empty");
         FrameArgument frame;
-        frame.path = (folder_ / std::filesystem::path(name)).string();
+        frame.path = Utf8FromPath(folder_ / PathFromUtf8(name));
         const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
         if (!problem.empty()) Fail(file, frame.path + ": " + problem, ": ");
         if (object.contains("center"))
@@ -266,14 +267,14 @@ ParsedManifest ReadManifest(const std::string& path) {
         result.error = path + ": " + problem;
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     std::ostringstream text;
     if (in.is_open()) text << in.rdbuf();
     if (!in.is_open() || in.bad()) {
         result.error = path + ": cannot be read";
         return result;
     }
-    return ParseManifest(text.str(), path, std::filesystem::path(path).parent_path());
+    return ParseManifest(text.str(), path, PathFromUtf8(path).parent_path());
 }
 
 }  // namespace quenfrel::cli

@@ -8,6 +8,7 @@
 #include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestSystem.h"
 
 namespace quenfrel::test {
 namespace {
@@ -102,21 +103,27 @@ TEST_F(FolderBuild, AFolderThatGivesNoFramesIsAnError) {
     fs::create_directories(folder_.path() / "other");
     WriteText(folder_.path() / "other" / "frame1.png", "x");
     Frame("walk/1.bmp", Picture(1, {R}));
-    fs::create_symlink(folder_.path() / "gone.bmp", folder_.path() / "walk" / "2.bmp");
+    // Where the system makes symbolic links, one that leads nowhere.
+    const bool linked =
+        MakeSymbolicLink(folder_.path() / "gone.bmp", folder_.path() / "walk" / "2.bmp");
     WriteText(folder_.path() / "out.uop", "old");
-    const struct {
+    struct Case {
         std::vector<std::string> args;
         std::string message;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{folder_ / "empty"}, folder_ / "empty" + ": the folder holds no .bmp files"},
         {{folder_ / "other/"}, folder_ / "other/" + ": the folder holds no .bmp files"},
         {{folder_ / "walk", "--center", "0,0"},
          folder_ / "walk" +
              ": is a folder, whose frames take their default centers; --center belongs after a "
              "single frame file"},
-        // A frame that can't be read is named, not left out.
-        {{folder_ / "walk"}, folder_ / "walk/2.bmp" + ": no such file"},
     };
+    // A frame that can't be read is named, not left out.
+    if (linked) {
+        const std::string frame = (folder_.path() / "walk" / "2.bmp").string();
+        cases.push_back({{folder_ / "walk"}, frame + ": no such file"});
+    }
     const std::set<std::string> before = folder_.Entries();
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-o", folder_ / "out.uop", "--anim", "A:1"};

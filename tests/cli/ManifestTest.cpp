@@ -34,6 +34,8 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
     // Frame files are found beside the manifest, wherever the build is started;
     // an absolute path is taken as it is.
     const std::string absolute = folder_ / "idle.bmp";
+    std::string absoluteInJson;  // Windows paths hold backslashes
+    for (char c : absolute) absoluteInJson += c == '\\' ? std::string("\\\\") : std::string(1, c);
     const BuildOutcome fromManifest = BuildFrom(R"({
   "animations": [
     {
@@ -48,7 +50,7 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
     {"name": "Nothing", "block": 99, "frames": []},
     {"frames": [{"file": "idle.bmp"}], "block": -2147483648, "name": "Id:le"},
     {"name": "Far", "block": 2147483647, "frames": [{"file": ")" +
-                                                absolute +
+                                                absoluteInJson +
                                                 R"(", "center": {"x": -500, "y": 200}}]}
   ]
 }
