@@ -12,15 +12,15 @@ namespace quenfrel::bmp {
 
 class BmpPixelReader : public PixelReader {
 public:
-    explicit BmpPixelReader(Image image) : image_(std::move(image)) {}
+    // The image must outlive the reader.
+    explicit BmpPixelReader(const Image& image) : image_(image) {}
 
-    const Image& image() const { return image_; }
     // Row y of the picture (width colours); a row outside the picture reads as
     // black rather than out of bounds.
     std::span<const std::uint32_t> Row(int y) override;
 
 private:
-    Image image_;
+    const Image& image_;
     std::vector<std::uint32_t> outside_;
 };
 

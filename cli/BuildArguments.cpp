@@ -11,15 +11,21 @@ namespace {
 constexpr std::string_view kOutput = "-o";
 constexpr std::string_view kAnim = "--anim";
 constexpr std::string_view kCenter = "--center";
+constexpr std::string_view kManifest = "--manifest";
 constexpr std::string_view kEndOfOptions = "--";
 
 bool IsHelp(std::string_view arg) {
     return arg == "--help" || arg == "-h";
 }
 
+bool IsQuiet(std::string_view arg) {
+    return arg == "--quiet" || arg == "-q";
+}
+
 // An option name where a value should be is taken for a forgotten value.
 bool IsOptionName(std::string_view arg) {
-    return arg == kOutput || arg == kAnim || arg == kCenter || arg == kEndOfOptions || IsHelp(arg);
+    return arg == kOutput || arg == kAnim || arg == kCenter || arg == kManifest ||
+           arg == kEndOfOptions || IsHelp(arg) || IsQuiet(arg);
 }
 
 class Parser {
@@ -47,6 +53,10 @@ public:
                 if (const std::string* value = Value(arg, "NAME:BLOCK")) AddAnimation(*value);
             } else if (arg == kCenter) {
                 if (const std::string* value = Value(arg, "X,Y")) SetCenter(*value);
+            } else if (arg == kManifest) {
+                if (const std::string* value = Value(arg, "FILE.json")) SetManifest(*value);
+            } else if (IsQuiet(arg)) {
+                result_.arguments.quiet = true;
             } else if (arg.size() > 1 && arg.front() == '-') {
                 Fail("unknown option \"" + arg + "\"");
             } else {
@@ -55,6 +65,11 @@ public:
         }
         if (result_.ok() && result_.arguments.output.empty())
             Fail("no output file given (-o OUT.uop)");
+        // The manifest gives the whole order; animations beside it would have no place in it.
+        if (result_.ok() && !result_.arguments.manifest.empty() &&
+            !result_.arguments.animations.empty())
+            Fail("--manifest " + result_.arguments.manifest +
+                 ": lists the animations itself; leave out --anim");
         return std::move(result_);
     }
 
@@ -75,6 +90,17 @@ private:
             Fail("-o needs a value (OUT.uop)");
         } else {
             result_.arguments.output = path;
+        }
+    }
+
+    void SetManifest(const std::string& path) {
+        if (!result_.arguments.manifest.empty()) {
+            Fail("--manifest " + path + ": the manifest is already given (--manifest " +
+                 result_.arguments.manifest + ")");
+        } else if (path.empty()) {
+            Fail("--manifest needs a value (FILE.json)");
+        } else {
+            result_.arguments.manifest = path;
         }
     }
 

@@ -1,5 +1,6 @@
 // The arguments of `quenfrel build`, read into the animations and frames they
-// name, in the order given. Nothing here touches a file.
+// name, in the order given. Nothing here touches a file: a frame argument that
+// names a folder, and a manifest, are read by ResolveBuildInputs.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,9 @@ struct AnimationArgument {
 
 struct BuildArguments {
     bool help = false;
+    bool quiet = false;  // no progress and no warnings; errors are still told
     std::string output;
+    std::string manifest;  // lists the animations instead of --anim when given
     std::vector<AnimationArgument> animations;
 };
 

@@ -1,17 +1,19 @@
 #include "cli/BuildCommand.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "cli/BuildArguments.h"
+#include "cli/BuildInputs.h"
+#include "cli/BuildProgress.h"
 #include "cli/Command.h"
+#include "cli/InputFiles.h"
 #include "cli/OutputFileSink.h"
 #include "cli/ParallelBuild.h"
+#include "cli/Terminal.h"
+#include "cli/Utf8Path.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 
@@ -24,6 +26,7 @@ constexpr char kPrefix[] = "quenfrel build: ";
 constexpr char kUsage[] =
     R"(Usage: quenfrel build -o OUT.uop --anim NAME:BLOCK FRAME.bmp [--center X,Y]
                       [FRAME.bmp [--center X,Y]]... [--anim NAME:BLOCK ...]
+       quenfrel build -o OUT.uop --manifest FILE.json
 
 Writes the animations and their frames into the patch file OUT.uop, in the
 order given. Each animation's frames share one palette of up to 256 colours;
@@ -36,16 +39,25 @@ white and black pixels (and those close to them) are transparent.
                       NAME only labels it and may itself contain colons, the
                       block number follows the last one
   FRAME.bmp           adds a frame to the animation started last
+  FOLDER              adds every .bmp file of the folder, in natural name
+                      order (frame2 before frame10), each with its default
+                      center
   --center X,Y        sets the center of the frame just before it: column X
                       from the left edge, and row Y measured from the bottom
                       edge (negative is up); each -32768 to 32767. Without it
                       a frame is centered on the middle of its picture
-  --                  takes every argument after it as a frame file
+  --                  takes every argument after it as a frame file or folder
+  --manifest FILE.json
+                      reads the animations, their frames and centers from a
+                      JSON file instead of --anim (see the README)
+  -q, --quiet         leaves out the progress line and the warnings; errors
+                      are still shown
   -h, --help          shows this text
 
-An animation without frames is left out of the patch. Exit status: 0 when the
-patch was written, 2 on bad input or when it could not be written (the target
-is then left as it was).
+An animation without frames is left out of the patch. A build of more than
+10 frames shows its progress on stderr when that is a terminal. Exit status: 0
+when the patch was written, 2 on bad input or when it could not be written
+(the target is then left as it was).
 )";
 
 // Bad input found after the arguments were read: a frame file that can't be
@@ -54,18 +66,6 @@ class InputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// Tells why a frame file can't be read, or nothing when it can.
-std::string ProblemReadingFile(const std::string& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return "no such file";
-    if (std::filesystem::is_directory(status)) return "is a folder, not a .bmp file";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::string("cannot be read: ") + std::strerror(errno);
-    std::fclose(file);
-    return {};
-}
 
 int ColoursIn(const Palette& palette) {
     int used = 0;
@@ -88,21 +88,29 @@ void WriteSummary(std::ostream& out, const AnimationArgument& animation, const P
 // Animations are decoded and encoded on a few threads and written in project
 // order, only a few of them held at once (see ParallelBuild.h).
 void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std::ostream& summary,
-                     std::ostream& err) {
+                     std::ostream& err, BuildProgress& progress) {
     std::int32_t entries = 0;
     for (const AnimationArgument& animation : arguments.animations)
         entries += animation.frames.empty() ? 0 : 1;
     const std::vector<std::uint8_t> header = SerializeFileHeader(entries);
     sink.Write(header.data(), header.size());
 
+    std::size_t shown = 0;
+    const auto framesDone = [&](std::size_t done) {
+        for (; shown < done; ++shown) progress.FrameDone();
+    };
     const auto write = [&](std::size_t index, BuiltAnimation& built) {
-        err << built.messages;
+        // The encoder's messages are warnings, since the patch is still written.
+        if (!arguments.quiet && !built.messages.empty()) {
+            progress.Erase();
+            err << built.messages;
+        }
         if (built.failure) std::rethrow_exception(built.failure);
         if (!built.error.empty()) throw InputError(built.error);
         for (const auto& part : built.entry) sink.Write(part.data(), part.size());
         WriteSummary(summary, arguments.animations[index], built.palette);
     };
-    BuildAnimations(arguments.animations, DefaultBuildThreads(), kPrefix, write);
+    BuildAnimations(arguments.animations, DefaultBuildThreads(), kPrefix, write, framesDone);
 }
 
 }  // namespace
@@ -117,19 +125,24 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         err << kPrefix << parsed.error << '\n';
         return kExitFailure;
     }
-    const BuildArguments& arguments = parsed.arguments;
+    BuildArguments arguments = parsed.arguments;
+    if (const std::string error = ResolveBuildInputs(arguments); !error.empty()) {
+        err << kPrefix << error << '\n';
+        return kExitFailure;
+    }
 
     // A mistyped file name fails at once, before any picture is decoded.
     for (const AnimationArgument& animation : arguments.animations) {
         for (const FrameArgument& frame : animation.frames) {
-            const std::string problem = ProblemReadingFile(frame.path);
+            const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
             if (!problem.empty()) {
                 err << kPrefix << frame.path << ": " << problem << '\n';
                 return kExitFailure;
             }
             // Replacing a frame's own file with the patch would lose the picture.
             std::error_code ec;
-            if (std::filesystem::equivalent(arguments.output, frame.path, ec)) {
+            if (std::filesystem::equivalent(PathFromUtf8(arguments.output),
+                                            PathFromUtf8(frame.path), ec)) {
                 err << kPrefix << "-o " << arguments.output << ": is also a frame file ("
                     << frame.path << ")\n";
                 return kExitFailure;
@@ -137,11 +150,19 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         }
     }
 
+    std::size_t frames = 0;
+    for (const AnimationArgument& animation : arguments.animations)
+        frames += animation.frames.size();
+    const bool showProgress =
+        !arguments.quiet && frames > kFramesWithoutProgress && IsTerminal(err);
+
     std::ostringstream summary;
     std::uint64_t bytes = 0;
     try {
+        // Gone, and its line erased, before any message below.
+        BuildProgress progress(err, showProgress, frames);
         OutputFileSink sink(arguments.output);
-        WriteAnimations(arguments, sink, summary, err);
+        WriteAnimations(arguments, sink, summary, err, progress);
         sink.Commit();
         bytes = sink.BytesWritten();
     } catch (const InputError& error) {

@@ -1,25 +1,9 @@
 #include "cli/DecodedFrame.h"
 
+#include "bmp/BmpPixelReader.h"
 #include "model/Messages.h"
 
 namespace quenfrel::cli {
-
-namespace {
-
-class ImageReader : public PixelReader {
-public:
-    explicit ImageReader(const bmp::Image& image) : image_(image) {}
-
-    std::span<const std::uint32_t> Row(int y) override {
-        const auto width = static_cast<std::size_t>(image_.width);
-        return std::span(image_.pixels).subspan(static_cast<std::size_t>(y) * width, width);
-    }
-
-private:
-    const bmp::Image& image_;
-};
-
-}  // namespace
 
 std::unique_ptr<PixelReader> DecodedFrameAccess::Open(const FrameInfo& frame, std::string& error) {
     const auto* decoded = static_cast<const DecodedFrame*>(frame.hBitmap);
@@ -30,7 +14,7 @@ std::unique_ptr<PixelReader> DecodedFrameAccess::Open(const FrameInfo& frame, st
         error = kMsgCannotSelectBitmap;
         return nullptr;
     }
-    return std::make_unique<ImageReader>(decoded->image);
+    return std::make_unique<bmp::BmpPixelReader>(decoded->image);
 }
 
 }  // namespace quenfrel::cli

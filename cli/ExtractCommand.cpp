@@ -9,6 +9,7 @@
 #include "cli/FramePicture.h"
 #include "cli/PatchFile.h"
 #include "cli/PngFile.h"
+#include "cli/Utf8Path.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {
@@ -163,7 +164,7 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
             << warning.message << "; drawn transparent\n";
     }
 
-    const fs::path folder(arguments.folder);
+    const fs::path folder = PathFromUtf8(arguments.folder);
     std::error_code ec;
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
         err << kPrefix << "-o " << arguments.folder << ": is not a folder\n";
@@ -188,9 +189,8 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
             const PatchFrame& frame = entry.frames[f];
             FramePicture& picture = pictures.emplace_back(DrawFrame(frame, entry.palette));
-            const std::string path =
-                (folder / FramePngName(e, entries, entry.blockNumber, f, entry.frames.size()))
-                    .string();
+            const std::string path = Utf8FromPath(
+                folder / FramePngName(e, entries, entry.blockNumber, f, entry.frames.size()));
             const std::string problem = WritePngFile(path, picture.image);
             if (!problem.empty()) {
                 err << kPrefix << path << ": " << problem << '\n';
@@ -198,7 +198,7 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
             }
             out << "wrote " << path << ": " << Layout(picture, frame) << '\n';
         }
-        const std::string path = (folder / SheetPngName(e, entries, entry.blockNumber)).string();
+        const std::string path = Utf8FromPath(folder / SheetPngName(e, entries, entry.blockNumber));
         const std::optional<ContactSheet> sheet = DrawContactSheet(pictures);
         if (!sheet) {
             err << kPrefix << path << ": not written, the frames side by side would be larger "

@@ -1,14 +1,15 @@
 // Writes a patch so that the target is either left as it was or replaced by the
 // complete new file: the bytes go to a temporary file beside the target, which
 // Commit() renames over it. A sink destroyed without Commit() removes its
-// temporary file. A target that is a device or a pipe (/dev/stdout, /dev/full) is
-// written straight through, since it can't be replaced.
+// temporary file. A target that is a device or a pipe (/dev/stdout, /dev/full,
+// NUL) is written straight through, since it can't be replaced. `target` is UTF-8.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "cli/Platform.h"
 #include "patch/ByteSink.h"
 
 namespace quenfrel::cli {
@@ -32,13 +33,11 @@ public:
 
 private:
     [[noreturn]] void Fail(int error, const std::string& doing) const;
-    void Close();
 
     std::string target_;               // as the user named it, for messages
     std::filesystem::path finalPath_;  // the file the temporary replaces
-    std::filesystem::path temporary_;
-    std::string temporaryName_;  // temporary_ as the interrupt handler removes it
-    int fd_ = -1;
+    std::filesystem::path temporary_;  // left unchanged while the interrupt handler knows it
+    platform::SystemFile file_;
     std::uint64_t written_ = 0;
     bool committed_ = false;
 };

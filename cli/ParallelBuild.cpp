@@ -1,6 +1,8 @@
 #include "cli/ParallelBuild.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -12,6 +14,7 @@
 
 #include "bmp/BmpDecoder.h"
 #include "cli/DecodedFrame.h"
+#include "cli/Utf8Path.h"
 #include "model/Color.h"
 #include "model/FrameEncoder.h"
 #include "model/PaletteIndex.h"
@@ -30,7 +33,7 @@ public:
 };
 
 DecodedFrame Decode(const FrameArgument& argument, std::string& error) {
-    bmp::DecodeResult result = bmp::LoadBmpFile(argument.path);
+    bmp::DecodeResult result = bmp::LoadBmpFile(PathFromUtf8(argument.path));
     if (!result.ok()) {
         error = argument.path + ": " + result.error;
     } else if (result.image.width > INT16_MAX || result.image.height > INT16_MAX) {
@@ -99,7 +102,8 @@ public:
         firstFrame_.push_back(frames_.size());
     }
 
-    void Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume) {
+    void Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+             const std::function<void(std::size_t)>& framesDone) {
         std::vector<std::jthread> workers;
         struct Stopper {
             Build& build;
@@ -109,9 +113,16 @@ public:
 
         for (std::size_t a = 0; a < animations_.size(); ++a) {
             std::unique_lock lock(mutex_);
-            resultReady_.wait(lock, [&] { return results_[a] != nullptr; });
+            while (!resultReady_.wait_for(lock, std::chrono::milliseconds(50),
+                                          [&] { return results_[a] != nullptr; })) {
+                if (!framesDone) continue;
+                lock.unlock();
+                framesDone(framesDone_);
+                lock.lock();
+            }
             const std::unique_ptr<BuiltAnimation> built = std::move(results_[a]);
             lock.unlock();
+            if (framesDone) framesDone(framesDone_);
             const bool failed = !built->error.empty() || built->failure;
             consume(a, *built);
             if (failed) return;
@@ -323,6 +334,7 @@ private:
             PreparedFrame prepared = build_.Take(next_++, *index_, palette);
             frame = std::move(prepared.frame);
             messages_ << prepared.messages;
+            ++build_.framesDone_;
             std::vector<std::uint8_t>& record = records_.emplace_back();
             if (prepared.assigned) {
                 lost_ += prepared.lost;
@@ -417,8 +429,9 @@ private:
     std::vector<std::unique_ptr<BuiltAnimation>> results_;  // done, not yet handed over
     std::size_t written_ = 0;                               // animations handed back
     std::size_t nextEncode_ = 0;
-    std::size_t nextPrepare_ = 0;  // no frame before it waits to be prepared
-    std::size_t prepared_ = 0;     // frames prepared or being prepared, not yet taken
+    std::atomic<std::size_t> framesDone_ = 0;  // encoded into their palette
+    std::size_t nextPrepare_ = 0;              // no frame before it waits to be prepared
+    std::size_t prepared_ = 0;                 // frames prepared or being prepared, not yet taken
     bool stop_ = false;
 };
 
@@ -426,8 +439,9 @@ private:
 
 void BuildAnimations(const std::vector<AnimationArgument>& animations, unsigned threads,
                      const std::string& prefix,
-                     const std::function<void(std::size_t, BuiltAnimation&)>& consume) {
-    Build(animations, threads, prefix).Run(consume);
+                     const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+                     const std::function<void(std::size_t)>& framesDone) {
+    Build(animations, threads, prefix).Run(consume, framesDone);
 }
 
 unsigned DefaultBuildThreads() {

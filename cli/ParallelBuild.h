@@ -31,9 +31,12 @@ struct BuiltAnimation {
 // once per animation in project order; when it throws, the build stops and the
 // exception passes on. The first animation with an error is handed over and
 // none after it.
+// `framesDone`, when given, also runs on the calling thread, now and then while
+// it waits, with the number of frames encoded so far.
 void BuildAnimations(const std::vector<AnimationArgument>& animations, unsigned threads,
                      const std::string& prefix,
-                     const std::function<void(std::size_t, BuiltAnimation&)>& consume);
+                     const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+                     const std::function<void(std::size_t)>& framesDone = {});
 
 // The number of threads a build uses unless told: the cores, at most 8.
 unsigned DefaultBuildThreads();

@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <memory>
 
+#include "cli/Platform.h"
+#include "cli/Utf8Path.h"
+
 namespace quenfrel::cli {
 
 LoadedFile LoadFile(const std::string& path) {
     LoadedFile loaded;
+    const std::filesystem::path name = PathFromUtf8(path);
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(name, ec);
     if (!std::filesystem::exists(status)) {
         loaded.error = "no such file";
         return loaded;
@@ -20,7 +24,7 @@ LoadedFile LoadFile(const std::string& path) {
         loaded.error = "is a folder, not a .uop file";
         return loaded;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenFile(name, "rb"),
                                                                &std::fclose);
     if (!file) {
         loaded.error = std::string("cannot be read: ") + std::strerror(errno);

@@ -13,7 +13,7 @@ struct LoadedFile {
     bool ok() const { return error.empty(); }
 };
 
-LoadedFile LoadFile(const std::string& path);
+LoadedFile LoadFile(const std::string& path);  // `path` in UTF-8
 
 // The exit status of a command given a file that was read but is not a valid patch.
 inline constexpr int kExitInvalidPatch = 1;

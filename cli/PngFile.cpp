@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "cli/Platform.h"
 #include "cli/StbImageWrite.h"
+#include "cli/Utf8Path.h"
 
 namespace quenfrel::cli {
 
@@ -28,7 +30,8 @@ std::string WritePngFile(const std::string& path, const RgbaImage& image) {
                                 4 * image.width())) {
         return "cannot encode the picture as PNG";
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::filesystem::path name = PathFromUtf8(path);
+    std::FILE* file = platform::OpenFile(name, "wb");
     if (!file) return std::string("cannot be created: ") + std::strerror(errno);
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
     const int writeErrno = errno;
@@ -36,7 +39,7 @@ std::string WritePngFile(const std::string& path, const RgbaImage& image) {
     if (written && closed) return {};
     const std::string why = std::strerror(written ? errno : writeErrno);
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(name, ignored);
     return "cannot be written: " + why;
 }
 

@@ -8,7 +8,7 @@
 namespace quenfrel::cli {
 
 // Writes the whole file or, on failure, removes what was written and returns
-// why; returns an empty text on success.
+// why; returns an empty text on success. `path` is UTF-8.
 std::string WritePngFile(const std::string& path, const RgbaImage& image);
 
 }  // namespace quenfrel::cli

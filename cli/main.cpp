@@ -12,6 +12,7 @@
 #include "cli/ExtractCommand.h"
 #include "cli/InspectCommand.h"
 #include "cli/OutputFileSink.h"
+#include "cli/Platform.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ int Dispatch(std::span<const std::string> args) {
 
 int main(int argc, char** argv) {
     quenfrel::cli::RemoveTemporaryFileOnInterrupt();
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    quenfrel::cli::platform::UseUtf8Console();
+    // Every command takes its arguments, file names among them, as UTF-8.
+    const std::vector<std::string> args = quenfrel::cli::platform::Arguments(argc, argv);
     return Dispatch(args);
 }

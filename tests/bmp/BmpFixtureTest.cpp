@@ -8,7 +8,7 @@
 
 #include "bmp/BmpDecoder.h"
 #include "tests/bmp/AllocationProbe.h"
-#include "tests/bmp/BmpFixture.h"
+#include "tests/support/BmpFixture.h"
 
 namespace quenfrel::bmp {
 namespace {

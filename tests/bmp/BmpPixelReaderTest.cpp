@@ -4,7 +4,7 @@
 #include "bmp/BmpPixelReader.h"
 #include "model/FrameEncoder.h"
 #include "model/RunHeader.h"
-#include "tests/bmp/BmpFixture.h"
+#include "tests/support/BmpFixture.h"
 #include "tests/support/TestPixels.h"
 
 namespace quenfrel::bmp {
@@ -18,7 +18,7 @@ TEST(BmpPixelReader, ServesTheEncoderTheDecodedRows) {
                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
     DecodeResult decoded = DecodeBmp(test::MakeBmp(spec));
     ASSERT_TRUE(decoded.ok()) << decoded.error;
-    BmpPixelReader reader(std::move(decoded.image));
+    BmpPixelReader reader(decoded.image);
 
     auto top = reader.Row(0);
     EXPECT_EQ(std::vector<std::uint32_t>(top.begin(), top.end()),

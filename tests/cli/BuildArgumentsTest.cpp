@@ -56,6 +56,25 @@ TEST(BuildArguments, KeepsAnimationsFramesAndCentersInOrder) {
     EXPECT_EQ(a.animations[2].frames[1].path, "-c2.bmp");
 }
 
+TEST(BuildArguments, QuietAndManifestAnywhereAmongTheOptions) {
+    const ParsedBuildArguments parsed = Parse({"--manifest", "m.json", "-o", "x.uop", "-q"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_TRUE(parsed.arguments.quiet);
+    EXPECT_EQ(parsed.arguments.manifest, "m.json");
+    EXPECT_TRUE(parsed.arguments.animations.empty());
+    EXPECT_TRUE(Parse({"--quiet", "-o", "x.uop"}).arguments.quiet);
+    EXPECT_FALSE(Parse({"-o", "x.uop"}).arguments.quiet);
+    // After "--" they are frame files.
+    const ParsedBuildArguments frames = Parse({"-o", "x.uop", "--anim", "A:1", "--", "-q"});
+    ASSERT_TRUE(frames.ok()) << frames.error;
+    EXPECT_FALSE(frames.arguments.quiet);
+    EXPECT_EQ(frames.arguments.animations[0].frames[0].path, "-q");
+    // An option where a value should be is a forgotten value.
+    EXPECT_EQ(Parse({"-o", "-q"}).error, "-o needs a value (OUT.uop)");
+    EXPECT_EQ(Parse({"-o", "x.uop", "--manifest", "--quiet"}).error,
+              "--manifest needs a value (FILE.json)");
+}
+
 TEST(BuildArguments, HelpAnywhereBeforeTheEndOfOptionsAsksForUsage) {
     EXPECT_TRUE(Parse({"--anim", "--help"}).arguments.help);
     EXPECT_TRUE(Parse({"-h"}).arguments.help);

@@ -10,10 +10,13 @@
 
 #include "cli/BuildArguments.h"
 #include "cli/BuildCommand.h"
+#include "cli/Utf8Path.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
+#include "tests/support/TestSystem.h"
 
 namespace quenfrel::cli {
 namespace {
@@ -49,15 +52,6 @@ struct OracleFrame {
 struct OracleAnimation {
     std::int32_t block;
     std::vector<OracleFrame> frames;
-};
-
-class PictureEncoding : public FrameEncoding {
-public:
-    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
-        quenfrel::EncodeFrame(frame, palette, access, reporter);
-    }
-    PictureAccess access;
-    ListReporter reporter;
 };
 
 std::vector<std::uint8_t> Oracle(const std::vector<OracleAnimation>& animations) {
@@ -102,7 +96,7 @@ protected:
     std::set<std::string> Entries() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_))
-            names.insert(entry.path().filename().string());
+            names.insert(Utf8FromPath(entry.path().filename()));
         return names;
     }
 
@@ -188,9 +182,10 @@ TEST_F(BuildCommand, WritesThroughASymbolicLinkIntoTheFileItPointsAt) {
     Picture dot(1, {R});
     const std::string frame = Bmp("dot.bmp", dot);
     WriteFile(Path("real.uop"), {'o', 'l', 'd'});
-    fs::create_symlink(Path("real.uop"), Path("link.uop"));
+    if (!MakeSymbolicLink(Path("real.uop"), Path("link.uop")))
+        GTEST_SKIP() << "this system makes no symbolic links";
     ASSERT_EQ(Build({"-o", Path("link.uop"), "--anim", "A:1", frame}).status, 0);
-    EXPECT_TRUE(fs::is_symlink(Path("link.uop")));
+    EXPECT_TRUE(IsSymbolicLink(Path("link.uop")));
     EXPECT_EQ(ReadFile(Path("real.uop")), Oracle({{1, {{&dot, {}}}}}));
 }
 
@@ -289,15 +284,27 @@ TEST_F(BuildCommand, AFailedBuildLeavesAnExistingTargetUntouched) {
 }
 
 TEST_F(BuildCommand, AWriteThatFailsNamesTheTarget) {
+    const std::optional<std::string> device = FullDevice();
+    if (!device) GTEST_SKIP() << "Windows has no device that fails writes as a full disk";
     Bmp("a.bmp", Picture(2, {R, G}));
-    const Outcome full = Build({"-o", "/dev/full", "--anim", "A:1", Path("a.bmp")});
+    const Outcome full = Build({"-o", *device, "--anim", "A:1", Path("a.bmp")});
     EXPECT_EQ(full.status, 2);
-    EXPECT_EQ(full.err, "quenfrel build: /dev/full: cannot write: No space left on device\n");
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    // The cause in the system's own words: "No space left on device", "Disk full".
+    const std::string start = "quenfrel build: " + *device + ": cannot write: ";
+    EXPECT_EQ(full.err.rfind(start, 0), 0u) << full.err;
+    EXPECT_GT(full.err.size(), start.size() + 1) << full.err;
+    EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+    // Written straight through, never replaced by a file.
+    EXPECT_TRUE(IsCharacterDevice(*device));
 }
 
 TEST_F(BuildCommand, AFolderWithoutWriteAccessGetsNoFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows folders have no write permission bit (their read-only attribute "
+                    "doesn't stop files being made in them)";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+#endif
     Bmp("a.bmp", Picture(2, {R, G}));
     fs::create_directory(Path("locked"));
     fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
@@ -306,6 +313,41 @@ TEST_F(BuildCommand, AFolderWithoutWriteAccessGetsNoFile) {
     EXPECT_NE(outcome.err.find(Path("locked/out.uop")), std::string::npos) << outcome.err;
     fs::permissions(Path("locked"), fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(Path("locked")));
+}
+
+TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
+    // UTF-8, as the command line hands every argument on (on Windows from its
+    // wide arguments); the system's ANSI code page can't hold these.
+    const std::string frameName = "L\u00e4ufer_\u8d70\u308b.bmp";
+    const std::string patchName = "Gr\u00fc\u00dfe_\u0416.uop";
+    Picture dot(2, {R, G});
+    WriteBmpFile(folder_ / PathFromUtf8(frameName), dot);
+    const std::string frame = Utf8FromPath(folder_ / PathFromUtf8(frameName));
+    const std::string patch = Utf8FromPath(folder_ / PathFromUtf8(patchName));
+    WriteFile(PathFromUtf8(patch), {'o', 'l', 'd'});
+
+    const Outcome outcome = Build({"-o", patch, "--anim", "A:1", frame});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("wrote " + patch + ": "), std::string::npos) << outcome.out;
+    EXPECT_EQ(ReadFile(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(Entries(), (std::set<std::string>{frameName, patchName}));
+
+    const Outcome missing = Build({"-o", patch, "--anim", "A:1", frame + ".gone.bmp"});
+    EXPECT_EQ(missing.err, "quenfrel build: " + frame + ".gone.bmp: no such file\n");
+
+    // The same frame found in its folder, and named by a manifest.
+    fs::remove(PathFromUtf8(patch));
+    const Outcome fromFolder = Build({"-o", patch, "--anim", "A:1", Utf8FromPath(folder_)});
+    ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
+    EXPECT_EQ(ReadFile(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    const std::string manifest = Utf8FromPath(folder_ / PathFromUtf8("Liste_\u00e9.json"));
+    std::ofstream(PathFromUtf8(manifest), std::ios::binary)
+        << R"({"animations": [{"name": "A", "block": 1, "frames": [{"file": ")" << frameName
+        << R"("}]}]})";
+    fs::remove(PathFromUtf8(patch));
+    const Outcome fromManifest = Build({"-o", patch, "--manifest", manifest});
+    ASSERT_EQ(fromManifest.status, 0) << fromManifest.err;
+    EXPECT_EQ(ReadFile(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
 }
 
 TEST_F(BuildCommand, HelpDescribesTheUsage) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cli/OutputFileSink.h"
+#include "tests/support/TestSystem.h"
 
 namespace quenfrel::cli {
 namespace {
@@ -63,6 +64,9 @@ TEST_F(OutputFileSinkTest, ASinkLeftWithoutCommitRemovesItsFile) {
 }
 
 TEST_F(OutputFileSinkTest, AReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no permission bits (the read-only attribute aside)";
+#endif
     fs::permissions(target_,
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     OutputFileSink sink(target_);
@@ -70,6 +74,76 @@ TEST_F(OutputFileSinkTest, AReplacedFileKeepsItsPermissions) {
     sink.Commit();
     EXPECT_EQ(fs::status(target_).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// What is in the target's place when the new patch is complete stays, and so does
+// nothing of the new one.
+void ExpectCommitRefused(OutputFileSink& sink, const std::string& target) {
+    sink.Write("new", 3);
+    try {
+        sink.Commit();
+        ADD_FAILURE() << "the new patch took the place of " << target;
+    } catch (const WriteError& error) {
+        EXPECT_EQ(error.path(), target);
+        const std::string what = error.what();
+        EXPECT_EQ(what.rfind(target + ": cannot put the new patch in its place: ", 0), 0u) << what;
+    }
+}
+
+TEST_F(OutputFileSinkTest, ATargetThatBecameAFolderIsKept) {
+    fs::remove(target_);
+    {
+        OutputFileSink sink(target_);
+        fs::create_directory(target_);
+        ExpectCommitRefused(sink, target_);
+    }
+    EXPECT_TRUE(fs::is_directory(target_));
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(OutputFileSinkTest, ATargetHeldOpenByAnotherProgramIsKept) {
+#ifndef _WIN32
+    GTEST_SKIP() << "POSIX systems replace a file that is open";
+#else
+    // As a program holds a file that it doesn't let others delete or rename.
+    const HANDLE held = CreateFileW(fs::path(target_).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    {
+        OutputFileSink sink(target_);
+        ExpectCommitRefused(sink, target_);
+    }
+    CloseHandle(held);
+    EXPECT_EQ(Contents(), "old");
+    EXPECT_EQ(EntryCount(), 1u);
+#endif
+}
+
+TEST_F(OutputFileSinkTest, TheNullDeviceTakesThePatchAndStaysADevice) {
+    const std::string device = test::NullDevice();
+    {
+        OutputFileSink sink(device);
+        EXPECT_TRUE(sink.TemporaryPath().empty());
+        sink.Write("new patch", 9);
+        sink.Commit();
+        EXPECT_EQ(sink.BytesWritten(), 9u);
+    }
+    EXPECT_TRUE(test::IsCharacterDevice(device));
+}
+
+TEST_F(OutputFileSinkTest, ADeviceIsWrittenStraightThroughAndAFailedWriteTellsItsCause) {
+    const std::optional<std::string> device = test::FullDevice();
+    if (!device) GTEST_SKIP() << "Windows has no device that fails writes as a full disk";
+    OutputFileSink sink(*device);
+    EXPECT_TRUE(sink.TemporaryPath().empty());
+    try {
+        sink.Write("x", 1);
+        sink.Commit();  // a device may keep bytes until it is closed
+        ADD_FAILURE() << "the write to " << *device << " seemed to succeed";
+    } catch (const WriteError& error) {
+        EXPECT_EQ(error.cause(), WriteError::Cause::DiskFull) << error.what();
+        EXPECT_EQ(error.path(), *device);
+    }
 }
 
 }  // namespace

@@ -3,23 +3,13 @@
 #include "model/FrameEncoder.h"
 #include "model/RunHeader.h"
 #include "patch/PatchWriter.h"
+#include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
 
 namespace quenfrel {
 namespace {
 
 using namespace test;
-
-// Encodes frames from test pictures, as the window and the command line do from
-// their bitmaps.
-class PictureEncoding : public FrameEncoding {
-public:
-    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
-        quenfrel::EncodeFrame(frame, palette, access, reporter);
-    }
-    PictureAccess access;
-    ListReporter reporter;
-};
 
 std::vector<std::uint8_t> Write(Project& project) {
     MemorySink sink;

@@ -1,0 +1,91 @@
+// What the command line needs of the operating system beyond the standard
+// library, with one implementation per system (Platform_posix.cpp,
+// Platform_windows.cpp): its arguments and console in UTF-8, files opened by
+// UTF-8 names, and the file operations behind OutputFileSink.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "patch/ByteSink.h"
+
+namespace quenfrel::cli::platform {
+
+// The program's arguments after its own name, as UTF-8. On Windows they are
+// taken from the wide command line (GetCommandLineW, split by
+// CommandLineToArgvW), so that names outside the ANSI code page arrive whole.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Has the console show the UTF-8 text the program prints (on Windows the console
+// code page is set to UTF-8 until the program ends).
+void UseUtf8Console();
+
+// Whether the file is shown on a terminal (on Windows: a console, which NUL,
+// another character device, is not).
+bool IsTerminal(std::FILE* file);
+
+// std::fopen for a path of any name; errno tells why it failed.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+
+// An error code of the system: errno, or a Windows error code.
+struct SystemError {
+    int code = 0;
+};
+WriteError::Cause CauseOf(SystemError error);
+std::string Describe(SystemError error);  // the system's own words, in UTF-8
+bool AlreadyExists(SystemError error);
+
+enum class TargetKind { Missing, RegularFile, Folder, Device };
+// A device or a pipe (/dev/full, NUL, CON) is written straight through.
+TargetKind KindOf(const std::filesystem::path& path);
+
+// The file that writing to `path` changes: the one a symbolic link points at.
+std::filesystem::path FileBehindLinks(const std::filesystem::path& path);
+
+// An open file written from start to end. Closed on destruction without a word;
+// Close() tells whether the last bytes reached the file.
+class SystemFile {
+public:
+    SystemFile() = default;
+    ~SystemFile();
+    SystemFile(SystemFile&& other) noexcept;
+    SystemFile& operator=(SystemFile&& other) noexcept;
+
+    // Makes a file that must not exist yet. On Windows it may be deleted while
+    // open, so that an interrupt can remove it.
+    static SystemFile CreateNew(const std::filesystem::path& path, SystemError& error);
+    // Opens an existing file or device for writing, without truncating it.
+    static SystemFile OpenExisting(const std::filesystem::path& path, SystemError& error);
+
+    bool IsOpen() const { return handle_ != kClosed; }
+    bool WriteAll(const void* buffer, std::size_t count, SystemError& error);
+    bool FlushToDisk(SystemError& error);
+    bool Close(SystemError& error);
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    explicit SystemFile(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = kClosed;  // a file descriptor, or a Windows HANDLE
+};
+
+// Gives the new file the permissions of the one it replaces, where files have
+// them (Windows files have none beyond the read-only attribute, which the
+// replacement must not carry: it could then not be removed on failure).
+void KeepPermissions(const std::filesystem::path& replaced, const std::filesystem::path& file);
+
+// Puts `from` in the place of `to`, replacing it in one step, through to the disk.
+bool PutInPlace(const std::filesystem::path& from, const std::filesystem::path& to,
+                SystemError& error);
+
+// Removes the file named by the last call of RemoveOnInterrupt (the path must
+// stay alive until ForgetOnInterrupt) when the program is interrupted (Ctrl+C,
+// a request to terminate, the console closing), before it ends.
+void InstallInterruptHandler();
+void RemoveOnInterrupt(const std::filesystem::path& path);
+void ForgetOnInterrupt(const std::filesystem::path& path);
+
+}  // namespace quenfrel::cli::platform

@@ -1,0 +1,24 @@
+# new_wine_prefix: makes a throwaway Wine prefix for this run, exports WINEPREFIX
+# and WINEDEBUG, and keeps one wineserver running for it, so each program
+# started under Wine doesn't pay for a new one. drop_wine_prefix ends it.
+new_wine_prefix() {
+    export WINEDEBUG=-all
+    WINEPREFIX="$(mktemp -d /tmp/quenfrel-wine.XXXXXX)"
+    export WINEPREFIX
+    echo "Making a Wine prefix in $WINEPREFIX"
+    wine wineboot -i >/dev/null 2>&1 || true
+    # Xvfb runs no window manager: unmanaged windows don't wait for one to
+    # withdraw them when they close (two seconds a dialog otherwise).
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -w
+    wineserver -p
+    # Starts Wine's background services now, away from the test runner's
+    # output: they would hold its pipes open after each test ends.
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+drop_wine_prefix() {
+    [ -n "${WINEPREFIX:-}" ] || return 0
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+}

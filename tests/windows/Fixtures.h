@@ -1,0 +1,42 @@
+// Fixture files for the window tests: ".bmp" files of several kinds written from
+// a known picture, a scratch folder, and reading the tree and files back.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestPixels.h"
+
+// Writes `picture` as an uncompressed ".bmp" of 1, 4, 8, 24 or 32 bits a pixel,
+// bottom-up unless `topDown`. Palettes list the picture's colours in order.
+void WriteBmp(const std::string& path, const quenfrel::test::Picture& picture, int bitsPerPixel,
+              bool topDown = false);
+
+// A new empty folder under the temporary folder, removed with its files.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+std::vector<std::uint8_t> ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// The tree's items in order.
+std::vector<HTREEITEM> TopItems(HWND tree);
+std::vector<HTREEITEM> ChildItems(HWND tree, HTREEITEM parent);
+std::string TreeItemText(HWND tree, HTREEITEM item);
+LPARAM TreeItemData(HWND tree, HTREEITEM item);
+HTREEITEM TreeSelection(HWND tree);
+bool IsExpanded(HWND tree, HTREEITEM item);
