@@ -7,7 +7,7 @@
 # Without --brief each target runs J jobs (default 4) until they have executed
 # N inputs together (default 10000000), and the executions are totalled at the
 # end. --brief runs each target for a few seconds on its corpus, as ./test does.
-# Targets: bmp, patch (default: both). A failing input is left in
+# Targets: bmp, patch, manifest (default: all). A failing input is left in
 # build/fuzz/findings/TARGET/; keep it in fuzz/regressions/TARGET/ once fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,23 +21,27 @@ while [ $# -gt 0 ]; do
         --brief) brief=1 ;;
         --runs) runs=$2; shift ;;
         --jobs) jobs=$2; shift ;;
-        bmp | patch) targets+=("$1") ;;
+        bmp | patch | manifest) targets+=("$1") ;;
         *) echo "fuzz/run.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(bmp patch)
+[ ${#targets[@]} -gt 0 ] || targets=(bmp patch manifest)
 
 build=$root/build/fuzz
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENFREL_SANITIZE=ON -DQUENFREL_FUZZ=ON \
     -DQUENFREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_bmp fuzz_patch quenfrel >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target fuzz_bmp fuzz_patch fuzz_manifest quenfrel >/dev/null
 
 # Seeds: the conformance suite, and patches the tool writes from its frames.
 seeds=$build/seeds
-if [ ! -d "$seeds/patch" ]; then
-    mkdir -p "$seeds/bmp" "$seeds/patch"
+if [ ! -d "$seeds/manifest" ]; then
+    mkdir -p "$seeds/bmp" "$seeds/patch" "$seeds/manifest"
+    cp "$root/examples/sample/sample.json" "$seeds/manifest/"
+    printf '{"animations": []}' >"$seeds/manifest/empty.json"
+    printf '{"animations": [{"name": "A", "block": -1, "frames": [{"file": "coin1.bmp"}]}]}' \
+        >"$seeds/manifest/one.json"
     find "$root/../shared/bmpsuite/g" "$root/../shared/bmpsuite/q" "$root/../shared/bmpsuite/b" \
         -name '*.bmp' -exec cp {} "$seeds/bmp/" \;
     frames=$(find "$root/../shared/bmpsuite/g" -name '*.bmp' | sort | head -12)

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "fuzz/FuzzChecks.h"
+#include "fuzz/ManifestCheck.h"
 
 namespace quenfrel::fuzz {
 namespace {
@@ -31,6 +32,12 @@ void ReplayAll(const char* target, std::string (*check)(std::span<const std::uin
 
 TEST(FuzzRegressions, BmpDecoder) { ReplayAll("bmp", CheckBmpDecoding); }
 TEST(FuzzRegressions, PatchReader) { ReplayAll("patch", CheckPatchReading); }
+TEST(FuzzRegressions, ManifestParser) {
+    ReplayAll("manifest", [](std::span<const std::uint8_t> bytes) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return CheckManifestParsing(text, QUENFREL_SAMPLE_DIR);
+    });
+}
 
 }  // namespace
 }  // namespace quenfrel::fuzz
