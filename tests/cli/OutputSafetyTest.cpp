@@ -3,11 +3,11 @@
 // process killed while it writes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #endif
 
 #include <chrono>
@@ -51,6 +51,14 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
+    static bool RunsAsRoot() {
+#ifdef _WIN32
+        return false;
+#else
+        return ::geteuid() == 0;
+#endif
+    }
+
     // Root writes through permissions, but not into an immutable folder.
     static bool SetImmutable(const fs::path& path, bool on) {
 #ifdef _WIN32
@@ -84,7 +92,7 @@ TEST_F(OutputSafety, AFolderNoOneMayWriteIntoGetsNoFileAndKeepsItsPatch) {
     fs::create_directory(locked);
     std::ofstream(locked / "out.uop") << "old patch";
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::geteuid() == 0 && !SetImmutable(locked, true))
+    if (RunsAsRoot() && !SetImmutable(locked, true))
         GTEST_SKIP() << "running as root, and this file system can't make a folder immutable";
 
     std::ostringstream out, err;
