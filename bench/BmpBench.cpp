@@ -49,14 +49,20 @@ std::vector<std::uint8_t> File(int format) {
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<std::uint32_t>(i * 0x010305);
     switch (format) {
-        case 0: spec.bitCount = 24; break;
-        case 1: spec.bitCount = 32; break;
+        case 0:
+            spec.bitCount = 24;
+            break;
+        case 1:
+            spec.bitCount = 32;
+            break;
         case 2:
             spec.bitCount = 16;
             spec.compression = 3;
             spec.masks = {0xF800, 0x07E0, 0x001F};
             break;
-        case 3: spec.bitCount = 16; break;
+        case 3:
+            spec.bitCount = 16;
+            break;
         case 4:
             spec.bitCount = 8;
             spec.palette = palette;
@@ -81,8 +87,8 @@ std::vector<std::uint8_t> File(int format) {
 }
 
 void Decode(benchmark::State& state) {
-    static const char* const names[] = {"24-bit", "32-bit",      "16-bit 5-6-5", "16-bit 5-5-5",
-                                        "8-bit",  "4-bit",       "1-bit",        "RLE8"};
+    static const char* const names[] = {"24-bit", "32-bit", "16-bit 5-6-5", "16-bit 5-5-5",
+                                        "8-bit",  "4-bit",  "1-bit",        "RLE8"};
     const auto format = static_cast<int>(state.range(0));
     state.SetLabel(names[format]);
     const std::vector<std::uint8_t> file = File(format);

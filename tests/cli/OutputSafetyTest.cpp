@@ -120,8 +120,8 @@ TEST_F(OutputSafety, AProcessStoppedWhileWritingLeavesTheOldPatchOrTheWholeNewOn
         frames.push_back((folder_ / ("f" + std::to_string(i) + ".bmp")).string());
         WriteBmpFile(frames.back(), picture);
     }
-    std::string command = std::string(QUENFREL_EXECUTABLE) + " build -o " +
-                          (folder_ / "out.uop").string();
+    std::string command =
+        std::string(QUENFREL_EXECUTABLE) + " build -o " + (folder_ / "out.uop").string();
     for (int a = 0; a < 4; ++a) {
         command += " --anim a:" + std::to_string(a);
         for (int f = 0; f < 100; ++f) command += " " + frames[(a * 7 + f) % frames.size()];

@@ -30,8 +30,12 @@ void ReplayAll(const char* target, std::string (*check)(std::span<const std::uin
     ::testing::Test::RecordProperty("replayed", replayed);
 }
 
-TEST(FuzzRegressions, BmpDecoder) { ReplayAll("bmp", CheckBmpDecoding); }
-TEST(FuzzRegressions, PatchReader) { ReplayAll("patch", CheckPatchReading); }
+TEST(FuzzRegressions, BmpDecoder) {
+    ReplayAll("bmp", CheckBmpDecoding);
+}
+TEST(FuzzRegressions, PatchReader) {
+    ReplayAll("patch", CheckPatchReading);
+}
 TEST(FuzzRegressions, ManifestParser) {
     ReplayAll("manifest", [](std::span<const std::uint8_t> bytes) {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -41,8 +41,8 @@ TEST(HostilePatch, CountsAndLengthsPastTheEndAreRefusedWithoutAllocatingThem) {
         {"2^31-1 entries in 25 bytes", Patch(0x7FFFFFFF, 516, 0, {}), "palette of entry 1"},
         {"a body of 2^31-1 bytes", Patch(1, 0x7FFFFFFF, 512, {0}), "body of entry 1"},
         {"2^31-1 frames", Patch(1, 0x7FFFFFFF, 512, {0x7FFFFFFF, 8}), "frame offsets"},
-        {"frames whose offsets point past the end",
-         Patch(1, 532, 512, {2, 12, 0x7FFFFFF0, 0, 0}), "between"},
+        {"frames whose offsets point past the end", Patch(1, 532, 512, {2, 12, 0x7FFFFFF0, 0, 0}),
+         "between"},
         {"a run of 4095 pixels in a short record",
          Patch(1, 540, 512, {1, 8, 0x00010001, 0x00010001, 0x00000FFF, 0}), "4095 index bytes"},
     };
