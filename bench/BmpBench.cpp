@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bmp/BmpDecoder.h"
-#include "tests/bmp/BmpFixture.h"
+#include "tests/support/BmpFixture.h"
 
 namespace quenfrel::bench {
 namespace {
