@@ -150,7 +150,7 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
         AddImage(main, folder / "a\\frame.bmp");
         AddAnimation(main, "Empty", "1");
         AddAnimation(main, "", "-3");
-        AddImage(main, folder / "four.bmp");
+        AddImage(main, folder / "four");  // the dialog adds ".bmp"
         AddImage(main, folder / "mono.bmp");
         AddImage(main, folder / "top.bmp");
 
@@ -165,6 +165,7 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
         EXPECT_TRUE(IsExpanded(tree, animations[0]));
         const std::vector<HTREEITEM> run = ChildItems(tree, animations[2]);
         ASSERT_EQ(run.size(), 3u);
+        EXPECT_EQ(TreeItemText(tree, run[0]), "four.bmp");
         EXPECT_EQ(TreeItemText(tree, run[2]), "top.bmp");
         EXPECT_EQ(TreeSelection(tree), run[2]);
 
