@@ -122,3 +122,11 @@ TEST(FileException, AWriteThatWritesFewerBytesCountsAsAFullDisk) {
     EXPECT_EQ(std::string(kept, read), "header");
     ::CloseHandle(reader);
 }
+
+TEST(Application, TitleIsTheExecutablesNameWithoutFolderOrExtension) {
+    // The resources hold no string 0xE000, so every message box is captioned so.
+    char title[16] = {};
+    EXPECT_EQ(::LoadStringA(::GetModuleHandleA(nullptr), 0xE000, title, sizeof title), 0);
+    EXPECT_STREQ(AfxGetAppName(), "quenfrel_window_tests");
+    EXPECT_STREQ(theApp.m_pszAppName, "quenfrel_window_tests");
+}
