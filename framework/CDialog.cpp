@@ -48,6 +48,15 @@ bool ReturnsResultDirectly(UINT message) {
     }
 }
 
+// What the system posts after a typed F1 and turns into WM_HELP; the
+// platform headers don't name it.
+constexpr UINT kMessageKeyF1 = 0x004D;
+
+bool ModifierHeld() {
+    return ::GetKeyState(VK_SHIFT) < 0 || ::GetKeyState(VK_CONTROL) < 0 ||
+           ::GetKeyState(VK_MENU) < 0;
+}
+
 }  // namespace
 
 void AfxReportCurrentException() {
@@ -117,10 +126,12 @@ void CDialog::RunModalLoop() {
             if (got == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        const bool ours = msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd);
+        // The system follows a typed F1 with a message of its own that becomes
+        // WM_HELP: it would ask for help a second time, and with Shift or Ctrl held.
+        if (msg.message == kMessageKeyF1 && ours) continue;
         // F1 without Shift, Ctrl or Alt asks for help about the dialog.
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && ::GetKeyState(VK_SHIFT) >= 0 &&
-            ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0 &&
-            (msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd))) {
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && !ModifierHeld() && ours) {
             HELPINFO info{};
             info.cbSize = sizeof info;
             info.iContextType = HELPINFO_WINDOW;
@@ -204,11 +215,14 @@ bool CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
             return app && app->OnCmdMsg(id, code);
         }
         case WM_HELP: {
+            // F1 with Shift, Ctrl or Alt isn't a request for help, wherever the
+            // WM_HELP comes from (a message box passes F1 on to its owner).
+            result = TRUE;
+            if (ModifierHeld()) return true;
             // The Help command goes to the main window, which passes it to the application.
             CWnd* main = AfxGetMainWnd();
             HWND target = main && main->m_hWnd ? main->m_hWnd : m_hWnd;
             ::SendMessageA(target, WM_COMMAND, ID_HELP, 0);
-            result = TRUE;
             return true;
         }
         case WM_SETCURSOR:

@@ -150,7 +150,7 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
         AddImage(main, folder / "a\\frame.bmp");
         AddAnimation(main, "Empty", "1");
         AddAnimation(main, "", "-3");
-        AddImage(main, folder / "four.bmp");
+        AddImage(main, folder / "four");  // the dialog adds ".bmp"
         AddImage(main, folder / "mono.bmp");
         AddImage(main, folder / "top.bmp");
 
@@ -165,6 +165,7 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
         EXPECT_TRUE(IsExpanded(tree, animations[0]));
         const std::vector<HTREEITEM> run = ChildItems(tree, animations[2]);
         ASSERT_EQ(run.size(), 3u);
+        EXPECT_EQ(TreeItemText(tree, run[0]), "four.bmp");
         EXPECT_EQ(TreeItemText(tree, run[2]), "top.bmp");
         EXPECT_EQ(TreeSelection(tree), run[2]);
 
@@ -285,6 +286,10 @@ TEST_F(CommandsTest, AddImageChangesNothingForACancelOrAFileThatIsNoBitmap) {
     CMainDlg dialog;
     RunMain(dialog, [&](HWND main) {
         HWND tree = ::GetDlgItem(main, IDC_TREE);
+        Click(main, IDC_NUDGE_LEFT);  // nothing selected: nothing to nudge
+        EXPECT_EQ(ItemText(main, IDC_CENTER_X), "Center X: 0");
+        EXPECT_EQ(ItemText(main, IDC_CENTER_Y), "Center Y: 0");
+
         AddAnimation(main, "Walk", "1");
         AddImage(main, folder / "text.bmp");
         AddImage(main, folder / "missing.bmp");
@@ -302,6 +307,14 @@ TEST_F(CommandsTest, AddImageChangesNothingForACancelOrAFileThatIsNoBitmap) {
         driver.Then([](HWND add) { Click(add, IDCANCEL); });
         Click(main, IDC_ADD_ANIMATION);
         EXPECT_EQ(TopItems(tree).size(), 1u);
+
+        // The same name and block number again: a second animation after the first.
+        AddAnimation(main, "Walk", "1");
+        const std::vector<HTREEITEM> animations = TopItems(tree);
+        ASSERT_EQ(animations.size(), 2u);
+        EXPECT_EQ(TreeItemText(tree, animations[1]), "Walk (1)");
+        EXPECT_NE(TreeItemData(tree, animations[0]), TreeItemData(tree, animations[1]));
+        EXPECT_EQ(TreeSelection(tree), animations[1]);
         Click(main, IDCANCEL);
     });
 }

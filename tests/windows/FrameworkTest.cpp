@@ -91,3 +91,42 @@ TEST(FileException, AFailedWriteThrowsWithTheFullPath) {
         EXPECT_EQ(failure.m_strFileName.str(), "Z:\\dev\\full");
     }
 }
+
+TEST(FileException, AWriteThatWritesFewerBytesCountsAsAFullDisk) {
+    // A pipe that nobody reads, written without waiting: once its small buffer
+    // is full, WriteFile succeeds having written fewer bytes than asked.
+    const char* name = "\\\\.\\pipe\\quenfrel-short-write";
+    HANDLE reader = ::CreateNamedPipeA(name, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64,
+                                       64, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(name, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
+        DWORD noWait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+        ASSERT_TRUE(::SetNamedPipeHandleState(file.m_hFile, &noWait, nullptr, nullptr));
+        file.Write("header", 6);
+        const std::string patch(1000, 'p');
+        try {
+            file.Write(patch.data(), static_cast<UINT>(patch.size()));
+            FAIL() << "the short write passed";
+        } catch (const CFileException& failure) {
+            EXPECT_EQ(failure.m_cause, CFileException::diskFull);
+            EXPECT_EQ(failure.GetErrorMessage().str(),
+                      std::string("Disk full while accessing ") + name + ".");
+        }
+    }
+    // What was written before the failure is kept.
+    char kept[16] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(::ReadFile(reader, kept, 6, &read, nullptr));
+    EXPECT_EQ(std::string(kept, read), "header");
+    ::CloseHandle(reader);
+}
+
+TEST(Application, TitleIsTheExecutablesNameWithoutFolderOrExtension) {
+    // The resources hold no string 0xE000, so every message box is captioned so.
+    char title[16] = {};
+    EXPECT_EQ(::LoadStringA(::GetModuleHandleA(nullptr), 0xE000, title, sizeof title), 0);
+    EXPECT_STREQ(AfxGetAppName(), "quenfrel_window_tests");
+    EXPECT_STREQ(theApp.m_pszAppName, "quenfrel_window_tests");
+}

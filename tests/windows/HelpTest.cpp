@@ -3,6 +3,7 @@
 // test stands in for the help engine's window ("MS_WINHELP"), which WinHelpA
 // hands each request to.
 #include "WindowTest.h"
+#include "framework/MessageBox.h"
 #include "res/resource.h"
 #include "ui/NewAnimDlg.h"
 
@@ -64,6 +65,23 @@ void PressF1() {
     ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_F1, 0x003B0001);
 }
 
+// Presses F1 on the keyboard, with `modifier` held when it isn't 0. Unlike a
+// posted key, this passes the system's own handling of F1 as well.
+void TypeF1(WORD modifier) {
+    auto key = [](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        ::SendInput(1, &input, sizeof input);
+    };
+    if (modifier) key(modifier, false);
+    key(VK_F1, false);
+    key(VK_F1, true);
+    if (modifier) key(modifier, true);
+}
+
 }  // namespace
 
 TEST_F(WindowTest, F1AsksTheHelpEngineForTheFocusedDialogsTopic) {
@@ -108,4 +126,63 @@ TEST_F(WindowTest, HelpEngineThatFailsGivesFailedToLaunchHelp) {
     });
     EXPECT_EQ(g_requests.size(), 1u);
     g_engineAnswers = TRUE;
+}
+
+TEST_F(WindowTest, F1OnTheKeyboardAsksOnceAndNotWithShiftCtrlOrAlt) {
+    HelpEngine engine;
+    g_engineAnswers = TRUE;
+    struct Case {
+        const char* name;
+        WORD modifier;
+        std::size_t requests;
+    };
+    const Case cases[] = {{"F1", 0, 1},
+                          {"Shift+F1", VK_SHIFT, 0},
+                          {"Ctrl+F1", VK_CONTROL, 0},
+                          {"Alt+F1", VK_MENU, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_requests.clear();
+        CMainDlg main;
+        RunMain(main, [&](HWND mainWindow) {
+            ::SetForegroundWindow(mainWindow);
+            TypeF1(c.modifier);
+            // In the Add New Animation dialog as well.
+            DialogDriver::Later(
+                [&, mainWindow] {
+                    driver.Then([&](HWND dialog) {
+                        TypeF1(c.modifier);
+                        DialogDriver::Later([dialog] { Click(dialog, IDCANCEL); }, 100);
+                    });
+                    CNewAnimDlg dialog;
+                    dialog.DoModal();
+                    Click(mainWindow, IDCANCEL);
+                },
+                100);
+        });
+        ASSERT_EQ(g_requests.size(), 2 * c.requests);
+        for (const HelpRequest& request : g_requests)
+            EXPECT_EQ(request.command, UINT{HELP_CONTEXT});
+        if (c.requests) {
+            EXPECT_EQ(g_requests[0].topic, 0x20000u + IDD_MAIN);
+            EXPECT_EQ(g_requests[1].topic, 0x20000u + IDD_NEW_ANIM);
+        }
+    }
+}
+
+TEST_F(WindowTest, ShiftF1InAMessageBoxAsksNothingEither) {
+    // A message box hands F1 on to its owner as WM_HELP.
+    HelpEngine engine;
+    g_engineAnswers = TRUE;
+    CMainDlg main;
+    RunMain(main, [&](HWND mainWindow) {
+        ::SetForegroundWindow(mainWindow);
+        driver.Then([](HWND box) {
+            TypeF1(VK_SHIFT);
+            DialogDriver::Later([box] { Click(box, IDOK); }, 100);
+        });
+        AfxMessageBox("Not implemented yet!");
+        Click(mainWindow, IDCANCEL);
+    });
+    EXPECT_TRUE(g_requests.empty());
 }

@@ -120,21 +120,38 @@ TEST_F(WindowTest, BlockNumberIsJudgedWhenOkIsPressed) {
     }
 }
 
-TEST_F(WindowTest, EnterInAnEditPressesOkAndEscapeCancels) {
-    driver.Then([&](HWND dialog) {
-        Type(dialog, IDC_BLOCK_NUMBER, "12");
-        ::SetFocus(::GetDlgItem(dialog, IDC_BLOCK_NUMBER));
-        ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
-    });
-    CNewAnimDlg accepted;
-    EXPECT_EQ(accepted.DoModal(), IDOK);
-    EXPECT_EQ(accepted.GetBlockNumber(), 12);
-
-    driver.Then([&](HWND dialog) {
-        Type(dialog, IDC_BLOCK_NUMBER, "12");
-        ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    });
-    CNewAnimDlg cancelled;
-    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
-    EXPECT_EQ(cancelled.GetBlockNumber(), 0);
+TEST_F(WindowTest, EnterInEitherEditPressesOkAndEscapeCancelAndTheCloseBoxReadNothing) {
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> end;
+        INT_PTR result;
+    };
+    auto enterIn = [](int id) {
+        return [id](HWND dialog) {
+            ::SetFocus(::GetDlgItem(dialog, id));
+            ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        };
+    };
+    const Way ways[] = {
+        {"Enter in the name", enterIn(IDC_ANIM_NAME), IDOK},
+        {"Enter in the block number", enterIn(IDC_BLOCK_NUMBER), IDOK},
+        {"Escape", [](HWND) { ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001); },
+         IDCANCEL},
+        {"Cancel", [](HWND dialog) { Click(dialog, IDCANCEL); }, IDCANCEL},
+        {"close box", [](HWND dialog) { ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); },
+         IDCANCEL},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        driver.Then([&](HWND dialog) {
+            Type(dialog, IDC_BLOCK_NUMBER, "12");
+            Type(dialog, IDC_ANIM_NAME, "");
+            way.end(dialog);
+        });
+        CNewAnimDlg dialog;
+        EXPECT_EQ(dialog.DoModal(), way.result);
+        const bool read = way.result == IDOK;
+        EXPECT_EQ(dialog.GetBlockNumber(), read ? 12 : 0);
+        EXPECT_EQ(dialog.GetName(), read ? "" : "Anim");  // an empty name is accepted
+    }
 }

@@ -250,4 +250,9 @@ TEST(Templates, IconHasA32And16PixelImageOf16Colours) {
     EXPECT_EQ(bytes[6 + 14], 16);
     EXPECT_EQ(bytes[7 + 14], 16);
     EXPECT_EQ(bytes[8 + 14], 16);
+    for (int entry = 0; entry < 2; ++entry) {
+        WORD bitsPerPixel;
+        std::memcpy(&bitsPerPixel, bytes + 6 + 14 * entry + 6, 2);
+        EXPECT_EQ(bitsPerPixel, 4) << "image " << entry;
+    }
 }
