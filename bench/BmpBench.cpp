@@ -42,48 +42,48 @@ std::vector<std::uint8_t> RleRows() {
 }
 
 std::vector<std::uint8_t> File(int format) {
-    test::BmpSpec spec;
-    spec.width = kSide;
-    spec.height = kSide;
+    test::BmpLayout layout;
+    layout.width = kSide;
+    layout.height = kSide;
     std::vector<std::uint32_t> palette(256);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<std::uint32_t>(i * 0x010305);
     switch (format) {
         case 0:
-            spec.bitCount = 24;
+            layout.bitCount = 24;
             break;
         case 1:
-            spec.bitCount = 32;
+            layout.bitCount = 32;
             break;
         case 2:
-            spec.bitCount = 16;
-            spec.compression = 3;
-            spec.masks = {0xF800, 0x07E0, 0x001F};
+            layout.bitCount = 16;
+            layout.compression = 3;
+            layout.masks = {0xF800, 0x07E0, 0x001F};
             break;
         case 3:
-            spec.bitCount = 16;
+            layout.bitCount = 16;
             break;
         case 4:
-            spec.bitCount = 8;
-            spec.palette = palette;
+            layout.bitCount = 8;
+            layout.palette = palette;
             break;
         case 5:
-            spec.bitCount = 4;
-            spec.palette.assign(palette.begin(), palette.begin() + 16);
+            layout.bitCount = 4;
+            layout.palette.assign(palette.begin(), palette.begin() + 16);
             break;
         case 6:
-            spec.bitCount = 1;
-            spec.palette = {0xFFFFFF, 0x0000FF};
+            layout.bitCount = 1;
+            layout.palette = {0xFFFFFF, 0x0000FF};
             break;
         default:
-            spec.bitCount = 8;
-            spec.compression = 1;
-            spec.palette = palette;
-            spec.pixels = RleRows();
-            return test::MakeBmp(spec);
+            layout.bitCount = 8;
+            layout.compression = 1;
+            layout.palette = palette;
+            layout.pixels = RleRows();
+            return test::MakeBmp(layout);
     }
-    spec.pixels = RandomRows(spec.bitCount);
-    return test::MakeBmp(spec);
+    layout.pixels = RandomRows(layout.bitCount);
+    return test::MakeBmp(layout);
 }
 
 void Decode(benchmark::State& state) {

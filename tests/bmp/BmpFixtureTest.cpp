@@ -13,45 +13,45 @@
 namespace quenfrel::bmp {
 namespace {
 
-using test::BmpSpec;
+using test::BmpLayout;
 using test::MakeBmp;
 
 constexpr std::uint32_t K = 0x000000, W = 0xFFFFFF, R = 0x0000FF, G = 0x00FF00, B = 0xFF0000;
 
 struct RefusalCase {
     const char* what;
-    BmpSpec spec;
+    BmpLayout layout;
     const char* reason;  // a part of the error
 };
 
-BmpSpec Rgb24(std::int32_t width, std::int32_t height, std::size_t pixelBytes) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels.assign(pixelBytes, 0x55);
-    return spec;
+BmpLayout Rgb24(std::int32_t width, std::int32_t height, std::size_t pixelBytes) {
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.pixels.assign(pixelBytes, 0x55);
+    return layout;
 }
 
-BmpSpec With(BmpSpec spec, auto change) {
-    change(spec);
-    return spec;
+BmpLayout With(BmpLayout layout, auto change) {
+    change(layout);
+    return layout;
 }
 
 TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
     const RefusalCase cases[] = {
         {"width over 32767", Rgb24(32768, 1, 16), "at most 32767"},
         {"height over 32767, top-down", Rgb24(1, -32768, 16), "at most 32767"},
-        {"core header 40000 wide", With(Rgb24(40000, 2, 16), [](BmpSpec& s) { s.headerSize = 12; }),
+        {"core header 40000 wide", With(Rgb24(40000, 2, 16), [](BmpLayout& s) { s.headerSize = 12; }),
          "at most 32767"},
         {"huge width and height", Rgb24(0x7FFFFFFF, 0x7FFFFFFF, 16), "at most 32767"},
         {"rows past the end", Rgb24(32767, 32767, 100000), "runs past the end of the file"},
         {"last row cut short", Rgb24(2, 2, 8 + 5), "runs past the end of the file"},
         {"pixel offset past the end",
-         With(Rgb24(1, 1, 4), [](BmpSpec& s) { s.pixelOffset = 0x40000000; }),
+         With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.pixelOffset = 0x40000000; }),
          "lies past the end of the file"},
         {"palette past the end",
          With(Rgb24(1, 1, 0),
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.bitCount = 8;
                   s.colorsUsed = 256;
                   s.palette = {R, G};
@@ -59,7 +59,7 @@ TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
          "palette runs past the end"},
         {"palette claiming 2^32-1 colours",
          With(Rgb24(1, 1, 4),
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.bitCount = 8;
                   s.colorsUsed = 0xFFFFFFFF;
                   s.palette = {R, G};
@@ -68,44 +68,44 @@ TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
         {"zero width", Rgb24(0, 1, 4), "width is not positive"},
         {"negative width", Rgb24(-5, 1, 16), "width is not positive"},
         {"zero height", Rgb24(1, 0, 4), "height is zero"},
-        {"unknown header size", With(Rgb24(1, 1, 4), [](BmpSpec& s) { s.headerSize = 44; }),
+        {"unknown header size", With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.headerSize = 44; }),
          "unknown size (44 bytes)"},
-        {"OS/2 2.x header", With(Rgb24(1, 1, 4), [](BmpSpec& s) { s.headerSize = 64; }),
+        {"OS/2 2.x header", With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.headerSize = 64; }),
          "OS/2 2.x"},
-        {"3 bits per pixel", With(Rgb24(1, 1, 4), [](BmpSpec& s) { s.bitCount = 3; }),
+        {"3 bits per pixel", With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.bitCount = 3; }),
          "bits per pixel (3)"},
-        {"RLE8 at 24 bits", With(Rgb24(1, 1, 4), [](BmpSpec& s) { s.compression = 1; }),
+        {"RLE8 at 24 bits", With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.compression = 1; }),
          "not 8 bits per pixel"},
         {"masks at 8 bits",
          With(Rgb24(1, 1, 4),
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.bitCount = 8;
                   s.compression = 3;
               }),
          "not 16 or 32 bits"},
         {"top-down RLE",
          With(Rgb24(1, -1, 4),
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.bitCount = 8;
                   s.compression = 1;
               }),
          "top-down"},
         {"RLE claiming 32767 x 32767 on a short file",
          With(Rgb24(32767, 32767, 64),
-              [](BmpSpec& s) {
+              [](BmpLayout& s) {
                   s.bitCount = 8;
                   s.compression = 1;
                   s.colorsUsed = 2;
                   s.palette = {R, G};
               }),
          "RLE data (64 bytes) is too short"},
-        {"embedded PNG", With(Rgb24(1, 1, 4), [](BmpSpec& s) { s.compression = 5; }), "PNG"},
-        {"unknown compression", With(Rgb24(1, 1, 4), [](BmpSpec& s) { s.compression = 9; }),
+        {"embedded PNG", With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.compression = 5; }), "PNG"},
+        {"unknown compression", With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.compression = 9; }),
          "unknown compression (9)"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
-        auto file = MakeBmp(c.spec);
+        auto file = MakeBmp(c.layout);
         test::AllocationProbe probe;
         DecodeResult result = DecodeBmp(file);
         EXPECT_FALSE(result.ok());
@@ -135,14 +135,14 @@ TEST(BmpRefusal, RefusesWhatIsNoBitmapFile) {
 }
 
 TEST(BmpClaims, ReadsHugeColourCountsWithoutAllocatingThem) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.bitCount = 8;
-    spec.colorsUsed = 0xFFFFFFFF;  // only 256 can be used
-    spec.palette.assign(256, W);
-    spec.palette[1] = R;
-    spec.pixels = {1, 200, 0, 0};
-    auto file = MakeBmp(spec);
+    BmpLayout layout;
+    layout.width = 2;
+    layout.bitCount = 8;
+    layout.colorsUsed = 0xFFFFFFFF;  // only 256 can be used
+    layout.palette.assign(256, W);
+    layout.palette[1] = R;
+    layout.pixels = {1, 200, 0, 0};
+    auto file = MakeBmp(layout);
     test::AllocationProbe probe;
     DecodeResult result = DecodeBmp(file);
     ASSERT_TRUE(result.ok()) << result.error;
@@ -152,31 +152,31 @@ TEST(BmpClaims, ReadsHugeColourCountsWithoutAllocatingThem) {
 
 struct PixelCase {
     const char* what;
-    BmpSpec spec;
+    BmpLayout layout;
     std::vector<std::uint32_t> expected;  // rows from the top
 };
 
-BmpSpec Indexed(std::uint16_t bits, std::int32_t width, std::int32_t height,
+BmpLayout Indexed(std::uint16_t bits, std::int32_t width, std::int32_t height,
                 std::vector<std::uint32_t> palette, std::vector<std::uint8_t> pixels,
                 std::uint32_t compression = 0) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = bits;
-    spec.compression = compression;
-    spec.colorsUsed = static_cast<std::uint32_t>(palette.size());
-    spec.palette = std::move(palette);
-    spec.pixels = std::move(pixels);
-    return spec;
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = bits;
+    layout.compression = compression;
+    layout.colorsUsed = static_cast<std::uint32_t>(palette.size());
+    layout.palette = std::move(palette);
+    layout.pixels = std::move(pixels);
+    return layout;
 }
 
 void ExpectPixels(const std::vector<PixelCase>& cases) {
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.what);
-        DecodeResult result = DecodeBmp(MakeBmp(c.spec));
+        DecodeResult result = DecodeBmp(MakeBmp(c.layout));
         ASSERT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(result.image.width, c.spec.width);
-        EXPECT_EQ(result.image.height, std::abs(c.spec.height));
+        EXPECT_EQ(result.image.width, c.layout.width);
+        EXPECT_EQ(result.image.height, std::abs(c.layout.height));
         EXPECT_EQ(result.image.pixels, c.expected);
     }
 }
@@ -216,18 +216,18 @@ TEST(BmpRle, CutsRunsAtThePictureAndLeavesUnpaintedPixelsBlack) {
 }
 
 TEST(BmpFormats, ReadsEachBitLayout) {
-    BmpSpec rgb565 = Indexed(16, 2, 1, {}, {0xFF, 0xFF, 0x21, 0x08});
+    BmpLayout rgb565 = Indexed(16, 2, 1, {}, {0xFF, 0xFF, 0x21, 0x08});
     rgb565.compression = 3;
     rgb565.masks = {0xF800, 0x07E0, 0x001F};
-    BmpSpec bits32 = Indexed(32, 1, 1, {}, {0x01, 0x00, 0xC0, 0xAA});
+    BmpLayout bits32 = Indexed(32, 1, 1, {}, {0x01, 0x00, 0xC0, 0xAA});
     bits32.compression = 3;
     bits32.masks = {0x01, 0x02, 0xFFC00000};  // 1-bit red and green, 10-bit blue 0x2AB
-    BmpSpec core = Indexed(24, 1, 1, {}, {0x10, 0x20, 0x30, 0});
+    BmpLayout core = Indexed(24, 1, 1, {}, {0x10, 0x20, 0x30, 0});
     core.headerSize = 12;
-    BmpSpec core8 = Indexed(8, 2, 1, {R, G}, {1, 0, 0, 0});
+    BmpLayout core8 = Indexed(8, 2, 1, {R, G}, {1, 0, 0, 0});
     core8.headerSize = 12;
     core8.colorsUsed = 0;
-    BmpSpec v5 = Indexed(24, 1, 1, {}, {1, 2, 3, 0});
+    BmpLayout v5 = Indexed(24, 1, 1, {}, {1, 2, 3, 0});
     v5.headerSize = 124;
     ExpectPixels({
         {"1 bit, most significant first",

@@ -11,12 +11,12 @@ namespace quenfrel::bmp {
 namespace {
 
 TEST(BmpPixelReader, ServesTheEncoderTheDecodedRows) {
-    test::BmpSpec spec;  // 3 x 2, bottom-up: bottom row white, red, white; top row white
-    spec.width = 3;
-    spec.height = 2;
-    spec.pixels = {0xFF, 0xFF, 0xFF, 0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+    test::BmpLayout layout;  // 3 x 2, bottom-up: bottom row white, red, white; top row white
+    layout.width = 3;
+    layout.height = 2;
+    layout.pixels = {0xFF, 0xFF, 0xFF, 0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
-    DecodeResult decoded = DecodeBmp(test::MakeBmp(spec));
+    DecodeResult decoded = DecodeBmp(test::MakeBmp(layout));
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     BmpPixelReader reader(decoded.image);
 

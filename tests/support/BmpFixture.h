@@ -8,7 +8,7 @@
 
 namespace quenfrel::test {
 
-struct BmpSpec {
+struct BmpLayout {
     std::uint32_t headerSize = 40;  // 12 writes a core header
     std::int32_t width = 1;
     std::int32_t height = 1;  // negative: top-down
@@ -21,7 +21,7 @@ struct BmpSpec {
     std::optional<std::uint32_t> pixelOffset;  // default: right after the palette
 };
 
-inline std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
+inline std::vector<std::uint8_t> MakeBmp(const BmpLayout& layout) {
     std::vector<std::uint8_t> out;
     auto u16 = [&](std::uint32_t v) {
         out.push_back(static_cast<std::uint8_t>(v));
@@ -31,43 +31,43 @@ inline std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
         u16(v & 0xFFFF);
         u16(v >> 16);
     };
-    const bool core = spec.headerSize == 12;
+    const bool core = layout.headerSize == 12;
     const std::uint32_t entrySize = core ? 3 : 4;
     const std::uint32_t offset =
-        spec.pixelOffset.value_or(14 + spec.headerSize + 4 * std::uint32_t(spec.masks.size()) +
-                                  entrySize * std::uint32_t(spec.palette.size()));
+        layout.pixelOffset.value_or(14 + layout.headerSize + 4 * std::uint32_t(layout.masks.size()) +
+                                  entrySize * std::uint32_t(layout.palette.size()));
     u16(0x4D42);
     u32(0);  // file size: not needed
     u32(0);
     u32(offset);
-    u32(spec.headerSize);
+    u32(layout.headerSize);
     if (core) {
-        u16(static_cast<std::uint32_t>(spec.width));
-        u16(static_cast<std::uint32_t>(spec.height));
+        u16(static_cast<std::uint32_t>(layout.width));
+        u16(static_cast<std::uint32_t>(layout.height));
         u16(1);
-        u16(spec.bitCount);
+        u16(layout.bitCount);
     } else {
-        u32(static_cast<std::uint32_t>(spec.width));
-        u32(static_cast<std::uint32_t>(spec.height));
+        u32(static_cast<std::uint32_t>(layout.width));
+        u32(static_cast<std::uint32_t>(layout.height));
         u16(1);
-        u16(spec.bitCount);
-        u32(spec.compression);
+        u16(layout.bitCount);
+        u32(layout.compression);
         u32(0);
         u32(2835);
         u32(2835);
-        u32(spec.colorsUsed);
+        u32(layout.colorsUsed);
         u32(0);
-        out.resize(14 + spec.headerSize, 0);  // later header fields: zeros
+        out.resize(14 + layout.headerSize, 0);  // later header fields: zeros
     }
-    for (std::uint32_t mask : spec.masks) u32(mask);
-    for (std::uint32_t color : spec.palette) {
+    for (std::uint32_t mask : layout.masks) u32(mask);
+    for (std::uint32_t color : layout.palette) {
         out.push_back(static_cast<std::uint8_t>(color >> 16));
         out.push_back(static_cast<std::uint8_t>(color >> 8));
         out.push_back(static_cast<std::uint8_t>(color));
         if (!core) out.push_back(0);
     }
     if (out.size() < offset && offset - out.size() < 4096) out.resize(offset, 0);
-    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+    out.insert(out.end(), layout.pixels.begin(), layout.pixels.end());
     // An allocation that ends with the file, so reading past it is out of bounds.
     return std::vector<std::uint8_t>(out.begin(), out.end());
 }

@@ -16,19 +16,19 @@ namespace quenfrel::test {
 inline std::vector<std::uint8_t> BmpBytes(const Picture& picture) {
     const auto width = static_cast<std::size_t>(picture.width);
     const std::size_t stride = (width * 3 + 3) / 4 * 4;
-    BmpSpec spec;
-    spec.width = picture.width;
-    spec.height = picture.height;
+    BmpLayout layout;
+    layout.width = picture.width;
+    layout.height = picture.height;
     for (std::size_t row = static_cast<std::size_t>(picture.height); row-- > 0;) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint32_t color = picture.pixels[row * width + x];  // 0x00BBGGRR
-            spec.pixels.push_back(static_cast<std::uint8_t>(color >> 16));  // blue
-            spec.pixels.push_back(static_cast<std::uint8_t>(color >> 8));   // green
-            spec.pixels.push_back(static_cast<std::uint8_t>(color));        // red
+            layout.pixels.push_back(static_cast<std::uint8_t>(color >> 16));  // blue
+            layout.pixels.push_back(static_cast<std::uint8_t>(color >> 8));   // green
+            layout.pixels.push_back(static_cast<std::uint8_t>(color));        // red
         }
-        spec.pixels.resize(spec.pixels.size() + (stride - width * 3), 0);
+        layout.pixels.resize(layout.pixels.size() + (stride - width * 3), 0);
     }
-    return MakeBmp(spec);
+    return MakeBmp(layout);
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
