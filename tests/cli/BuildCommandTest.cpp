@@ -13,6 +13,7 @@
 #include "cli/Utf8Path.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
@@ -37,11 +38,6 @@ Outcome Build(const std::vector<std::string>& args) {
     outcome.out = out.str();
     outcome.err = err.str();
     return outcome;
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The bytes the core writer gives for the same pictures, centers and order.
@@ -117,7 +113,7 @@ TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
                "Nothing:99", "--anim", "Id:le:-5", c, "--center", "2,0", b});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(ReadFile(Path("out.uop")),
+    EXPECT_EQ(ReadBytes(Path("out.uop")),
               Oracle({{12, {{&walk1, {}}, {&walk2, FrameCenter{-7, 300}}, {&walk1, {}}}},
                       {99, {}},
                       {-5, {{&idle, FrameCenter{2, 0}}, {&walk2, {}}}}}));
@@ -127,7 +123,7 @@ TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
 
 TEST_F(BuildCommand, WithoutAnimationsWritesTheEmptyPatch) {
     ASSERT_EQ(Build({"-o", Path("empty.uop")}).status, 0);
-    EXPECT_EQ(ReadFile(Path("empty.uop")), Oracle({}));
+    EXPECT_EQ(ReadBytes(Path("empty.uop")), Oracle({}));
 }
 
 TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
@@ -141,7 +137,7 @@ TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
     EXPECT_EQ(outcome.err, "quenfrel build: " + file +
                                ": ERROR: frame reaches farther than 512 pixels from its center; "
                                "those pixels were left out.\n");
-    EXPECT_EQ(ReadFile(Path("out.uop")), Oracle({{1, {{&wide, FrameCenter{550, 0}}}}}));
+    EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{1, {{&wide, FrameCenter{550, 0}}}}}));
 }
 
 TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
@@ -161,7 +157,7 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
     EXPECT_EQ(outcome.err,
               "quenfrel build: --anim Many:3: more colours than the palette's 256; 2 pixels were "
               "written with the palette's first colour\n");
-    EXPECT_EQ(ReadFile(Path("out.uop")), Oracle({{3, {{&first, {}}, {&second, {}}}}}));
+    EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{3, {{&first, {}}, {&second, {}}}}}));
 
     Picture exactly(256, 1, W);
     for (int x = 0; x < 256; ++x) exactly.at(x, 0) = distinct(x);
@@ -174,7 +170,7 @@ TEST_F(BuildCommand, ReplacesAnExistingTargetOnlyWhenTheNewPatchIsComplete) {
     const std::string frame = Bmp("dot.bmp", dot);
     WriteFile(Path("out.uop"), {'o', 'l', 'd'});
     ASSERT_EQ(Build({"-o", Path("out.uop"), "--anim", "A:1", frame}).status, 0);
-    EXPECT_EQ(ReadFile(Path("out.uop")), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{1, {{&dot, {}}}}}));
     EXPECT_EQ(Entries(), (std::set<std::string>{"dot.bmp", "out.uop"}));
 }
 
@@ -186,7 +182,7 @@ TEST_F(BuildCommand, WritesThroughASymbolicLinkIntoTheFileItPointsAt) {
         GTEST_SKIP() << "this system makes no symbolic links";
     ASSERT_EQ(Build({"-o", Path("link.uop"), "--anim", "A:1", frame}).status, 0);
     EXPECT_TRUE(IsSymbolicLink(Path("link.uop")));
-    EXPECT_EQ(ReadFile(Path("real.uop")), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(Path("real.uop")), Oracle({{1, {{&dot, {}}}}}));
 }
 
 struct BadInput {
@@ -278,7 +274,7 @@ TEST_F(BuildCommand, AFailedBuildLeavesAnExistingTargetUntouched) {
     };
     for (const auto& args : failures) {
         EXPECT_EQ(Build(args).status, 2);
-        EXPECT_EQ(ReadFile(Path("out.uop")), old);
+        EXPECT_EQ(ReadBytes(Path("out.uop")), old);
         EXPECT_EQ(Entries(), before);
     }
 }
@@ -329,7 +325,7 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
     const Outcome outcome = Build({"-o", patch, "--anim", "A:1", frame});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("wrote " + patch + ": "), std::string::npos) << outcome.out;
-    EXPECT_EQ(ReadFile(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
     EXPECT_EQ(Entries(), (std::set<std::string>{frameName, patchName}));
 
     const Outcome missing = Build({"-o", patch, "--anim", "A:1", frame + ".gone.bmp"});
@@ -339,7 +335,7 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
     fs::remove(PathFromUtf8(patch));
     const Outcome fromFolder = Build({"-o", patch, "--anim", "A:1", Utf8FromPath(folder_)});
     ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
-    EXPECT_EQ(ReadFile(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
     const std::string manifest = Utf8FromPath(folder_ / PathFromUtf8("Liste_\u00e9.json"));
     std::ofstream(PathFromUtf8(manifest), std::ios::binary)
         << R"({"animations": [{"name": "A", "block": 1, "frames": [{"file": ")" << frameName
@@ -347,7 +343,7 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
     fs::remove(PathFromUtf8(patch));
     const Outcome fromManifest = Build({"-o", patch, "--manifest", manifest});
     ASSERT_EQ(fromManifest.status, 0) << fromManifest.err;
-    EXPECT_EQ(ReadFile(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
 }
 
 TEST_F(BuildCommand, HelpDescribesTheUsage) {

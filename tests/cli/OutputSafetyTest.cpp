@@ -21,6 +21,7 @@
 
 #include "cli/BuildCommand.h"
 #include "patch/PatchReader.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TestPixels.h"
 
@@ -29,11 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class OutputSafety : public ::testing::Test {
 protected:
@@ -106,7 +102,7 @@ TEST_F(OutputSafety, AFolderNoOneMayWriteIntoGetsNoFileAndKeepsItsPatch) {
     SetImmutable(locked, false);
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(Names(locked), std::set<std::string>{"out.uop"});
-    const std::vector<std::uint8_t> old = ReadFile(locked / "out.uop");
+    const std::vector<std::uint8_t> old = ReadBytes(locked / "out.uop");
     EXPECT_EQ(std::string(old.begin(), old.end()), "old patch");
 }
 
@@ -132,7 +128,7 @@ TEST_F(OutputSafety, AProcessStoppedWhileWritingLeavesTheOldPatchOrTheWholeNewOn
     ASSERT_EQ(std::system(command.c_str()), 0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::vector<std::uint8_t> whole = ReadFile(folder_ / "out.uop");
+    const std::vector<std::uint8_t> whole = ReadBytes(folder_ / "out.uop");
     ASSERT_TRUE(ReadPatch(whole).valid());
     const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
 
@@ -146,7 +142,7 @@ TEST_F(OutputSafety, AProcessStoppedWhileWritingLeavesTheOldPatchOrTheWholeNewOn
             const std::string stopped =
                 "timeout -s " + std::string(signal) + " " + std::to_string(after) + " " + command;
             const int status = std::system(stopped.c_str());
-            const std::vector<std::uint8_t> left = ReadFile(folder_ / "out.uop");
+            const std::vector<std::uint8_t> left = ReadBytes(folder_ / "out.uop");
             if (left != old) {
                 EXPECT_EQ(left, whole) << "exit status " << status;
             }

@@ -13,6 +13,7 @@
 #include "model/Messages.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
 
 namespace quenfrel::cli {
@@ -43,15 +44,6 @@ Built BuildOn(unsigned threads, const std::vector<AnimationArgument>& animations
                     });
     return built;
 }
-
-class PictureEncoding : public FrameEncoding {
-public:
-    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
-        quenfrel::EncodeFrame(frame, palette, access, reporter);
-    }
-    PictureAccess access;
-    ListReporter reporter;
-};
 
 class ParallelBuild : public ::testing::Test {
 protected:

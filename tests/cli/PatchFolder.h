@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "tests/support/TempFolder.h"
 
 namespace quenfrel::test {
 
@@ -34,19 +35,6 @@ inline CommandOutcome RunCommand(cli::CommandEntry command, const std::vector<st
 
 class PatchFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("quenfrel-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-                   std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
     std::string Save(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
         std::ofstream(folder_ / name, std::ios::binary)
@@ -61,7 +49,8 @@ protected:
         return names;
     }
 
-    std::filesystem::path folder_;
+    TempFolder temp_;  // one folder per test, removed afterwards
+    const std::filesystem::path& folder_ = temp_.path();
 };
 
 }  // namespace quenfrel::test
