@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/BuildArguments.h"
@@ -21,12 +23,10 @@ namespace quenfrel::cli {
 
 namespace {
 
-constexpr char kPrefix[] = "quenfrel build: ";
+const std::string kPrefix = CommandPrefix("build");
 
-constexpr char kUsage[] =
-    R"(Usage: quenfrel build -o OUT.uop --anim NAME:BLOCK FRAME.bmp [--center X,Y]
-                      [FRAME.bmp [--center X,Y]]... [--anim NAME:BLOCK ...]
-       quenfrel build -o OUT.uop --manifest FILE.json
+// What follows the synopsis lines of the usage, from the end of the last one.
+constexpr char kUsageBody[] = R"(
 
 Writes the animations and their frames into the patch file OUT.uop, in the
 order given. Each animation's frames share one palette of up to 256 colours;
@@ -59,6 +59,16 @@ An animation without frames is left out of the patch. A build of more than
 when the patch was written, 2 on bad input or when it could not be written
 (the target is then left as it was).
 )";
+
+std::string Usage() {
+    const std::string command = std::string(kProgramName) + " build";
+    const std::string start = "Usage: " + command + " ";
+    return start + "-o OUT.uop --anim NAME:BLOCK FRAME.bmp [--center X,Y]\n" +
+           std::string(start.size(), ' ') +
+           "[FRAME.bmp [--center X,Y]]... [--anim NAME:BLOCK ...]\n" +
+           std::string(std::string_view("Usage: ").size(), ' ') + command +
+           " -o OUT.uop --manifest FILE.json" + kUsageBody;
+}
 
 // Bad input found after the arguments were read: a frame file that can't be
 // decoded. The message names the file.
@@ -118,7 +128,7 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
 int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const ParsedBuildArguments parsed = ParseBuildArguments(args);
     if (parsed.arguments.help) {
-        out << kUsage;
+        out << Usage();
         return kExitOk;
     }
     if (!parsed.ok()) {

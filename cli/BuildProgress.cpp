@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cli/Command.h"
+
 namespace quenfrel::cli {
 
 BuildProgress::BuildProgress(std::ostream& err, bool shown, std::size_t totalFrames)
@@ -10,8 +12,8 @@ BuildProgress::BuildProgress(std::ostream& err, bool shown, std::size_t totalFra
 void BuildProgress::FrameDone() {
     ++done_;
     if (!shown_) return;
-    const std::string line =
-        "quenfrel build: " + std::to_string(done_) + " of " + std::to_string(total_) + " frames";
+    const std::string line = CommandPrefix("build") + std::to_string(done_) + " of " +
+                             std::to_string(total_) + " frames";
     // A carriage return and spaces rather than terminal escapes: every console takes them.
     err_ << '\r' << line;  // never shorter than the line it covers
     err_.flush();

@@ -18,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPrefix[] = "quenfrel extract: ";
+const std::string kPrefix = CommandPrefix("extract");
 
-constexpr char kUsage[] =
-    R"(Usage: quenfrel extract FILE.uop -o DIR
+// What follows the synopsis line of the usage, from the end of that line.
+constexpr char kUsageBody[] = R"(
 
 Draws every frame of the patch FILE.uop into a PNG picture in the folder DIR
 (made when missing), and one contact sheet per animation with its frames side
@@ -47,6 +47,10 @@ An invalid patch is refused with its first problem, and nothing is written.
 Exit status: 0 when every picture was written, 1 for an invalid patch, 2 for
 bad usage, a patch that can't be read or a picture that can't be written.
 )";
+
+std::string Usage() {
+    return "Usage: " + std::string(kProgramName) + " extract FILE.uop -o DIR" + kUsageBody;
+}
 
 struct ExtractArguments {
     std::string path;
@@ -141,11 +145,12 @@ std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t bl
 int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const ExtractArguments arguments = ParseArguments(args);
     if (arguments.help) {
-        out << kUsage;
+        out << Usage();
         return kExitOk;
     }
     if (!arguments.error.empty()) {
-        err << kPrefix << arguments.error << "; run 'quenfrel extract --help' for usage\n";
+        err << kPrefix << arguments.error << "; run '" << kProgramName
+            << " extract --help' for usage\n";
         return kExitFailure;
     }
     const LoadedFile file = LoadFile(arguments.path);

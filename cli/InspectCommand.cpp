@@ -11,10 +11,10 @@ namespace quenfrel::cli {
 
 namespace {
 
-constexpr char kPrefix[] = "quenfrel inspect: ";
+const std::string kPrefix = CommandPrefix("inspect");
 
-constexpr char kUsage[] =
-    R"(Usage: quenfrel inspect FILE.uop [--json]
+// What follows the synopsis line of the usage, from the end of that line.
+constexpr char kUsageBody[] = R"(
 
 Reads the patch FILE.uop and checks every field the format fixes. Prints per
 entry its block number, frame count and palette colours, and per frame its
@@ -29,6 +29,10 @@ points at a free palette slot is a warning: the patch stays valid.
 Exit status: 0 for a valid patch, 1 for an invalid one, 2 for bad usage or a
 file that can't be read.
 )";
+
+std::string Usage() {
+    return "Usage: " + std::string(kProgramName) + " inspect FILE.uop [--json]" + kUsageBody;
+}
 
 struct InspectArguments {
     std::string path;
@@ -149,11 +153,12 @@ void PrintJson(std::ostream& out, const std::string& path, std::size_t size,
 int RunInspect(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const InspectArguments arguments = ParseArguments(args);
     if (arguments.help) {
-        out << kUsage;
+        out << Usage();
         return kExitOk;
     }
     if (!arguments.error.empty()) {
-        err << kPrefix << arguments.error << "; run 'quenfrel inspect --help' for usage\n";
+        err << kPrefix << arguments.error << "; run '" << kProgramName
+            << " inspect --help' for usage\n";
         return kExitFailure;
     }
     const LoadedFile file = LoadFile(arguments.path);

@@ -1,5 +1,5 @@
-// quenfrel: the command-line tool. Picks the command named by the first argument
-// and hands it the rest.
+// The command-line tool (`quenfrel`; `quenfrel-cli` on Windows). Picks the command named by the
+// first argument and hands it the rest.
 #include <array>
 #include <iostream>
 #include <span>
@@ -32,7 +32,9 @@ constexpr std::array kCommands{
 };
 
 void PrintUsage(std::ostream& out) {
-    out << "Usage: quenfrel COMMAND [ARGUMENTS...]\n\n"
+    const std::string_view program = quenfrel::cli::kProgramName;
+    out << "Usage: " << program
+        << " COMMAND [ARGUMENTS...]\n\n"
            "Makes .uop animation patches from .bmp frames, and reads them back.\n\nCommands:\n";
     constexpr std::size_t kNameColumn = 10;
     for (const Command& command : kCommands) {
@@ -40,7 +42,7 @@ void PrintUsage(std::ostream& out) {
             command.name.size() < kNameColumn ? kNameColumn - command.name.size() : 1;
         out << "  " << command.name << std::string(gap, ' ') << command.summary << '\n';
     }
-    out << "\nRun 'quenfrel COMMAND --help' for what a command takes.\n";
+    out << "\nRun '" << program << " COMMAND --help' for what a command takes.\n";
 }
 
 int Dispatch(std::span<const std::string> args) {
@@ -54,14 +56,15 @@ int Dispatch(std::span<const std::string> args) {
         return quenfrel::cli::kExitOk;
     }
     if (name == "--version") {
-        std::cout << "quenfrel " << QUENFREL_VERSION << '\n';
+        std::cout << quenfrel::cli::kProgramName << ' ' << QUENFREL_VERSION << '\n';
         return quenfrel::cli::kExitOk;
     }
     for (const Command& command : kCommands) {
         if (command.name == name) return command.run(args.subspan(1), std::cout, std::cerr);
     }
-    std::cerr << "quenfrel: unknown command \"" << name
-              << "\"; run 'quenfrel --help' for the list\n";
+    const std::string_view program = quenfrel::cli::kProgramName;
+    std::cerr << program << ": unknown command \"" << name << "\"; run '" << program
+              << " --help' for the list\n";
     return quenfrel::cli::kExitFailure;
 }
 

@@ -10,11 +10,13 @@
 
 #include "cli/BuildArguments.h"
 #include "cli/BuildCommand.h"
+#include "cli/Command.h"
 #include "cli/Utf8Path.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
-#include "tests/support/TempFolder.h"
+#include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
 #include "tests/support/TestSystem.h"
@@ -134,7 +136,7 @@ TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
     const Outcome outcome =
         Build({"-o", Path("out.uop"), "--anim", "W:1", file, "--center", "550,0"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "quenfrel build: " + file +
+    EXPECT_EQ(outcome.err, kBuildPrefix + file +
                                ": ERROR: frame reaches farther than 512 pixels from its center; "
                                "those pixels were left out.\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{1, {{&wide, FrameCenter{550, 0}}}}}));
@@ -154,9 +156,9 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
     const std::string b = Bmp("second.bmp", second);
     const Outcome outcome = Build({"-o", Path("out.uop"), "--anim", "Many:3", a, b});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err,
-              "quenfrel build: --anim Many:3: more colours than the palette's 256; 2 pixels were "
-              "written with the palette's first colour\n");
+    EXPECT_EQ(outcome.err, kBuildPrefix +
+                               "--anim Many:3: more colours than the palette's 256; 2 pixels were "
+                               "written with the palette's first colour\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{3, {{&first, {}}, {&second, {}}}}}));
 
     Picture exactly(256, 1, W);
@@ -286,7 +288,7 @@ TEST_F(BuildCommand, AWriteThatFailsNamesTheTarget) {
     const Outcome full = Build({"-o", *device, "--anim", "A:1", Path("a.bmp")});
     EXPECT_EQ(full.status, 2);
     // The cause in the system's own words: "No space left on device", "Disk full".
-    const std::string start = "quenfrel build: " + *device + ": cannot write: ";
+    const std::string start = kBuildPrefix + *device + ": cannot write: ";
     EXPECT_EQ(full.err.rfind(start, 0), 0u) << full.err;
     EXPECT_GT(full.err.size(), start.size() + 1) << full.err;
     EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
@@ -329,7 +331,7 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
     EXPECT_EQ(Entries(), (std::set<std::string>{frameName, patchName}));
 
     const Outcome missing = Build({"-o", patch, "--anim", "A:1", frame + ".gone.bmp"});
-    EXPECT_EQ(missing.err, "quenfrel build: " + frame + ".gone.bmp: no such file\n");
+    EXPECT_EQ(missing.err, kBuildPrefix + frame + ".gone.bmp: no such file\n");
 
     // The same frame found in its folder, and named by a manifest.
     fs::remove(PathFromUtf8(patch));
@@ -349,7 +351,11 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
 TEST_F(BuildCommand, HelpDescribesTheUsage) {
     const Outcome outcome = Build({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out.rfind("Usage: quenfrel build -o OUT.uop --anim NAME:BLOCK FRAME.bmp", 0),
+    // The synopsis's second line continues the first, under its arguments.
+    const std::string start = "Usage: " + std::string(kProgramName) + " build ";
+    EXPECT_EQ(outcome.out.rfind(start + "-o OUT.uop --anim NAME:BLOCK FRAME.bmp [--center X,Y]\n" +
+                                    std::string(start.size(), ' ') + "[FRAME.bmp [--center X,Y]]",
+                                0),
               0u)
         << outcome.out;
     EXPECT_EQ(outcome.err, "");

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "cli/BuildCommand.h"
+#include "cli/Command.h"
 
 namespace quenfrel::test {
+
+// What starts every message of the command: "quenfrel build: " (on Windows the
+// program's own name, "quenfrel-cli").
+inline const std::string kBuildPrefix = cli::CommandPrefix("build");
 
 struct BuildOutcome {
     int status = -1;

@@ -23,9 +23,9 @@ TEST(BuildProgress, RewritesOneLineAndErasesItBeforeOtherMessages) {
         progress.Erase();  // nothing drawn: nothing to erase
         progress.FrameDone();
     }
-    const std::string line1 = "quenfrel build: 1 of 12 frames";
-    const std::string line2 = "quenfrel build: 2 of 12 frames";
-    const std::string line3 = "quenfrel build: 3 of 12 frames";
+    const std::string line1 = kBuildPrefix + "1 of 12 frames";
+    const std::string line2 = kBuildPrefix + "2 of 12 frames";
+    const std::string line3 = kBuildPrefix + "3 of 12 frames";
     const std::string blank(line1.size(), ' ');
     EXPECT_EQ(err.str(), "\r" + line1 + "\r" + line2 + "\r" + blank + "\r" + "a warning\n" + "\r" +
                              line3 + "\r" + blank + "\r");
@@ -80,7 +80,7 @@ TEST_F(QuietBuild, LeavesOutWarningsButNeverErrors) {
         const BuildOutcome failed = RunBuildCommand(
             {"-o", folder_ / "x.uop", quiet, "--anim", "A:1", folder_ / "missing.bmp"});
         EXPECT_EQ(failed.status, 2);
-        EXPECT_EQ(failed.err, "quenfrel build: " + (folder_ / "missing.bmp") + ": no such file\n");
+        EXPECT_EQ(failed.err, kBuildPrefix + (folder_ / "missing.bmp") + ": no such file\n");
     }
 }
 

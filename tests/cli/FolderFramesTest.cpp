@@ -130,7 +130,7 @@ TEST_F(FolderBuild, AFolderThatGivesNoFramesIsAnError) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const BuildOutcome outcome = RunBuildCommand(args);
         EXPECT_EQ(outcome.status, 2) << c.message;
-        EXPECT_EQ(outcome.err, "quenfrel build: " + c.message + "\n");
+        EXPECT_EQ(outcome.err, kBuildPrefix + c.message + "\n");
         EXPECT_EQ(folder_.Entries(), before);
         EXPECT_EQ(ReadBytes(folder_ / "out.uop"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     }

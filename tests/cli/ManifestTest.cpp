@@ -195,7 +195,7 @@ TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
         WriteText(folder_.path() / "m.json", "");
         return folder_.Entries();
     }();
-    const std::string prefix = "quenfrel build: " + (folder_ / "m.json") + ":";
+    const std::string prefix = kBuildPrefix + (folder_ / "m.json") + ":";
     for (const ManifestError& c : cases) {
         const std::string shown = c.text.size() > 200 ? c.text.substr(0, 200) + "..." : c.text;
         const BuildOutcome outcome = BuildFrom(c.text);
@@ -232,7 +232,7 @@ TEST_F(Manifest, AManifestThatCantBeReadIsNamed) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const BuildOutcome outcome = RunBuildCommand(args);
         EXPECT_EQ(outcome.status, 2) << c.message;
-        EXPECT_EQ(outcome.err.rfind("quenfrel build: ", 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(kBuildPrefix, 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"idle.bmp", "m.json", "out.uop", "walk",
