@@ -25,6 +25,9 @@ struct AnimationArgument {
     std::string name;  // labels the animation in messages; not part of the patch
     std::int32_t blockNumber = 0;
     std::vector<FrameArgument> frames;
+    // How warnings name the animation where it was given, as in
+    // "walk.json:3:5: animation Walk (block 12)"; empty: "--anim NAME:BLOCK".
+    std::string place;
 };
 
 struct BuildArguments {

@@ -93,9 +93,13 @@ struct Member {
 
 class Reader {
 public:
-    Reader(std::string_view text, const json& document, const JsonPlaces& places,
-           const std::filesystem::path& folder)
-        : text_(text), document_(document), places_(places), folder_(folder) {}
+    Reader(std::string_view text, const std::string& shownName, const json& document,
+           const JsonPlaces& places, const std::filesystem::path& folder)
+        : text_(text),
+          shownName_(shownName),
+          document_(document),
+          places_(places),
+          folder_(folder) {}
 
     std::vector<AnimationArgument> Animations() {
         const json& root = CheckObject(document_, "", "the manifest", {"animations"}, {},
@@ -130,6 +134,8 @@ private:
         if (!list.is_array()) Fail(frames, "must be an array of frames");
         for (std::size_t i = 0; i < list.size(); ++i)
             animation.frames.push_back(Frame(list[i], Element(frames, i)));
+        animation.place = PlaceOf(at) + "animation " + animation.name + " (block " +
+                          std::to_string(animation.blockNumber) + ")";
         return animation;
     }
 
@@ -215,7 +221,16 @@ private:
         throw Problem{at.pointer, false, at.label + std::string(joint) + message};
     }
 
+    // "FILE:LINE:COLUMN: " of the value.
+    std::string PlaceOf(const Member& at) const {
+        const JsonPlace* place = places_.Find(at.pointer);
+        const TextPosition position = PositionOf(text_, place ? place->begin : 0);
+        return shownName_ + ":" + std::to_string(position.line) + ":" +
+               std::to_string(position.column) + ": ";
+    }
+
     std::string_view text_;
+    const std::string& shownName_;
     const json& document_;
     const JsonPlaces& places_;
     const std::filesystem::path& folder_;
@@ -249,7 +264,7 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
                 std::to_string(first.line) + ":" + std::to_string(first.column) + ")");
         return result;
     }
-    Reader reader(text, document, places, folder);
+    Reader reader(text, shownName, document, places, folder);
     try {
         result.animations = reader.Animations();
     } catch (const Problem& problem) {

@@ -390,8 +390,12 @@ private:
             Encoding encoding(*this, animation, messages);
             EncodeAnimation(view, encoding);
             if (const std::size_t lost = encoding.Finish()) {
-                messages << prefix_ << "--anim " << argument.name << ':' << argument.blockNumber
-                         << ": more colours than the palette's 256; " << lost
+                messages << prefix_;
+                if (argument.place.empty())
+                    messages << "--anim " << argument.name << ':' << argument.blockNumber;
+                else
+                    messages << argument.place;
+                messages << ": more colours than the palette's 256; " << lost
                          << (lost == 1 ? " pixel was" : " pixels were")
                          << " written with the palette's first colour\n";
             }

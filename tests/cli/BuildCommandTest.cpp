@@ -165,6 +165,20 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
     for (int x = 0; x < 256; ++x) exactly.at(x, 0) = distinct(x);
     const std::string c = Bmp("exactly.bmp", exactly);
     EXPECT_EQ(Build({"-o", Path("out.uop"), "--anim", "Full:4", c}).err, "");
+
+    // An animation of a manifest is named where the manifest lists it.
+    const std::string manifest = Path("many.json");
+    std::ofstream(PathFromUtf8(manifest), std::ios::binary) << R"({"animations": [
+  {"name": "Full", "block": 4, "frames": [{"file": "exactly.bmp"}]},
+  {"name": "Many", "block": 3,
+   "frames": [{"file": "first.bmp"}, {"file": "second.bmp"}]}
+]}
+)";
+    const Outcome listed = Build({"-o", Path("out.uop"), "--manifest", manifest});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, kBuildPrefix + manifest +
+                              ":3:3: animation Many (block 3): more colours than the palette's "
+                              "256; 2 pixels were written with the palette's first colour\n");
 }
 
 TEST_F(BuildCommand, ReplacesAnExistingTargetOnlyWhenTheNewPatchIsComplete) {

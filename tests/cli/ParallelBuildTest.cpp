@@ -68,7 +68,7 @@ protected:
         project_.AppendFrame(project_.AnimationCount() - 1, std::move(frame));
     }
     void AddAnimation(std::int32_t block) {
-        animations_.push_back({"a" + std::to_string(block), block, {}});
+        animations_.push_back({"a" + std::to_string(block), block, {}, {}});
         project_.AppendAnimation(block);
     }
 
