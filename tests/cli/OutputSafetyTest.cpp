@@ -113,7 +113,9 @@ TEST_F(OutputSafety, AProcessStoppedWhileWritingLeavesTheOldPatchOrTheWholeNewOn
     for (int i = 0; i < 40; ++i) {
         Picture picture(150, 150);
         for (std::uint32_t& pixel : picture.pixels) pixel = rng() & 0xFFFFFF;
-        frames.push_back((folder_ / ("f" + std::to_string(i) + ".bmp")).string());
+        // Appended rather than added: GCC 12 warns falsely on "literal" + string.
+        const std::string name = std::string("f").append(std::to_string(i)).append(".bmp");
+        frames.push_back((folder_ / name).string());
         WriteBmpFile(frames.back(), picture);
     }
     std::string command =
