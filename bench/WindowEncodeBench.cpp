@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
         frame.height = static_cast<std::int16_t>(images[i].height);
         SetDefaultCenter(frame);
     }
-    HWND window = ::CreateWindowExA(0, "STATIC", "Quenfrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                    320, 320, nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    HWND window =
+        ::CreateWindowExA(0, "STATIC", "Quenfrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 320,
+                          nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
     if (!window) {
         std::fprintf(stderr, "no window could be made (is there a display?)\n");
         return 1;
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
             request.bmiHeader.biPlanes = 1;
             request.bmiHeader.biBitCount = 32;
             request.bmiHeader.biCompression = BI_RGB;
-            ::GetDIBits(memory, each.bitmap, 0, static_cast<UINT>(each.frame.height),
-                        buffer.data(), &request, DIB_RGB_COLORS);
+            ::GetDIBits(memory, each.bitmap, 0, static_cast<UINT>(each.frame.height), buffer.data(),
+                        &request, DIB_RGB_COLORS);
         }
     });
     ::DeleteDC(memory);
