@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Times `quenfrel build` against reading the same frames (`cat`) and against
 # ImageMagick decoding them, side by side with hyperfine, and prints the ratios
-# with their goals; then the peak memory of a project ten times larger.
+# with their goals; then the peak memory of a project ten times larger; then,
+# when Wine, xvfb-run and the mingw-w64 cross compiler are at hand, the window's
+# encoding of the same frames under Wine beside the core's native encoding.
 #
 #   bench/compare.sh [BUILD_DIR]     (default build/release, built here if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_packages build-essential cmake imagemagick hyperfine time python3 eatmydata
+install_packages build-essential cmake imagemagick hyperfine time python3 eatmydata libbenchmark-dev
 
+root=$(pwd)
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 build=${1:-build/release}
-if [ ! -x "$build/cli/quenfrel" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target quenfrel >/dev/null
+if [ ! -x "$build/cli/quenfrel" ] || [ ! -x "$build/bench/quenfrel_core_encode_time" ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF -DQUENFREL_BENCH=ON >/dev/null
+    cmake --build "$build" -j"$jobs" --target quenfrel quenfrel_core_encode_time >/dev/null
 fi
 quenfrel=$(realpath "$build/cli/quenfrel")
+core_time=$(realpath "$build/bench/quenfrel_core_encode_time")
+windows_build=$(realpath -m "$build-windows")
 
 # 200 frames of 200 × 200 pixels, 24 bits: a disc of many colours on white.
 work=$(realpath -m "$build/compare")
@@ -80,3 +86,28 @@ growth = (p200 - p20) / p20 * 100
 print(f"  peak memory (median of 7), 20 animations x 10 frames: {p20} kB; 200 x 10: {p200} kB")
 print(f"  {'peak memory growth for 10x the project':44} {growth:5.1f} % (goal < 10 %: {'met' if growth < 10 else 'MISSED'})")
 PY
+
+# The window's EncodeFrame under Wine (device contexts, bulk read) against the
+# core's native encoding of the same files; goal: at most 2 x per pixel.
+if ! command -v wine >/dev/null || ! command -v xvfb-run >/dev/null ||
+    ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    echo "  window encoding under Wine: skipped (needs wine, xvfb-run and g++-mingw-w64-x86-64)"
+    exit 0
+fi
+cmake -S "$root" -B "$windows_build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF >/dev/null
+cmake --build "$windows_build" -j"$jobs" --target quenfrel_window_bench >/dev/null
+"$core_time" "${files[@]}" >core.txt
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    . "$1/scripts/wine-prefix.sh"
+    new_wine_prefix >/dev/null
+    wine "$2" "${@:3}"
+    result=$?
+    drop_wine_prefix
+    exit $result' _ "$root" "$windows_build/bench/quenfrel_window_bench.exe" "${files[@]}" \
+    >window.txt 2>&1 || { cat window.txt; exit 1; }
+sed -n '/ns\/pixel/s/^/  /p' core.txt window.txt
+awk 'FILENAME == "core.txt" && /^core EncodeFramePixels/ {core = $3} /^window EncodeFrame/ {window = $3}
+     END {ratio = window / core
+          printf "  %-44s %6.2f  (goal <= 2: %s)\n", "window EncodeFrame under Wine / core natively",
+                 ratio, ratio <= 2 ? "met" : "MISSED"}' core.txt window.txt

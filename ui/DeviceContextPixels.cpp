@@ -4,16 +4,31 @@
 
 #include "model/Messages.h"
 
+namespace {
+
+// A 32-bit DIB holds 0x00RRGGBB; the encoder reads 0x00BBGGRR.
+void ToColorRefs(const std::uint32_t* source, std::uint32_t* target, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t c = source[i];
+        target[i] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+}
+
+}  // namespace
+
 DeviceContextPixels::~DeviceContextPixels() {
-    if (previous_) memory_.SelectObject(previous_);
     ::ReleaseDC(window_, windowDc_);
     // memory_ deletes the memory device context; the bitmap stays the frame's.
 }
 
 bool DeviceContextPixels::Select(HBITMAP bitmap) {
     if (!bitmap) return false;
-    previous_ = memory_.SelectObject(bitmap);
-    if (!previous_) return false;
+    // Selecting tells whether the bitmap can be read here. GetDIBits wants it
+    // out of every device context, so it goes out again at once: under Wine
+    // each selection of a device-dependent bitmap costs tens of microseconds.
+    HGDIOBJ previous = memory_.SelectObject(bitmap);
+    if (!previous) return false;
+    memory_.SelectObject(previous);
     bitmap_ = bitmap;
     return true;
 }
@@ -21,16 +36,13 @@ bool DeviceContextPixels::Select(HBITMAP bitmap) {
 void DeviceContextPixels::ReadAll(int width, int height) {
     width_ = std::max(width, 0);
     height = std::max(height, 0);
-    // Pixels outside the bitmap read as GetPixel gives them: all bits set.
-    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height),
-                   CLR_INVALID);
-    if (width_ == 0 || height == 0) return;
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height);
+    pixels_.clear();
+    if (count == 0) return;
 
     BITMAP info{};
     ::GetObjectA(bitmap_, sizeof info, &info);
     const int bitmapWidth = info.bmWidth, bitmapHeight = info.bmHeight;
-    std::vector<std::uint32_t> whole(static_cast<std::size_t>(bitmapWidth) *
-                                     static_cast<std::size_t>(bitmapHeight));
     BITMAPINFO request{};
     request.bmiHeader.biSize = sizeof request.bmiHeader;
     request.bmiHeader.biWidth = bitmapWidth;
@@ -38,29 +50,38 @@ void DeviceContextPixels::ReadAll(int width, int height) {
     request.bmiHeader.biPlanes = 1;
     request.bmiHeader.biBitCount = 32;
     request.bmiHeader.biCompression = BI_RGB;
+    const auto readInto = [&](std::uint32_t* bits) {
+        return ::GetDIBits(memory_.GetSafeHdc(), bitmap_, 0, static_cast<UINT>(bitmapHeight), bits,
+                           &request, DIB_RGB_COLORS);
+    };
 
-    // GetDIBits wants the bitmap out of every device context while it reads.
-    memory_.SelectObject(previous_);
-    const int lines = whole.empty() ? 0
-                                    : ::GetDIBits(memory_.GetSafeHdc(), bitmap_, 0,
-                                                  static_cast<UINT>(bitmapHeight), whole.data(),
-                                                  &request, DIB_RGB_COLORS);
-    memory_.SelectObject(bitmap_);
-
-    const int rows = std::min(height, bitmapHeight), columns = std::min(width_, bitmapWidth);
-    for (int y = 0; y < rows; ++y) {
-        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
-        if (lines == bitmapHeight) {
-            const std::uint32_t* source = whole.data() + static_cast<std::size_t>(y) * bitmapWidth;
-            // A 32-bit DIB holds 0x00RRGGBB; the encoder reads 0x00BBGGRR.
-            for (int x = 0; x < columns; ++x) {
-                const std::uint32_t c = source[x];
-                row[x] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-            }
-        } else {
-            for (int x = 0; x < columns; ++x) row[x] = memory_.GetPixel(x, y);
+    // The frame has its bitmap's size as a rule: its rows are read into place.
+    if (bitmapWidth == width_ && bitmapHeight == height) {
+        pixels_.resize(count);
+        if (readInto(pixels_.data()) == height) {
+            ToColorRefs(pixels_.data(), pixels_.data(), count);
+            return;
         }
     }
+    // Pixels outside the bitmap read as GetPixel gives them: all bits set.
+    pixels_.assign(count, CLR_INVALID);
+    const int rows = std::min(height, bitmapHeight), columns = std::min(width_, bitmapWidth);
+    if (rows <= 0 || columns <= 0) return;
+    std::vector<std::uint32_t> whole(static_cast<std::size_t>(bitmapWidth) *
+                                     static_cast<std::size_t>(bitmapHeight));
+    if (readInto(whole.data()) == bitmapHeight) {
+        for (int y = 0; y < rows; ++y)
+            ToColorRefs(whole.data() + static_cast<std::size_t>(y) * bitmapWidth,
+                        pixels_.data() + static_cast<std::size_t>(y) * width_,
+                        static_cast<std::size_t>(columns));
+        return;
+    }
+    // When the bulk read fails, pixel by pixel from the selected bitmap.
+    HGDIOBJ previous = memory_.SelectObject(bitmap_);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            pixels_[static_cast<std::size_t>(y) * width_ + x] = memory_.GetPixel(x, y);
+    if (previous) memory_.SelectObject(previous);
 }
 
 std::span<const std::uint32_t> DeviceContextPixels::Row(int y) {

@@ -1,7 +1,7 @@
 // Reads a frame's bitmap through the platform's device contexts: the main
-// window's device context, a memory device context compatible with it, and the
-// frame's bitmap selected into that. All pixels are fetched in one call and
-// handed to the encoder row by row, as 0x00BBGGRR like GetPixel gives them.
+// window's device context and a memory device context compatible with it, into
+// which the frame's bitmap must be selectable. All pixels are fetched in one call
+// and handed to the encoder row by row, as 0x00BBGGRR like GetPixel gives them.
 // The device contexts are given back when the reader goes, on every way out.
 #pragma once
 
@@ -19,9 +19,10 @@ public:
 
     // Makes the memory device context; false when it can't be made.
     bool CreateMemoryDc() { return memory_.CreateCompatibleDC(windowDc_) != FALSE; }
-    // Selects the bitmap; false when it can't be selected.
+    // Checks that the bitmap can be selected (and takes it out again); false
+    // when it can't be.
     bool Select(HBITMAP bitmap);
-    // Reads width x height pixels from the selected bitmap.
+    // Reads width x height pixels of that bitmap.
     void ReadAll(int width, int height);
 
     std::span<const std::uint32_t> Row(int y) override;
@@ -31,7 +32,6 @@ private:
     HDC windowDc_;
     CDC memory_;
     HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
     int width_ = 0;
     std::vector<std::uint32_t> pixels_;
 };

@@ -125,16 +125,37 @@ TEST(PixelReader, ABitmapThatCantBeSelectedGivesTheSelectMessage) {
     ::ReleaseDC(nullptr, screen);
 }
 
-TEST(PixelReader, ReadsAsTransparentWhatLiesOutsideTheBitmap) {
+TEST(PixelReader, AFrameOfAnotherSizeReadsTheBitmapWhereItLiesAndTransparentBeyond) {
     HDC screen = ::GetDC(nullptr);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 2, 2);
+    const int bitmapWidth = 3, bitmapHeight = 2;
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, bitmapWidth, bitmapHeight);
+    HDC memory = ::CreateCompatibleDC(screen);
+    ::SelectObject(memory, bitmap);
+    std::vector<COLORREF> painted;
+    for (int y = 0; y < bitmapHeight; ++y)
+        for (int x = 0; x < bitmapWidth; ++x) {
+            ::SetPixel(memory, x, y, RGB(40 * x + 10, 60 * y + 20, 5 * x + 7 * y));
+            painted.push_back(::GetPixel(memory, x, y));
+        }
+    ::DeleteDC(memory);
+
+    const SIZE frames[] = {{3, 3}, {2, 1}, {4, 2}, {1, 3}};
     DeviceContextBitmaps bitmaps(nullptr);
-    std::string error;
-    auto reader = bitmaps.Open(FrameFor(bitmap, 3, 3), error);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->Row(2)[0], CLR_INVALID);
-    EXPECT_EQ(reader->Row(0)[2], CLR_INVALID);
-    reader.reset();
+    for (const SIZE& size : frames) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        std::string error;
+        auto reader = bitmaps.Open(FrameFor(bitmap, size.cx, size.cy), error);
+        ASSERT_NE(reader, nullptr) << error;
+        for (int y = 0; y < size.cy; ++y) {
+            const auto row = reader->Row(y);
+            for (int x = 0; x < size.cx; ++x) {
+                const bool inside = x < bitmapWidth && y < bitmapHeight;
+                EXPECT_EQ(row[static_cast<std::size_t>(x)],
+                          inside ? painted[y * bitmapWidth + x] : CLR_INVALID)
+                    << "at " << x << "," << y;
+            }
+        }
+    }
     ::DeleteObject(bitmap);
     ::ReleaseDC(nullptr, screen);
 }
