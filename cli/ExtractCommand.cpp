@@ -52,11 +52,8 @@ std::string Usage() {
     return "Usage: " + std::string(kProgramName) + " extract FILE.uop -o DIR" + kUsageBody;
 }
 
-struct ExtractArguments {
-    std::string path;
+struct ExtractArguments : PatchArguments {
     std::string folder;
-    bool help = false;
-    std::string error;
 };
 
 ExtractArguments ParseArguments(std::span<const std::string> args) {
@@ -144,20 +141,9 @@ std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t bl
 
 int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const ExtractArguments arguments = ParseArguments(args);
-    if (arguments.help) {
-        out << Usage();
-        return kExitOk;
-    }
-    if (!arguments.error.empty()) {
-        err << kPrefix << arguments.error << "; run '" << kProgramName
-            << " extract --help' for usage\n";
-        return kExitFailure;
-    }
-    const LoadedFile file = LoadFile(arguments.path);
-    if (!file.ok()) {
-        err << kPrefix << arguments.path << ": " << file.error << '\n';
-        return kExitFailure;
-    }
+    LoadedFile file;
+    if (const auto status = StartPatchCommand(arguments, "extract", Usage(), file, out, err))
+        return *status;
     const PatchContents contents = ReadPatch(file.bytes);
     if (!contents.valid()) {
         err << kPrefix << arguments.path << ": invalid at offset " << contents.problem->offset

@@ -34,11 +34,8 @@ std::string Usage() {
     return "Usage: " + std::string(kProgramName) + " inspect FILE.uop [--json]" + kUsageBody;
 }
 
-struct InspectArguments {
-    std::string path;
+struct InspectArguments : PatchArguments {
     bool json = false;
-    bool help = false;
-    std::string error;
 };
 
 InspectArguments ParseArguments(std::span<const std::string> args) {
@@ -152,20 +149,9 @@ void PrintJson(std::ostream& out, const std::string& path, std::size_t size,
 
 int RunInspect(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const InspectArguments arguments = ParseArguments(args);
-    if (arguments.help) {
-        out << Usage();
-        return kExitOk;
-    }
-    if (!arguments.error.empty()) {
-        err << kPrefix << arguments.error << "; run '" << kProgramName
-            << " inspect --help' for usage\n";
-        return kExitFailure;
-    }
-    const LoadedFile file = LoadFile(arguments.path);
-    if (!file.ok()) {
-        err << kPrefix << arguments.path << ": " << file.error << '\n';
-        return kExitFailure;
-    }
+    LoadedFile file;
+    if (const auto status = StartPatchCommand(arguments, "inspect", Usage(), file, out, err))
+        return *status;
     const PatchContents contents = ReadPatch(file.bytes);
     if (arguments.json) {
         PrintJson(out, arguments.path, file.bytes.size(), contents);

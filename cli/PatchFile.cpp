@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "cli/Command.h"
 #include "cli/Platform.h"
 #include "cli/Utf8Path.h"
 
@@ -43,6 +44,27 @@ LoadedFile LoadFile(const std::string& path) {
         loaded.error = std::string("cannot be read: ") + std::strerror(errno);
     }
     return loaded;
+}
+
+std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
+                                     const std::string& usage, LoadedFile& file,
+                                     std::ostream& out, std::ostream& err) {
+    if (arguments.help) {
+        out << usage;
+        return kExitOk;
+    }
+    const std::string prefix = CommandPrefix(command);
+    if (!arguments.error.empty()) {
+        err << prefix << arguments.error << "; run '" << kProgramName << " " << command
+            << " --help' for usage\n";
+        return kExitFailure;
+    }
+    file = LoadFile(arguments.path);
+    if (!file.ok()) {
+        err << prefix << arguments.path << ": " << file.error << '\n';
+        return kExitFailure;
+    }
+    return std::nullopt;
 }
 
 }  // namespace quenfrel::cli
