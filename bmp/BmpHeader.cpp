@@ -179,8 +179,8 @@ std::string LocatePixels(std::span<const std::uint8_t> file, std::uint32_t pixel
         const std::uint64_t present = file.size() - header.pixelOffset;
         if (pixels > present * 1024 + 65536)
             return "the file's RLE data (" + std::to_string(present) +
-                   " bytes) is too short for a picture of " + std::to_string(header.width) +
-                   " x " + std::to_string(header.height) + " pixels";
+                   " bytes) is too short for a picture of " + std::to_string(header.width) + " x " +
+                   std::to_string(header.height) + " pixels";
         return {};
     }
     // The last row needs its pixels only, not its padding.

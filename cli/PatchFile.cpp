@@ -47,8 +47,8 @@ LoadedFile LoadFile(const std::string& path) {
 }
 
 std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
-                                     const std::string& usage, LoadedFile& file,
-                                     std::ostream& out, std::ostream& err) {
+                                     const std::string& usage, LoadedFile& file, std::ostream& out,
+                                     std::ostream& err) {
     if (arguments.help) {
         out << usage;
         return kExitOk;

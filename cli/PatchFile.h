@@ -20,7 +20,7 @@ LoadedFile LoadFile(const std::string& path);  // `path` in UTF-8
 
 // What every command that reads a patch is given, before its own options.
 struct PatchArguments {
-    std::string path;   // in UTF-8
+    std::string path;  // in UTF-8
     bool help = false;
     std::string error;  // a usage error; empty when the arguments are good
 };
@@ -29,8 +29,8 @@ struct PatchArguments {
 // hint, or why the file can't be read. Returns the exit status when the command
 // ends there; otherwise `file` holds the patch's bytes.
 std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
-                                     const std::string& usage, LoadedFile& file,
-                                     std::ostream& out, std::ostream& err);
+                                     const std::string& usage, LoadedFile& file, std::ostream& out,
+                                     std::ostream& err);
 
 // The exit status of a command given a file that was read but is not a valid patch.
 inline constexpr int kExitInvalidPatch = 1;

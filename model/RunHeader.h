@@ -20,17 +20,25 @@ constexpr std::uint32_t PackRunHeader(int xOffset, int yOffset, int length) {
            (static_cast<std::uint32_t>(length) & 0xFFFu);
 }
 
-constexpr int RunLength(std::uint32_t header) { return static_cast<int>(header & 0xFFFu); }
+constexpr int RunLength(std::uint32_t header) {
+    return static_cast<int>(header & 0xFFFu);
+}
 
 constexpr int SignExtend10(std::uint32_t field) {
     return static_cast<int>(field & 0x3FFu) - ((field & 0x200u) ? 0x400 : 0);
 }
 
-constexpr int RunXOffset(std::uint32_t header) { return SignExtend10(header >> 22); }
-constexpr int RunYOffset(std::uint32_t header) { return SignExtend10(header >> 12); }
+constexpr int RunXOffset(std::uint32_t header) {
+    return SignExtend10(header >> 22);
+}
+constexpr int RunYOffset(std::uint32_t header) {
+    return SignExtend10(header >> 12);
+}
 
 // Offsets of pixel (x, y) of a frame, counted from its center; y runs from the top.
-constexpr int PixelXOffset(const FrameInfo& frame, int x) { return x - frame.centerX; }
+constexpr int PixelXOffset(const FrameInfo& frame, int x) {
+    return x - frame.centerX;
+}
 constexpr int PixelYOffset(const FrameInfo& frame, int y) {
     return y - frame.centerY - frame.height;
 }

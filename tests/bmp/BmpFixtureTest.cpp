@@ -41,8 +41,8 @@ TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
     const RefusalCase cases[] = {
         {"width over 32767", Rgb24(32768, 1, 16), "at most 32767"},
         {"height over 32767, top-down", Rgb24(1, -32768, 16), "at most 32767"},
-        {"core header 40000 wide", With(Rgb24(40000, 2, 16), [](BmpLayout& s) { s.headerSize = 12; }),
-         "at most 32767"},
+        {"core header 40000 wide",
+         With(Rgb24(40000, 2, 16), [](BmpLayout& s) { s.headerSize = 12; }), "at most 32767"},
         {"huge width and height", Rgb24(0x7FFFFFFF, 0x7FFFFFFF, 16), "at most 32767"},
         {"rows past the end", Rgb24(32767, 32767, 100000), "runs past the end of the file"},
         {"last row cut short", Rgb24(2, 2, 8 + 5), "runs past the end of the file"},
@@ -157,8 +157,8 @@ struct PixelCase {
 };
 
 BmpLayout Indexed(std::uint16_t bits, std::int32_t width, std::int32_t height,
-                std::vector<std::uint32_t> palette, std::vector<std::uint8_t> pixels,
-                std::uint32_t compression = 0) {
+                  std::vector<std::uint32_t> palette, std::vector<std::uint8_t> pixels,
+                  std::uint32_t compression = 0) {
     BmpLayout layout;
     layout.width = width;
     layout.height = height;

@@ -15,7 +15,7 @@ TEST(BmpPixelReader, ServesTheEncoderTheDecodedRows) {
     layout.width = 3;
     layout.height = 2;
     layout.pixels = {0xFF, 0xFF, 0xFF, 0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
-                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
     DecodeResult decoded = DecodeBmp(test::MakeBmp(layout));
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     BmpPixelReader reader(decoded.image);

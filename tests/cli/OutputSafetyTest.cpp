@@ -21,8 +21,8 @@
 
 #include "cli/BuildCommand.h"
 #include "patch/PatchReader.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestPixels.h"
 
 namespace quenfrel::cli {

@@ -15,10 +15,17 @@ struct ColorCase {
 
 TEST(ColorToRgb555, ConvertsAndClassifiesEveryBand) {
     const ColorCase cases[] = {
-        {0xFFFFFF, 0x7FFF, true},     {0x000000, 0x0000, true},  {0x0000FF, 0x7C00, false},
-        {0x00FF00, 0x03E0, false},    {0xFF0000, 0x001F, false}, {0xF8F8F8, 0x7FFF, true},
-        {0xF7F8F8, 0x7FFE, false},    {0x070707, 0x0000, true},  {0x080808, 0x0421, false},
-        {0x123456, 0x28C2, false},    {0xFFFFFFFF, 0x7FFF, true},
+        {0xFFFFFF, 0x7FFF, true},
+        {0x000000, 0x0000, true},
+        {0x0000FF, 0x7C00, false},
+        {0x00FF00, 0x03E0, false},
+        {0xFF0000, 0x001F, false},
+        {0xF8F8F8, 0x7FFF, true},
+        {0xF7F8F8, 0x7FFE, false},
+        {0x070707, 0x0000, true},
+        {0x080808, 0x0421, false},
+        {0x123456, 0x28C2, false},
+        {0xFFFFFFFF, 0x7FFF, true},
         {0xFFFF00, 0x03FF, false},  // red 0 with green and blue 255 lies in both bands
     };
     for (const ColorCase& c : cases) {

@@ -31,9 +31,8 @@ TEST(EncodeFrame, WorkedExampleGivesTheDocumentedRunsPaletteAndSize) {
     ASSERT_EQ(frame.centerY, -1);
     Palette palette{};
     Encoded out = Encode(frame, palette);
-    EXPECT_EQ(out.runs, (std::vector<RunRecord>{{0xFFFFF002, {0, 0}},
-                                          {0xFF800001, {1}},
-                                          {0x00000002, {2, 2}}}));
+    EXPECT_EQ(out.runs, (std::vector<RunRecord>{
+                            {0xFFFFF002, {0, 0}}, {0xFF800001, {1}}, {0x00000002, {2, 2}}}));
     EXPECT_EQ(palette[0], 0x7C00);
     EXPECT_EQ(palette[1], 0x001F);
     EXPECT_EQ(palette[2], 0x03E0);
@@ -50,7 +49,7 @@ TEST(EncodeFrame, FramesWithNothingOpaqueGiveTheTerminatorAlone) {
     Picture empty(0, 0);
     Picture red(3, 3, R);
     FrameInfo frames[] = {FrameOf(blank), FrameOf(empty), FrameOf(red), FrameOf(red)};
-    frames[2].width = -3;   // sizes of 0 or less visit no pixel
+    frames[2].width = -3;  // sizes of 0 or less visit no pixel
     frames[3].height = 0;
     for (FrameInfo& frame : frames) {
         Palette palette{};
@@ -71,9 +70,9 @@ TEST(EncodeFrame, RunsEndAtTransparentPixelsAndAtEveryRowEnd) {
     Palette palette{};
     Encoded out = Encode(frame, palette);
     EXPECT_EQ(out.runs, (std::vector<RunRecord>{{PackRunHeader(-1, -1, 4), {0, 0, 0, 0}},
-                                          {PackRunHeader(-2, 0, 1), {1}},
-                                          {PackRunHeader(0, 0, 1), {1}},
-                                          {PackRunHeader(2, 0, 1), {2}}}));
+                                                {PackRunHeader(-2, 0, 1), {1}},
+                                                {PackRunHeader(0, 0, 1), {1}},
+                                                {PackRunHeader(2, 0, 1), {2}}}));
 }
 
 TEST(EncodeFrame, OffsetFieldsHoldTenBitTwosComplement) {

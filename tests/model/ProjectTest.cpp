@@ -10,8 +10,8 @@ TEST(FrameInfo, DefaultCenterAndPixelOffsets) {
     struct Case {
         int width, height, centerX, centerY;
     };
-    for (Case c : {Case{11, 11, 5, -5}, Case{10, 10, 5, -5}, Case{1, 1, 0, 0},
-                   Case{10, 7, 5, -3}, Case{44, 61, 22, -30}}) {
+    for (Case c : {Case{11, 11, 5, -5}, Case{10, 10, 5, -5}, Case{1, 1, 0, 0}, Case{10, 7, 5, -3},
+                   Case{44, 61, 22, -30}}) {
         FrameInfo frame;
         frame.width = static_cast<std::int16_t>(c.width);
         frame.height = static_cast<std::int16_t>(c.height);

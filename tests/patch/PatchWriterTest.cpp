@@ -81,7 +81,7 @@ TEST(WritePatch, EntriesFollowEachOtherWithOffsetsStartingAfresh) {
     EXPECT_EQ(I32At(file, 13), -5);
     const std::int32_t firstBody = I32At(file, 17);
     EXPECT_EQ(firstBody, 516 + 8 + 12 + 17);
-    EXPECT_EQ(I32At(file, 25 + 516), 12);      // offset[0] = 4 + 4n
+    EXPECT_EQ(I32At(file, 25 + 516), 12);       // offset[0] = 4 + 4n
     EXPECT_EQ(I32At(file, 25 + 520), 12 + 12);  // the empty frame takes 12 bytes
     const std::size_t second = 12 + 13 + static_cast<std::size_t>(firstBody);
     EXPECT_EQ(file.at(second), 6);
@@ -145,8 +145,8 @@ TEST(WritePatch, AFailedWriteStopsAtOnceAndKeepsWhatWasWritten) {
     project.AppendAnimation(2);
     project.AppendFrame(1, FrameOf(picture));
     const std::vector<std::uint8_t> whole = Write(project);
-    for (std::size_t budget : {std::size_t{0}, std::size_t{5}, std::size_t{12}, std::size_t{600},
-                               whole.size() - 1}) {
+    for (std::size_t budget :
+         {std::size_t{0}, std::size_t{5}, std::size_t{12}, std::size_t{600}, whole.size() - 1}) {
         FailingSink sink(budget);
         PictureEncoding encoding;
         EXPECT_THROW(WritePatch(sink, project.View(), encoding), WriteError);

@@ -33,9 +33,9 @@ inline std::vector<std::uint8_t> MakeBmp(const BmpLayout& layout) {
     };
     const bool core = layout.headerSize == 12;
     const std::uint32_t entrySize = core ? 3 : 4;
-    const std::uint32_t offset =
-        layout.pixelOffset.value_or(14 + layout.headerSize + 4 * std::uint32_t(layout.masks.size()) +
-                                  entrySize * std::uint32_t(layout.palette.size()));
+    const std::uint32_t offset = layout.pixelOffset.value_or(
+        14 + layout.headerSize + 4 * std::uint32_t(layout.masks.size()) +
+        entrySize * std::uint32_t(layout.palette.size()));
     u16(0x4D42);
     u32(0);  // file size: not needed
     u32(0);

@@ -21,7 +21,7 @@ inline std::vector<std::uint8_t> BmpBytes(const Picture& picture) {
     layout.height = picture.height;
     for (std::size_t row = static_cast<std::size_t>(picture.height); row-- > 0;) {
         for (std::size_t x = 0; x < width; ++x) {
-            const std::uint32_t color = picture.pixels[row * width + x];  // 0x00BBGGRR
+            const std::uint32_t color = picture.pixels[row * width + x];      // 0x00BBGGRR
             layout.pixels.push_back(static_cast<std::uint8_t>(color >> 16));  // blue
             layout.pixels.push_back(static_cast<std::uint8_t>(color >> 8));   // green
             layout.pixels.push_back(static_cast<std::uint8_t>(color));        // red

@@ -39,8 +39,9 @@ class PictureReader : public PixelReader {
 public:
     explicit PictureReader(const Picture& picture) : picture_(picture) {}
     std::span<const std::uint32_t> Row(int y) override {
-        return std::span(picture_.pixels).subspan(static_cast<std::size_t>(y) * picture_.width,
-                                                  static_cast<std::size_t>(picture_.width));
+        return std::span(picture_.pixels)
+            .subspan(static_cast<std::size_t>(y) * picture_.width,
+                     static_cast<std::size_t>(picture_.width));
     }
 
 private:
