@@ -23,6 +23,9 @@ struct Image {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<std::uint32_t> pixels;  // width * height colours, rows from the top
+    // The top byte of each colour is its alpha (0 transparent, 255 opaque) when
+    // set; otherwise it is 0 and every pixel is opaque.
+    bool hasAlpha = false;
 };
 
 struct DecodeResult {

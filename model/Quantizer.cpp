@@ -1,0 +1,318 @@
+#include "model/Quantizer.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+#include "model/Color.h"
+
+namespace quenfrel {
+
+namespace {
+
+// The opaque colours, gathered by their RGB555 value: a bin's mean keeps the
+// 8-bit detail its pixels had.
+struct Bin {
+    std::uint64_t count = 0;
+    std::array<std::uint64_t, 3> sum{};  // red, green, blue
+};
+
+struct Point {
+    std::array<double, 3> mean{};
+    double weight = 0;
+};
+
+std::array<int, 3> Components(std::uint32_t color) {
+    return {static_cast<int>(color & 0xFF), static_cast<int>(color >> 8 & 0xFF),
+            static_cast<int>(color >> 16 & 0xFF)};
+}
+
+bool IsOpaque(std::uint32_t color) {
+    return !IsTransparent(ColorToRgb555(color));
+}
+
+// A box of the median cut: its points and their total squared error about
+// their mean.
+struct Box {
+    std::vector<std::uint32_t> members;
+    double error = 0;
+};
+
+struct Moments {
+    double weight = 0;
+    std::array<double, 3> sum{};
+    double squares = 0;
+
+    void Add(const Point& p) {
+        weight += p.weight;
+        for (int c = 0; c < 3; ++c) {
+            sum[c] += p.weight * p.mean[c];
+            squares += p.weight * p.mean[c] * p.mean[c];
+        }
+    }
+    double Error() const {
+        if (weight <= 0) return 0;
+        return squares - (sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / weight;
+    }
+};
+
+double BoxError(const std::vector<Point>& points, const std::vector<std::uint32_t>& members) {
+    Moments m;
+    for (std::uint32_t i : members) m.Add(points[i]);
+    return std::max(0.0, m.Error());
+}
+
+// Splits the box where the two halves' squared error is least, along the
+// channel on which that is least; false when the box holds one point.
+bool SplitBox(const std::vector<Point>& points, Box& box, Box& other) {
+    const std::size_t n = box.members.size();
+    if (n < 2) return false;
+    double best = -1;
+    int bestChannel = 0;
+    std::size_t bestCut = 1;
+    std::vector<std::uint32_t> order = box.members;
+    std::vector<double> leftError(n);
+    for (int channel = 0; channel < 3; ++channel) {
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return points[a].mean[channel] != points[b].mean[channel]
+                       ? points[a].mean[channel] < points[b].mean[channel]
+                       : a < b;
+        });
+        Moments left;
+        for (std::size_t k = 0; k < n; ++k) {
+            left.Add(points[order[k]]);
+            leftError[k] = left.Error();
+        }
+        Moments right;
+        for (std::size_t k = n - 1; k >= 1; --k) {
+            right.Add(points[order[k]]);
+            const double total = leftError[k - 1] + right.Error();
+            if (best < 0 || total < best) {
+                best = total;
+                bestChannel = channel;
+                bestCut = k;
+            }
+        }
+    }
+    std::sort(box.members.begin(), box.members.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return points[a].mean[bestChannel] != points[b].mean[bestChannel]
+                   ? points[a].mean[bestChannel] < points[b].mean[bestChannel]
+                   : a < b;
+    });
+    other.members.assign(box.members.begin() + static_cast<std::ptrdiff_t>(bestCut),
+                         box.members.end());
+    box.members.resize(bestCut);
+    box.error = BoxError(points, box.members);
+    other.error = BoxError(points, other.members);
+    return true;
+}
+
+std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points, std::size_t count) {
+    std::vector<Box> boxes(1);
+    boxes[0].members.resize(points.size());
+    std::iota(boxes[0].members.begin(), boxes[0].members.end(), 0u);
+    boxes[0].error = BoxError(points, boxes[0].members);
+    while (boxes.size() < count) {
+        std::size_t worst = 0;
+        for (std::size_t i = 1; i < boxes.size(); ++i)
+            if (boxes[i].error > boxes[worst].error) worst = i;
+        Box other;
+        if (boxes[worst].error <= 0 || !SplitBox(points, boxes[worst], other)) break;
+        boxes.push_back(std::move(other));
+    }
+    std::vector<std::array<double, 3>> centres;
+    for (const Box& box : boxes) {
+        Moments m;
+        for (std::uint32_t i : box.members) m.Add(points[i]);
+        centres.push_back({m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight});
+    }
+    return centres;
+}
+
+double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    const double dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
+    return dr * dr + dg * dg + db * db;
+}
+
+// Lloyd's iterations from the median cut's centres, until no point changes
+// its cluster. A cluster left empty keeps its centre.
+void Refine(const std::vector<Point>& points, std::vector<std::array<double, 3>>& centres) {
+    constexpr int kMaxRounds = 24;
+    std::vector<std::uint32_t> cluster(points.size(), UINT32_MAX);
+    for (int round = 0; round < kMaxRounds; ++round) {
+        bool moved = false;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            std::uint32_t nearest = 0;
+            double best = Distance(points[i].mean, centres[0]);
+            for (std::uint32_t c = 1; c < centres.size(); ++c) {
+                const double d = Distance(points[i].mean, centres[c]);
+                if (d < best) {
+                    best = d;
+                    nearest = c;
+                }
+            }
+            moved = moved || cluster[i] != nearest;
+            cluster[i] = nearest;
+        }
+        if (!moved) return;
+        std::vector<Moments> sums(centres.size());
+        for (std::size_t i = 0; i < points.size(); ++i) sums[cluster[i]].Add(points[i]);
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            if (sums[c].weight > 0) {
+                for (int k = 0; k < 3; ++k) centres[c][k] = sums[c].sum[k] / sums[c].weight;
+            }
+        }
+    }
+}
+
+// The five-bit value whose widened form lies nearest an 8-bit mean.
+std::uint32_t NearestFive(double mean) {
+    std::uint32_t best = 0;
+    for (std::uint32_t five = 1; five < 32; ++five) {
+        if (std::abs(Widen5(five) - mean) < std::abs(Widen5(best) - mean)) best = five;
+    }
+    return best;
+}
+
+std::uint16_t NearestVisibleRgb555(const std::array<double, 3>& mean) {
+    const auto rgb555 = static_cast<std::uint16_t>(
+        NearestFive(mean[0]) << 10 | NearestFive(mean[1]) << 5 | NearestFive(mean[2]));
+    if (rgb555 == kTransparentBlack) return 0x0001;
+    if (rgb555 == kTransparentWhite) return 0x7FFE;
+    return rgb555;
+}
+
+// Finds the nearest palette colour of 8-bit colours by squared distance, the
+// lowest slot on a tie.
+class NearestColour {
+public:
+    explicit NearestColour(const std::vector<std::uint16_t>& palette) {
+        for (std::uint16_t rgb555 : palette) {
+            colours_.push_back(
+                {Widen5(rgb555 >> 10 & 0x1F), Widen5(rgb555 >> 5 & 0x1F), Widen5(rgb555 & 0x1F)});
+        }
+    }
+
+    std::size_t Find(const std::array<int, 3>& rgb) const {
+        std::size_t nearest = 0;
+        int best = INT32_MAX;
+        for (std::size_t i = 0; i < colours_.size(); ++i) {
+            const int dr = rgb[0] - colours_[i][0], dg = rgb[1] - colours_[i][1],
+                      db = rgb[2] - colours_[i][2];
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < best) {
+                best = d;
+                nearest = i;
+            }
+        }
+        return nearest;
+    }
+
+    // The colour as a pixel, 0x00BBGGRR.
+    std::uint32_t Pixel(std::size_t i) const {
+        return std::uint32_t(colours_[i][0]) | std::uint32_t(colours_[i][1]) << 8 |
+               std::uint32_t(colours_[i][2]) << 16;
+    }
+
+private:
+    std::vector<std::array<int, 3>> colours_;
+};
+
+void MapFrame(QuantizerFrame& frame, const NearestColour& nearest,
+              std::unordered_map<std::uint32_t, std::uint32_t>& known) {
+    for (std::uint32_t& pixel : frame.pixels) {
+        if (!IsOpaque(pixel)) continue;
+        const std::uint32_t color = pixel & 0xFFFFFF;
+        auto [at, added] = known.try_emplace(color, 0);
+        if (added) at->second = nearest.Pixel(nearest.Find(Components(color)));
+        pixel = at->second;
+    }
+}
+
+// Floyd-Steinberg in a serpentine walk, the error kept in sixteenths. Error is
+// carried only between opaque pixels: a sprite's edge takes none from its
+// background.
+void DitherFrame(QuantizerFrame& frame, const NearestColour& nearest) {
+    const std::size_t width = static_cast<std::size_t>(frame.width);
+    std::vector<std::array<int, 3>> current(width + 2), next(width + 2);
+    for (int y = 0; y < frame.height; ++y) {
+        const bool leftward = y % 2 == 1;
+        const std::span<std::uint32_t> row = frame.pixels.subspan(std::size_t(y) * width, width);
+        for (std::size_t step = 0; step < width; ++step) {
+            const std::size_t x = leftward ? width - 1 - step : step;
+            const std::size_t at = x + 1;  // the buffers have a column either side
+            if (!IsOpaque(row[x])) continue;
+            std::array<int, 3> wanted = Components(row[x]);
+            for (int c = 0; c < 3; ++c) {
+                const int carried = current[at][c];
+                wanted[c] =
+                    std::clamp(wanted[c] + (carried >= 0 ? carried + 8 : carried - 7) / 16, 0, 255);
+            }
+            const std::size_t chosen = nearest.Find(wanted);
+            row[x] = nearest.Pixel(chosen);
+            const std::array<int, 3> got = Components(row[x]);
+            const std::size_t ahead = leftward ? at - 1 : at + 1;
+            const std::size_t behind = leftward ? at + 1 : at - 1;
+            for (int c = 0; c < 3; ++c) {
+                const int error = wanted[c] - got[c];
+                current[ahead][c] += error * 7;
+                next[behind][c] += error * 3;
+                next[at][c] += error * 5;
+                next[ahead][c] += error * 1;
+            }
+        }
+        std::swap(current, next);
+        std::fill(next.begin(), next.end(), std::array<int, 3>{});
+    }
+}
+
+}  // namespace
+
+QuantizeResult QuantizeFrames(std::span<QuantizerFrame> frames, const QuantizeOptions& options) {
+    QuantizeResult result;
+    std::vector<Bin> bins(32768);
+    for (const QuantizerFrame& frame : frames) {
+        for (std::uint32_t pixel : frame.pixels) {
+            const std::uint16_t rgb555 = ColorToRgb555(pixel);
+            if (IsTransparent(rgb555)) continue;
+            Bin& bin = bins[rgb555];
+            ++bin.count;
+            const std::array<int, 3> rgb = Components(pixel);
+            for (int c = 0; c < 3; ++c) bin.sum[c] += static_cast<std::uint64_t>(rgb[c]);
+        }
+    }
+    std::vector<Point> points;
+    for (const Bin& bin : bins) {
+        if (bin.count == 0) continue;
+        const double n = static_cast<double>(bin.count);
+        points.push_back({{static_cast<double>(bin.sum[0]) / n, static_cast<double>(bin.sum[1]) / n,
+                           static_cast<double>(bin.sum[2]) / n},
+                          n});
+    }
+    const std::size_t allowed = std::max<std::size_t>(1, options.maxColours);
+    if (points.size() <= allowed) return result;
+
+    std::vector<std::array<double, 3>> centres = MedianCut(points, allowed);
+    Refine(points, centres);
+    for (const auto& centre : centres) {
+        const std::uint16_t rgb555 = NearestVisibleRgb555(centre);
+        if (std::find(result.palette.begin(), result.palette.end(), rgb555) == result.palette.end())
+            result.palette.push_back(rgb555);
+    }
+    result.changed = true;
+
+    const NearestColour nearest(result.palette);
+    std::unordered_map<std::uint32_t, std::uint32_t> known;
+    for (QuantizerFrame& frame : frames) {
+        if (options.dither)
+            DitherFrame(frame, nearest);
+        else
+            MapFrame(frame, nearest, known);
+    }
+    return result;
+}
+
+}  // namespace quenfrel

@@ -1,0 +1,45 @@
+// Fits the colours of an animation's frames into one palette of at most 256
+// RGB555 colours that all its frames share, so that art with more colours
+// than the palette holds keeps its look instead of overflowing.
+//
+// The palette comes from the colours' histogram: the box of colours with the
+// largest squared error is split where the two halves' error is least (a
+// variance-minimising median cut) until there are as many boxes as colours
+// allowed, and then refined by k-means. Each palette colour is the RGB555 value
+// nearest its cluster's mean, never one of the transparent white and black.
+// Every step is deterministic: the same frames give the same palette and the
+// same pixels on every machine.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quenfrel {
+
+// One frame's pixels, 0x00BBGGRR, rows from the top; rewritten in place.
+struct QuantizerFrame {
+    int width = 0;
+    int height = 0;
+    std::span<std::uint32_t> pixels;
+};
+
+struct QuantizeOptions {
+    std::size_t maxColours = 256;
+    bool dither = false;  // Floyd-Steinberg, within each frame's opaque pixels
+};
+
+struct QuantizeResult {
+    std::vector<std::uint16_t> palette;  // the RGB555 colours chosen; empty when nothing changed
+    bool changed = false;                // false when the colours fitted already
+};
+
+// The opaque pixels (those whose RGB555 value is not transparent) of all
+// frames are mapped to the shared palette, each to the colour nearest it (or,
+// dithering, nearest it plus the error carried from its neighbours), written
+// as that colour's widened RGB. Transparent pixels stay as they are. When the
+// opaque colours already fit in `maxColours` RGB555 values nothing changes.
+QuantizeResult QuantizeFrames(std::span<QuantizerFrame> frames,
+                              const QuantizeOptions& options = {});
+
+}  // namespace quenfrel
