@@ -1,15 +1,10 @@
 #include "cli/PngFile.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include "cli/Platform.h"
 #include "cli/StbImageWrite.h"
-#include "cli/Utf8Path.h"
+#include "cli/WholeFile.h"
 
 namespace quenfrel::cli {
 
@@ -30,17 +25,7 @@ std::string WritePngFile(const std::string& path, const RgbaImage& image) {
                                 4 * image.width())) {
         return "cannot encode the picture as PNG";
     }
-    const std::filesystem::path name = PathFromUtf8(path);
-    std::FILE* file = platform::OpenFile(name, "wb");
-    if (!file) return std::string("cannot be created: ") + std::strerror(errno);
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed) return {};
-    const std::string why = std::strerror(written ? errno : writeErrno);
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
-    return "cannot be written: " + why;
+    return WriteWholeFile(path, png);
 }
 
 }  // namespace quenfrel::cli

@@ -1,0 +1,303 @@
+#include "cli/patchfile/UnpackCommand.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "bmp/BmpEncoder.h"
+#include "cli/Command.h"
+#include "cli/FramePicture.h"
+#include "cli/PatchFile.h"
+#include "cli/Utf8Path.h"
+#include "cli/WholeFile.h"
+#include "model/Color.h"
+#include "patch/PatchReader.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrefix = CommandPrefix("unpack");
+
+constexpr char kUsageBody[] = R"(
+
+Opens the patch FILE.uop for editing: writes every frame into DIR as a 24-bit
+.bmp picture (white where the frame is transparent), one folder per animation,
+and DIR/manifest.json, which lists the animations with their block numbers and
+their frames with their centers. Edit the pictures, then build the patch again:
+
+  quenfrel unpack walk.uop -o walk
+  quenfrel build -o walk.uop --manifest walk/manifest.json
+
+A patch this tool wrote comes back byte for byte; a patch whose palette holds
+its colours in another order comes back pixel for pixel.
+
+Animations are named entryNN (NN counting from 01), or by the manifest the
+patch was built from when --names gives it. The manifest's centers count the
+row from the bottom edge of the picture, as build takes them.
+
+  -o DIR              the folder to write into; made when missing
+  --names FILE.json   takes the animations' names from this manifest, in order
+  --force             writes into a folder that is not empty, replacing files
+                      of the same names
+  --                  takes the argument after it as the patch file
+  -h, --help          shows this text
+
+Exit status: 0 when every file was written, 1 for an invalid patch (nothing is
+written), 2 for bad usage, a patch that can't be read, a folder that is not
+empty or a file that can't be written.
+)";
+
+std::string Usage() {
+    return "Usage: " + std::string(kProgramName) +
+           " unpack FILE.uop -o DIR [--names FILE.json] [--force]" + kUsageBody;
+}
+
+struct UnpackArguments : PatchArguments {
+    std::string folder;
+    std::string names;
+    bool force = false;
+};
+
+UnpackArguments ParseArguments(std::span<const std::string> args) {
+    UnpackArguments parsed;
+    bool filesOnly = false;
+    bool havePath = false;
+    const auto value = [&](std::size_t& i, std::string& into, const char* what) {
+        if (i + 1 == args.size() || args[i + 1].empty()) {
+            parsed.error = args[i] + " needs " + what;
+        } else if (!into.empty()) {
+            parsed.error = args[i] + " is given twice";
+        } else {
+            into = args[++i];
+        }
+    };
+    for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+        const std::string& arg = args[i];
+        if (!filesOnly && (arg == "-h" || arg == "--help")) {
+            parsed.help = true;
+        } else if (!filesOnly && arg == "-o") {
+            value(i, parsed.folder, "a folder");
+        } else if (!filesOnly && arg == "--names") {
+            value(i, parsed.names, "a manifest (FILE.json)");
+        } else if (!filesOnly && arg == "--force") {
+            parsed.force = true;
+        } else if (!filesOnly && arg == "--") {
+            filesOnly = true;
+        } else if (!filesOnly && arg.size() > 1 && arg[0] == '-') {
+            parsed.error = "unknown option \"" + arg + "\"";
+        } else if (havePath) {
+            parsed.error = "takes one patch file; \"" + arg + "\" is a second";
+        } else {
+            parsed.path = arg;
+            havePath = true;
+        }
+    }
+    if (parsed.help || !parsed.error.empty()) return parsed;
+    if (!havePath) {
+        parsed.error = "no patch file given";
+    } else if (parsed.folder.empty()) {
+        parsed.error = "no folder given: -o DIR";
+    }
+    return parsed;
+}
+
+std::string Padded(std::size_t number, std::size_t atLeast, std::size_t largest) {
+    std::string digits = std::to_string(number);
+    const std::size_t width = std::max(atLeast, std::to_string(largest).size());
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+struct NamedAnimation {
+    std::string name;
+    std::int64_t block = 0;
+};
+
+// The names of a manifest's animations that have frames (the others are not
+// in the patch), in order; or why they can't be read.
+std::string ReadNames(const std::string& path, std::vector<NamedAnimation>& names) {
+    const LoadedFile file = LoadFile(path);
+    if (!file.ok()) return path + ": " + file.error;
+    const nlohmann::json manifest = nlohmann::json::parse(file.bytes, nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object() || !manifest.contains("animations") ||
+        !manifest["animations"].is_array())
+        return path + ": is not a manifest (a JSON object with a list \"animations\")";
+    for (const nlohmann::json& animation : manifest["animations"]) {
+        if (!animation.is_object() || !animation.contains("name") ||
+            !animation["name"].is_string() || !animation.contains("block") ||
+            !animation["block"].is_number_integer())
+            return path + ": an animation lacks its \"name\" or \"block\"";
+        const nlohmann::json frames = animation.value("frames", nlohmann::json());
+        const bool hasFrames = (frames.is_array() && !frames.empty()) || frames.is_string();
+        if (hasFrames)
+            names.push_back(
+                {animation["name"].get<std::string>(), animation["block"].get<std::int64_t>()});
+    }
+    return {};
+}
+
+bool IsEmptyFolder(const fs::path& folder) {
+    std::error_code ec;
+    return fs::directory_iterator(folder, ec) == fs::directory_iterator() && !ec;
+}
+
+std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+}  // namespace
+
+int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const UnpackArguments arguments = ParseArguments(args);
+    LoadedFile file;
+    if (const auto status = StartPatchCommand(arguments, "unpack", Usage(), file, out, err))
+        return *status;
+    const PatchContents contents = ReadPatch(file.bytes);
+    if (!contents.valid()) {
+        err << kPrefix << arguments.path << ": invalid at offset " << contents.problem->offset
+            << ": " << contents.problem->message << "; nothing was unpacked\n";
+        return kExitInvalidPatch;
+    }
+    const std::string warning = std::string(kProgramName) + ": warning: ";
+    for (const PatchProblem& problem : contents.warnings) {
+        err << warning << arguments.path << ": at offset " << problem.offset << ": "
+            << problem.message << "; drawn white, so transparent\n";
+    }
+
+    std::vector<NamedAnimation> names;
+    if (!arguments.names.empty()) {
+        if (const std::string problem = ReadNames(arguments.names, names); !problem.empty()) {
+            err << kPrefix << "--names " << problem << '\n';
+            return kExitFailure;
+        }
+    }
+    std::vector<std::size_t> withFrames;
+    for (std::size_t e = 0; e < contents.entries.size(); ++e)
+        if (!contents.entries[e].frames.empty()) withFrames.push_back(e);
+    bool namesFit = !arguments.names.empty() && names.size() == withFrames.size();
+    for (std::size_t k = 0; namesFit && k < names.size(); ++k)
+        namesFit = names[k].block == contents.entries[withFrames[k]].blockNumber;
+    if (!arguments.names.empty() && !namesFit) {
+        err << warning << "--names " << arguments.names << ": its " << names.size()
+            << " animations with frames are not the patch's " << withFrames.size()
+            << " with the same blocks in order; the animations are named entryNN\n";
+    }
+
+    const fs::path folder = PathFromUtf8(arguments.folder);
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        err << kPrefix << "-o " << arguments.folder << ": is not a folder\n";
+        return kExitFailure;
+    }
+    if (fs::exists(folder, ec) && !IsEmptyFolder(folder) && !arguments.force) {
+        err << kPrefix << "-o " << arguments.folder
+            << ": the folder is not empty; --force writes into it, replacing files of the same "
+               "names\n";
+        return kExitFailure;
+    }
+
+    const std::size_t entries = contents.entries.size();
+    std::ostringstream manifest;
+    manifest << "{\n  \"animations\": [";
+    std::size_t frameCount = 0;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const PatchEntry& entry = contents.entries[e];
+        const std::string label = "entry" + Padded(e + 1, 2, entries);
+        std::string name = label;
+        if (namesFit) {
+            const auto at = std::find(withFrames.begin(), withFrames.end(), e);
+            if (at != withFrames.end())
+                name = names[static_cast<std::size_t>(at - withFrames.begin())].name;
+        }
+        manifest << (e == 0 ? "\n" : ",\n") << "    {\"name\": " << Quoted(name)
+                 << ", \"block\": " << entry.blockNumber << ", \"frames\": [";
+        if (entry.frames.empty()) {
+            manifest << "]}";
+            err << warning << label << " (block " << entry.blockNumber
+                << ") has no frames; a build leaves it out of the patch\n";
+            continue;
+        }
+        const fs::path subfolder = folder / PathFromUtf8(label);
+        fs::create_directories(subfolder, ec);
+        if (ec) {
+            err << kPrefix << Utf8FromPath(subfolder) << ": cannot be made: " << ec.message()
+                << '\n';
+            return kExitFailure;
+        }
+        std::size_t whitened = 0;
+        for (std::size_t f = 0; f < entry.frames.size(); ++f) {
+            const PatchFrame& frame = entry.frames[f];
+            const FramePicture picture = DrawFrame(frame, entry.palette);
+            bmp::Image image;
+            image.width = picture.image.width();
+            image.height = picture.image.height();
+            image.pixels.resize(static_cast<std::size_t>(image.width) *
+                                static_cast<std::size_t>(image.height));
+            for (int y = 0; y < image.height; ++y) {
+                for (int x = 0; x < image.width; ++x) {
+                    const Rgba c = picture.image.Get(x, y);
+                    image.pixels[static_cast<std::size_t>(y) *
+                                     static_cast<std::size_t>(image.width) +
+                                 static_cast<std::size_t>(x)] =
+                        c.a == 0 ? 0xFFFFFFu
+                                 : std::uint32_t{c.r} | std::uint32_t{c.g} << 8 |
+                                       std::uint32_t{c.b} << 16;
+                }
+            }
+            // A slot holding white draws a pixel the build takes for background.
+            for (std::uint8_t index : frame.indices)
+                whitened += entry.palette[index] == kTransparentWhite ? 1 : 0;
+            const std::string fileName = "frame" + Padded(f + 1, 3, entry.frames.size()) + ".bmp";
+            const std::string path = Utf8FromPath(subfolder / PathFromUtf8(fileName));
+            if (const std::string problem = WriteWholeFile(path, bmp::EncodeBmp24(image));
+                !problem.empty()) {
+                err << kPrefix << path << ": " << problem << '\n';
+                return kExitFailure;
+            }
+            const int centerX = picture.centerColumn;
+            const int centerY = picture.centerRow - image.height;
+            manifest << (f == 0 ? "\n" : ",\n")
+                     << "      {\"file\": " << Quoted(label + "/" + fileName)
+                     << ", \"center\": {\"x\": " << centerX << ", \"y\": " << centerY << "}}";
+            if (picture.grown || picture.boxDropped) {
+                err << warning << path << ": the frame's runs reach outside its " << frame.width
+                    << "x" << frame.height
+                    << " box; the picture is larger and its center moved with it\n";
+            }
+        }
+        frameCount += entry.frames.size();
+        manifest << "\n    ]}";
+        if (whitened > 0) {
+            err << warning << label << " (block " << entry.blockNumber << "): " << whitened
+                << (whitened == 1 ? " pixel has" : " pixels have")
+                << " the palette colour white, which a build takes for transparent\n";
+        }
+        out << label << " (block " << entry.blockNumber << "): " << entry.frames.size()
+            << (entry.frames.size() == 1 ? " frame" : " frames") << " in "
+            << Utf8FromPath(subfolder) << '\n';
+    }
+    manifest << (entries == 0 ? "]\n}\n" : "\n  ]\n}\n");
+    const std::string manifestPath = Utf8FromPath(folder / "manifest.json");
+    const std::string text = manifest.str();
+    if (const std::string problem = WriteWholeFile(
+            manifestPath,
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        !problem.empty()) {
+        err << kPrefix << manifestPath << ": " << problem << '\n';
+        return kExitFailure;
+    }
+    out << "wrote " << manifestPath << ": " << entries
+        << (entries == 1 ? " animation, " : " animations, ") << frameCount
+        << (frameCount == 1 ? " frame" : " frames")
+        << "; centers count the row from the bottom edge, as build takes them\n";
+    return kExitOk;
+}
+
+}  // namespace quenfrel::cli
