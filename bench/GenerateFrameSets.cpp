@@ -67,8 +67,10 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 // as its table, or 24 bits.
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture, bool eightBits) {
     const int bytesPerPixel = eightBits ? 1 : 3;
-    const std::uint32_t stride = (static_cast<std::uint32_t>(picture.width * bytesPerPixel) + 3) & ~3u;
-    const std::uint32_t table = eightBits ? 4 * static_cast<std::uint32_t>(picture.colours.size()) : 0;
+    const std::uint32_t stride =
+        (static_cast<std::uint32_t>(picture.width * bytesPerPixel) + 3) & ~3u;
+    const std::uint32_t table =
+        eightBits ? 4 * static_cast<std::uint32_t>(picture.colours.size()) : 0;
     const std::uint32_t offset = 14 + 40 + table;
     const std::uint32_t size = offset + stride * static_cast<std::uint32_t>(picture.height);
     std::vector<std::uint8_t> out;
@@ -109,14 +111,16 @@ std::vector<std::uint8_t> EncodeBmp(const Picture& picture, bool eightBits) {
                 out.push_back(c.r);
             }
         }
-        out.resize(out.size() + (stride - static_cast<std::uint32_t>(picture.width * bytesPerPixel)));
+        out.resize(out.size() +
+                   (stride - static_cast<std::uint32_t>(picture.width * bytesPerPixel)));
     }
     return out;
 }
 
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         std::fprintf(stderr, "%s: cannot write\n", path.string().c_str());
         std::exit(1);
@@ -138,8 +142,8 @@ std::array<Rgb, 240> ColourPool() {
 // A figure of stripes of the animation's colours in an ellipse that sways from
 // frame to frame, with specks of white in it: about half the pixels opaque.
 Picture Figure(int width, int height, int frame, const std::vector<Rgb>& colours, Random& random) {
-    Picture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height),
-                    colours};
+    Picture picture{width, height,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height), colours};
     const double cx = width / 2.0 + (frame % 5 - 2) * width / 40.0;
     const double cy = height / 2.0;
     const double rx = width * 0.36, ry = height * 0.42;
@@ -165,8 +169,8 @@ public:
                   const std::vector<std::pair<std::string, std::vector<std::string>>>& animations) {
         std::string text = "{\"animations\": [\n";
         for (std::size_t a = 0; a < animations.size(); ++a) {
-            text += "  {\"name\": \"" + animations[a].first + "\", \"block\": " + std::to_string(a) +
-                    ", \"frames\": [";
+            text += "  {\"name\": \"" + animations[a].first +
+                    "\", \"block\": " + std::to_string(a) + ", \"frames\": [";
             const auto& files = animations[a].second;
             for (std::size_t k = 0; k < files.size(); ++k) {
                 if (k) text += ", ";
