@@ -9,6 +9,14 @@
 
 namespace quenfrel::bmp {
 
-DecodeResult LoadFrameFile(const std::filesystem::path& path);
+struct FrameFileOptions {
+    // A 32-bit BMP whose header gives an alpha mask is read with its alpha
+    // (see BmpAlpha.h); otherwise a BMP is read as the platform's loader shows it.
+    bool bmpAlpha = false;
+};
+
+// A PNG with transparency (an alpha channel or a tRNS chunk) always comes with
+// its alpha; `hasAlpha` tells.
+DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options = {});
 
 }  // namespace quenfrel::bmp

@@ -9,6 +9,7 @@
 
 #include "bmp/FrameFile.h"
 #include "bmp/PngDecoder.h"
+#include "tests/support/BmpFixture.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
@@ -192,6 +193,60 @@ TEST(FrameFile, OpensBmpAndPngByTheirContent) {
     EXPECT_NE(LoadFrameFile(folder.path() / "text.bmp").error.find("neither a BMP nor a PNG"),
               std::string::npos);
     EXPECT_EQ(LoadFrameFile(folder.path() / "missing.png").error, "the file cannot be opened");
+}
+
+// Four pixels, alpha 0, 0x40, 0x80 and 0xFF, of a 32-bit BMP laid out by `layout`.
+std::vector<std::uint8_t> AlphaBmp(test::BmpLayout layout) {
+    layout.width = 4;
+    layout.bitCount = 32;
+    layout.pixels = {0x10, 0x20, 0x30, 0x00, 0x11, 0x21, 0x31, 0x40,
+                     0x12, 0x22, 0x32, 0x80, 0x13, 0x23, 0x33, 0xFF};
+    return test::MakeBmp(layout);
+}
+
+// Only a header that gives an alpha mask, and only when asked, brings alpha.
+TEST(FrameFile, ReadsTheAlphaOfA32BitBmpWhenAskedAndTheHeaderGivesIt) {
+    test::TempFolder folder;
+    test::BmpLayout alphaBitfields;
+    alphaBitfields.compression = 6;  // BI_ALPHABITFIELDS, masks after the info header
+    alphaBitfields.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    std::vector<std::uint8_t> v5 = AlphaBmp([] {
+        test::BmpLayout layout;
+        layout.headerSize = 124;
+        layout.compression = 3;  // BI_BITFIELDS, masks inside the header
+        return layout;
+    }());
+    const std::uint32_t masks[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    for (std::size_t i = 0; i < 16; ++i)
+        v5[54 + i] = static_cast<std::uint8_t>(masks[i / 4] >> (8 * (i % 4)));
+    std::vector<std::uint8_t> noMask = v5;
+    for (std::size_t i = 66; i < 70; ++i) noMask[i] = 0;
+    test::BmpLayout plain;  // BI_RGB with an info header: the fourth byte is unused
+
+    const std::vector<std::uint32_t> colours = {0x102030, 0x112131, 0x122232, 0x132333};
+    const std::vector<std::uint32_t> withAlpha = {0x00102030, 0x40112131, 0x80122232, 0xFF132333};
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        bool hasAlpha;
+    } cases[] = {
+        {"info header, BI_ALPHABITFIELDS", AlphaBmp(alphaBitfields), true},
+        {"V5 header with an alpha mask", v5, true},
+        {"V5 header, alpha mask 0", noMask, false},
+        {"info header, BI_RGB", AlphaBmp(plain), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteFile(folder.path() / "frame.bmp", c.file);
+        const DecodeResult asShown = LoadFrameFile(folder.path() / "frame.bmp");
+        ASSERT_TRUE(asShown.ok()) << asShown.error;
+        EXPECT_FALSE(asShown.image.hasAlpha);
+        EXPECT_EQ(asShown.image.pixels, colours);
+        const DecodeResult asked = LoadFrameFile(folder.path() / "frame.bmp", {.bmpAlpha = true});
+        ASSERT_TRUE(asked.ok()) << asked.error;
+        EXPECT_EQ(asked.image.hasAlpha, c.hasAlpha);
+        EXPECT_EQ(asked.image.pixels, c.hasAlpha ? withAlpha : colours);
+    }
 }
 
 }  // namespace
