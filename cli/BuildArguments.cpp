@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "cli/Anchors.h"
 #include "cli/NumberParsing.h"
 
 namespace quenfrel::cli {
@@ -13,6 +14,8 @@ constexpr std::string_view kAnim = "--anim";
 constexpr std::string_view kCenter = "--center";
 constexpr std::string_view kManifest = "--manifest";
 constexpr std::string_view kThreads = "--threads";
+constexpr std::string_view kAnchor = "--anchor";
+constexpr std::string_view kAlphaThreshold = "--alpha-threshold";
 constexpr unsigned kMaxThreads = 64;
 constexpr std::string_view kEndOfOptions = "--";
 
@@ -27,7 +30,8 @@ bool IsQuiet(std::string_view arg) {
 // An option name where a value should be is taken for a forgotten value.
 bool IsOptionName(std::string_view arg) {
     return arg == kOutput || arg == kAnim || arg == kCenter || arg == kManifest ||
-           arg == kThreads || arg == kEndOfOptions || IsHelp(arg) || IsQuiet(arg);
+           arg == kThreads || arg == kAnchor || arg == kAlphaThreshold || arg == kEndOfOptions ||
+           IsHelp(arg) || IsQuiet(arg);
 }
 
 class Parser {
@@ -59,6 +63,23 @@ public:
                 if (const std::string* value = Value(arg, "FILE.json")) SetManifest(*value);
             } else if (arg == kThreads) {
                 if (const std::string* value = Value(arg, "N")) SetThreads(*value);
+            } else if (arg == kAnchor) {
+                if (const std::string* value = Value(arg, "POINT")) SetAnchor(*value);
+            } else if (arg == kAlphaThreshold) {
+                if (const std::string* value = Value(arg, "N")) SetAlphaThreshold(*value);
+            } else if (arg == "--alpha") {
+                result_.arguments.frameOptions.bmpAlpha = true;
+            } else if (arg == "--keep-black") {
+                result_.arguments.frameOptions.keepBlack = true;
+            } else if (arg == "--keep-white") {
+                result_.arguments.frameOptions.keepWhite = true;
+            } else if (arg == "--quantize") {
+                result_.arguments.frameOptions.quantize = true;
+            } else if (arg == "--dither") {
+                result_.arguments.frameOptions.quantize = true;
+                result_.arguments.frameOptions.dither = true;
+            } else if (arg == "--strict") {
+                result_.arguments.strict = true;
             } else if (IsQuiet(arg)) {
                 result_.arguments.quiet = true;
             } else if (arg.size() > 1 && arg.front() == '-') {
@@ -148,7 +169,7 @@ private:
             Fail("a frame's file name is empty");
             return;
         }
-        result_.arguments.animations.back().frames.push_back({path, std::nullopt});
+        result_.arguments.animations.back().frames.push_back({path, std::nullopt, std::nullopt});
     }
 
     void SetCenter(const std::string& value) {
@@ -159,7 +180,7 @@ private:
             return;
         }
         FrameArgument& frame = animations.back().frames.back();
-        if (frame.center) {
+        if (frame.center || frame.anchor) {
             Fail(input + ": " + frame.path + " already has a center");
             return;
         }
@@ -180,6 +201,51 @@ private:
             return;
         }
         frame.center = FrameCenter{*x, *y};
+    }
+
+    // After a frame or a folder, for it; right after --anim, for every frame of
+    // the animation that has no center of its own.
+    void SetAnchor(const std::string& value) {
+        const std::string input = std::string(kAnchor) + " " + value;
+        auto& animations = result_.arguments.animations;
+        if (animations.empty()) {
+            Fail(input + ": comes before any --anim");
+            return;
+        }
+        std::string reason;
+        const std::optional<FrameAnchor> anchor = ParseAnchor(value, reason);
+        if (!anchor) {
+            Fail(input + ": " + reason);
+            return;
+        }
+        AnimationArgument& animation = animations.back();
+        if (animation.frames.empty()) {
+            if (animation.anchor) {
+                Fail(input + ": the animation already has an anchor");
+                return;
+            }
+            animation.anchor = anchor;
+            return;
+        }
+        FrameArgument& frame = animation.frames.back();
+        if (frame.center || frame.anchor) {
+            Fail(input + ": " + frame.path + " already has a center");
+            return;
+        }
+        frame.anchor = anchor;
+    }
+
+    void SetAlphaThreshold(const std::string& value) {
+        const std::string input = std::string(kAlphaThreshold) + " " + value;
+        std::string reason;
+        const auto threshold = ParseInt32(value, reason);
+        if (!threshold) {
+            Fail(input + ": " + reason);
+        } else if (*threshold < 0 || *threshold > 256) {
+            Fail(input + ": the threshold is 0 to 256 (alpha below it is transparent)");
+        } else {
+            result_.arguments.frameOptions.alphaThreshold = static_cast<int>(*threshold);
+        }
     }
 
     void Fail(std::string message) { result_.error = std::move(message); }

@@ -16,26 +16,50 @@ struct FrameCenter {
     std::int16_t y = 0;
 };
 
+// A center given relative to the frame's size: the percentages of its width
+// from the left edge and of its height up from the bottom edge.
+struct FrameAnchor {
+    int xPercent = 50;
+    int yPercent = 50;
+};
+
 struct FrameArgument {
     std::string path;
-    std::optional<FrameCenter> center;  // the default center of the picture when absent
+    // At most one of the two; the default center of the picture when neither.
+    std::optional<FrameCenter> center;
+    std::optional<FrameAnchor> anchor;
 };
 
 struct AnimationArgument {
     std::string name;  // labels the animation in messages; not part of the patch
     std::int32_t blockNumber = 0;
     std::vector<FrameArgument> frames;
+    // For every frame that has neither of its own (at most one of the two).
+    std::optional<FrameCenter> center;
+    std::optional<FrameAnchor> anchor;
     // How warnings name the animation where it was given, as in
     // "walk.json:3:5: animation Walk (block 12)"; empty: "--anim NAME:BLOCK".
     std::string place;
 };
 
+// How the frames' pictures are drawn and their colours fitted.
+struct FrameOptions {
+    bool bmpAlpha = false;     // --alpha: the alpha mask of 32-bit BMP frames
+    int alphaThreshold = 128;  // alpha below this is transparent
+    bool keepBlack = false;
+    bool keepWhite = false;
+    bool quantize = false;
+    bool dither = false;
+};
+
 struct BuildArguments {
     bool help = false;
-    bool quiet = false;    // no progress and no warnings; errors are still told
+    bool quiet = false;    // no progress line and no summary; warnings and errors are told
+    bool strict = false;   // every warning fails the build
     unsigned threads = 0;  // decoding and encoding threads; 0: one a core, at most 8
     std::string output;
     std::string manifest;  // lists the animations instead of --anim when given
+    FrameOptions frameOptions;
     std::vector<AnimationArgument> animations;
 };
 

@@ -148,7 +148,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
     // A mistyped file name fails at once, before any picture is decoded.
     for (const AnimationArgument& animation : arguments.animations) {
         for (const FrameArgument& frame : animation.frames) {
-            const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
+            const std::string problem = ProblemReadingFile(frame.path, "a .bmp or .png file");
             if (!problem.empty()) {
                 err << kPrefix << frame.path << ": " << problem << '\n';
                 return kExitFailure;

@@ -20,17 +20,23 @@ std::string ExpandFolders(AnimationArgument& animation) {
             frames.push_back(std::move(frame));
             continue;
         }
-        if (frame.center) {
-            return frame.path +
-                   ": is a folder, whose frames take their default centers; --center belongs "
-                   "after a single frame file";
-        }
+        // A center or an anchor given after a folder is every frame's.
         FolderFrames listed = ListFolderFrames(frame.path);
         if (!listed.ok()) return listed.error;
-        for (std::string& path : listed.paths) frames.push_back({std::move(path), std::nullopt});
+        for (std::string& path : listed.paths)
+            frames.push_back({std::move(path), frame.center, frame.anchor});
     }
     animation.frames = std::move(frames);
     return {};
+}
+
+// The animation's center or anchor goes to each frame that has none of its own.
+void ApplyAnimationCenter(AnimationArgument& animation) {
+    for (FrameArgument& frame : animation.frames) {
+        if (frame.center || frame.anchor) continue;
+        frame.center = animation.center;
+        frame.anchor = animation.anchor;
+    }
 }
 
 }  // namespace
@@ -45,11 +51,12 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
         ParsedManifest manifest = ReadManifest(arguments.manifest);
         if (!manifest.ok()) return manifest.error;
         arguments.animations = std::move(manifest.animations);
-        return {};
+    } else {
+        for (AnimationArgument& animation : arguments.animations) {
+            if (std::string error = ExpandFolders(animation); !error.empty()) return error;
+        }
     }
-    for (AnimationArgument& animation : arguments.animations) {
-        if (std::string error = ExpandFolders(animation); !error.empty()) return error;
-    }
+    for (AnimationArgument& animation : arguments.animations) ApplyAnimationCenter(animation);
     return {};
 }
 

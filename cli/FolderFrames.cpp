@@ -13,13 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HasBmpExtension(const std::string& name) {
-    constexpr std::string_view kExtension = ".bmp";
-    if (name.size() <= kExtension.size()) return false;
-    const std::string_view tail = std::string_view(name).substr(name.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char c, char lower) {
+bool HasExtension(const std::string& name, std::string_view extension) {
+    if (name.size() <= extension.size()) return false;
+    const std::string_view tail = std::string_view(name).substr(name.size() - extension.size());
+    return std::equal(tail.begin(), tail.end(), extension.begin(), [](char c, char lower) {
         return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == lower;
     });
+}
+
+bool IsFrameFile(const std::string& name) {
+    return HasExtension(name, ".bmp") || HasExtension(name, ".png");
 }
 
 }  // namespace
@@ -32,7 +35,7 @@ FolderFrames ListFolderFrames(const std::string& folder) {
     fs::directory_iterator entry(listed, ec);
     for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
         std::string name = Utf8FromPath(entry->path().filename());
-        if (name.front() == '.' || !HasBmpExtension(name)) continue;
+        if (name.front() == '.' || !IsFrameFile(name)) continue;
         // A link that leads nowhere stays in, so that the build names it instead
         // of quietly leaving a frame out.
         std::error_code ignored;
@@ -44,7 +47,7 @@ FolderFrames ListFolderFrames(const std::string& folder) {
         return result;
     }
     if (names.empty()) {
-        result.error = folder + ": the folder holds no .bmp files";
+        result.error = folder + ": the folder holds no .bmp or .png files";
         return result;
     }
     std::sort(names.begin(), names.end(), NaturalLess);

@@ -1,5 +1,5 @@
-// The frames of a folder named as a frame argument: every ".bmp" in it (the
-// extension in any case), in natural name order. Hidden files (names starting
+// The frames of a folder named as a frame argument: every ".bmp" and ".png" in it
+// (the extension in any case), in natural name order. Hidden files (names starting
 // with a dot) and subfolders are passed over; the folder is not searched
 // further down.
 #pragma once

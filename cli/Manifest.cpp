@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/Anchors.h"
+#include "cli/FolderFrames.h"
 #include "cli/InputFiles.h"
 #include "cli/JsonPlaces.h"
 #include "cli/NumberParsing.h"
@@ -122,36 +124,66 @@ public:
 
 private:
     AnimationArgument Animation(const json& value, const Member& at) {
-        const json& object = CheckObject(value, at.pointer, at.label, {"name", "block", "frames"},
-                                         {}, "an object with \"name\", \"block\" and \"frames\"");
+        const json& object = CheckObject(
+            value, at.pointer, at.label, {"name", "block", "frames"}, {"center", "anchor"},
+            "an object with \"name\", \"block\", \"frames\" and, if wanted, \"center\" or "
+            "\"anchor\"");
         AnimationArgument animation;
         const Member name = Key(at, "name");
         if (!object.at("name").is_string()) Fail(name, "must be a string");
         animation.name = object.at("name").get<std::string>();
         animation.blockNumber = WholeNumber<std::int32_t>(object.at("block"), Key(at, "block"));
+        Placement(object, at, animation.center, animation.anchor);
         const Member frames = Key(at, "frames");
         const json& list = object.at("frames");
-        if (!list.is_array()) Fail(frames, "must be an array of frames");
-        for (std::size_t i = 0; i < list.size(); ++i)
-            animation.frames.push_back(Frame(list[i], Element(frames, i)));
+        if (list.is_string()) {
+            // A folder: its frames in natural order.
+            const std::string folder = list.get<std::string>();
+            if (folder.empty()) Fail(frames, "is empty");
+            const FolderFrames listed =
+                ListFolderFrames(Utf8FromPath(folder_ / PathFromUtf8(folder)));
+            if (!listed.ok()) Fail(frames, listed.error, ": ");
+            for (const std::string& path : listed.paths) animation.frames.push_back({path, {}, {}});
+        } else if (!list.is_array()) {
+            Fail(frames, "must be an array of frames or the name of a folder");
+        } else {
+            for (std::size_t i = 0; i < list.size(); ++i)
+                animation.frames.push_back(Frame(list[i], Element(frames, i)));
+        }
         animation.place = PlaceOf(at) + "animation " + animation.name + " (block " +
                           std::to_string(animation.blockNumber) + ")";
         return animation;
     }
 
+    // "center" or "anchor", at most one of them.
+    void Placement(const json& object, const Member& at, std::optional<FrameCenter>& center,
+                   std::optional<FrameAnchor>& anchor) {
+        if (object.contains("center") && object.contains("anchor"))
+            Fail(Key(at, "anchor"), "can't be given beside \"center\"");
+        if (object.contains("center")) center = Center(object.at("center"), Key(at, "center"));
+        if (object.contains("anchor")) {
+            const Member where = Key(at, "anchor");
+            if (!object.at("anchor").is_string())
+                Fail(where, "must be a string such as \"bottom-center\" or \"50%,0%\"");
+            std::string reason;
+            anchor = ParseAnchor(object.at("anchor").get<std::string>(), reason);
+            if (!anchor) Fail(where, reason);
+        }
+    }
+
     FrameArgument Frame(const json& value, const Member& at) {
-        const json& object = CheckObject(value, at.pointer, at.label, {"file"}, {"center"},
-                                         "an object with \"file\" and, if wanted, \"center\"");
+        const json& object =
+            CheckObject(value, at.pointer, at.label, {"file"}, {"center", "anchor"},
+                        "an object with \"file\" and, if wanted, \"center\" or \"anchor\"");
         const Member file = Key(at, "file");
         if (!object.at("file").is_string()) Fail(file, "must be a string");
         const std::string name = object.at("file").get<std::string>();
         if (name.empty()) Fail(file, "is empty");
         FrameArgument frame;
         frame.path = Utf8FromPath(folder_ / PathFromUtf8(name));
-        const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
+        const std::string problem = ProblemReadingFile(frame.path, "a .bmp or .png file");
         if (!problem.empty()) Fail(file, frame.path + ": " + problem, ": ");
-        if (object.contains("center"))
-            frame.center = Center(object.at("center"), Key(at, "center"));
+        Placement(object, at, frame.center, frame.anchor);
         return frame;
     }
 

@@ -101,7 +101,7 @@ TEST_F(FolderBuild, TakesTheFolder_sBmpFilesInNaturalOrder) {
 TEST_F(FolderBuild, AFolderThatGivesNoFramesIsAnError) {
     fs::create_directories(folder_.path() / "empty");
     fs::create_directories(folder_.path() / "other");
-    WriteText(folder_.path() / "other" / "frame1.png", "x");
+    WriteText(folder_.path() / "other" / "frame1.gif", "x");
     Frame("walk/1.bmp", Picture(1, {R}));
     // Where the system makes symbolic links, one that leads nowhere.
     const bool linked =
@@ -112,12 +112,8 @@ TEST_F(FolderBuild, AFolderThatGivesNoFramesIsAnError) {
         std::string message;
     };
     std::vector<Case> cases = {
-        {{folder_ / "empty"}, folder_ / "empty" + ": the folder holds no .bmp files"},
-        {{folder_ / "other/"}, folder_ / "other/" + ": the folder holds no .bmp files"},
-        {{folder_ / "walk", "--center", "0,0"},
-         folder_ / "walk" +
-             ": is a folder, whose frames take their default centers; --center belongs after a "
-             "single frame file"},
+        {{folder_ / "empty"}, folder_ / "empty" + ": the folder holds no .bmp or .png files"},
+        {{folder_ / "other/"}, folder_ / "other/" + ": the folder holds no .bmp or .png files"},
     };
     // A frame that can't be read is named, not left out.
     if (linked) {

@@ -173,7 +173,7 @@ TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
          "animations[0].frames[1].file must be a string"},
         {WithFrame(R"({"file": ""})"), "1:63", "file is empty"},
         {WithFrame(R"({"file": "walk/3.bmp"})"), "1:63", "walk/3.bmp: no such file"},
-        {WithFrame(R"({"file": "walk"})"), "1:63", "walk: is a folder, not a .bmp file"},
+        {WithFrame(R"({"file": "walk"})"), "1:63", "walk: is a folder, not a .bmp or .png file"},
         {WithFrame(R"({"file": "idle.bmp", "Center": {"x": 1, "y": 2}})"), "1:75",
          "unknown key \"Center\""},
         {WithFrame(R"({"file": "idle.bmp", "center": [1, 2]})"), "1:85",

@@ -58,7 +58,7 @@ protected:
     void AddFrame(Picture picture, std::optional<FrameCenter> center = {}) {
         const fs::path path = folder_ / ("f" + std::to_string(pictures_.size()) + ".bmp");
         WriteBmpFile(path, picture);
-        animations_.back().frames.push_back({path.string(), center});
+        animations_.back().frames.push_back({path.string(), center, std::nullopt});
         pictures_.push_back(std::make_unique<Picture>(std::move(picture)));
         FrameInfo frame = FrameOf(*pictures_.back());
         if (center) {
@@ -68,7 +68,7 @@ protected:
         project_.AppendFrame(project_.AnimationCount() - 1, std::move(frame));
     }
     void AddAnimation(std::int32_t block) {
-        animations_.push_back({"a" + std::to_string(block), block, {}, {}});
+        animations_.push_back({"a" + std::to_string(block), block, {}, {}, {}, {}});
         project_.AppendAnimation(block);
     }
 
