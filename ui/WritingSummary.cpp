@@ -13,8 +13,8 @@ void WritingSummary::AddAnimation(std::string itemText) {
 
 void WritingSummary::AddFrame(const quenfrel::FrameInfo& frame, std::string itemText) {
     if (animations_.empty()) throw std::logic_error("a frame added before its animation");
-    frames_.insert_or_assign(&frame,
-                             FrameReporter(animations_, animations_.size() - 1, std::move(itemText)));
+    frames_.insert_or_assign(
+        &frame, FrameReporter(animations_, animations_.size() - 1, std::move(itemText)));
 }
 
 quenfrel::Reporter& WritingSummary::For(const quenfrel::FrameInfo& frame) {
@@ -44,14 +44,14 @@ std::string WritingSummary::Text(const std::string& patchPath) const {
     for (const Animation& animation : animations_) {
         if (const std::size_t pixels = animation.pixelsWithoutSlot) {
             lines.push_back(animation.name + ": more colours than the palette's 256; " +
-                            std::to_string(pixels) +
-                            (pixels == 1 ? " pixel was" : " pixels were") +
+                            std::to_string(pixels) + (pixels == 1 ? " pixel was" : " pixels were") +
                             " written with the palette's first colour.");
         }
         lines.insert(lines.end(), animation.frameLines.begin(), animation.frameLines.end());
     }
     std::string text = "The patch was written to " + patchPath + " with these changes:\n";
     for (std::size_t i = 0; i < lines.size() && i < kMaxLines; ++i) text += "\n" + lines[i];
-    if (lines.size() > kMaxLines) text += "\nand " + std::to_string(lines.size() - kMaxLines) + " more";
+    if (lines.size() > kMaxLines)
+        text += "\nand " + std::to_string(lines.size() - kMaxLines) + " more";
     return text;
 }
