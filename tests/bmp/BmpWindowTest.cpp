@@ -119,8 +119,9 @@ TEST(BmpWindow, HoldsTheWholePicturesPixelsAndCountsTheOpaqueOnesOutside) {
         {"RLE4 runs", Layout(4, 5, 3, 2, {5, 0x12, 0, 0, 3, 0x34, 0, 2, 1, 1, 2, 0x40, 0, 1})},
     };
     const PixelWindow windows[] = {
-        {0, 0, 1 << 20, 1 << 20}, {5, 3, 10, 7},  {-4, -9, 12, 15}, {30, 15, 100, 100},
-        {1, 2, 0, 5},             {50, 1, 3, 3},  {0, 22, 37, 1},   {36, 0, 1, 23},
+        {0, 0, 1 << 20, 1 << 20}, {5, 3, 10, 7},  {-4, -9, 12, 15},
+        {30, 15, 100, 100},       {1, 2, 0, 5},   {50, 1, 3, 3},
+        {0, 22, 37, 1},           {36, 0, 1, 23},
     };
     for (const Format& format : formats) {
         const std::vector<std::uint8_t> file = MakeBmp(format.layout);
