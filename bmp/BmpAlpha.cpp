@@ -28,8 +28,9 @@ bool HasAlphaMask(const BmpHeader& header) {
 
 bool ReadBmpAlpha(std::span<const std::uint8_t> file, Image& image) {
     BmpHeader header;
-    if (!ParseHeader(file, header).empty() || header.bitCount != 32 || IsRle(header.compression) ||
-        !HasAlphaMask(header) || image.width != header.width || image.height != header.height)
+    if (!ParseHeader(file, file.size(), header).empty() || header.bitCount != 32 ||
+        IsRle(header.compression) || !HasAlphaMask(header) || image.width != header.width ||
+        image.height != header.height)
         return false;
     ByteReader maskReader(file, kAlphaMaskOffset);
     const std::uint32_t mask = maskReader.U32();
