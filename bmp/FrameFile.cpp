@@ -1,5 +1,6 @@
 #include "bmp/FrameFile.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <string>
@@ -8,10 +9,15 @@
 
 #include "bmp/BmpAlpha.h"
 #include "bmp/PngDecoder.h"
+#include "model/Color.h"
 
 namespace quenfrel::bmp {
 
 namespace {
+
+constexpr char kNeitherBmpNorPng[] =
+    "the file is neither a BMP nor a PNG picture (it starts with neither \"BM\" nor the PNG "
+    "signature)";
 
 // The whole file, or why not in `error`.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path, std::string& error) {
@@ -41,7 +47,107 @@ DecodeResult Decoded(const std::filesystem::path& path, bool png, bool bmpAlpha)
     return result;
 }
 
+// Gives the bytes already read from a source back before the rest of it.
+class ReplayedHead : public ByteSource {
+public:
+    ReplayedHead(ByteSource& rest, std::span<const std::uint8_t> head) : rest_(rest), head_(head) {}
+    std::uint64_t Size() const override { return rest_.Size(); }
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+        const std::size_t replayed = std::min(count, head_.size());
+        std::copy_n(head_.begin(), replayed, buffer);
+        head_ = head_.subspan(replayed);
+        return replayed + (count > replayed ? rest_.Read(buffer + replayed, count - replayed) : 0);
+    }
+    std::string Error() const override { return rest_.Error(); }
+
+private:
+    ByteSource& rest_;
+    std::span<const std::uint8_t> head_;
+};
+
+std::vector<std::uint8_t> ReadRest(ByteSource& file, std::span<const std::uint8_t> head,
+                                   std::string& error) {
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const std::size_t got = file.Read(chunk, sizeof chunk);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk) break;
+    }
+    if (!file.Error().empty()) error = "the file cannot be read: " + file.Error();
+    return bytes;
+}
+
+// Applies the rules to a whole picture and keeps the window of it.
+FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowChoice& choose) {
+    FrameWindowResult result;
+    result.hasAlpha = image.hasAlpha;
+    result.counts = ApplyPixelRules(image.pixels, image.hasAlpha, rules);
+    WindowedPicture& picture = result.picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    PixelWindow window = choose(image.width, image.height);
+    const std::int32_t left = std::clamp(window.left, 0, image.width);
+    const std::int32_t top = std::clamp(window.top, 0, image.height);
+    window.width = std::clamp(window.left + window.width, left, image.width) - left;
+    window.height = std::clamp(window.top + window.height, top, image.height) - top;
+    window.left = left;
+    window.top = top;
+    picture.window = window;
+    picture.held.width = window.width;
+    picture.held.height = window.height;
+    picture.held.pixels.reserve(static_cast<std::size_t>(window.width) *
+                                static_cast<std::size_t>(window.height));
+    const auto width = static_cast<std::size_t>(image.width);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(y) * width;
+        const bool inRows = y >= window.top && y < window.top + window.height;
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            if (inRows && x >= window.left && x < window.left + window.width) {
+                picture.held.pixels.push_back(row[x]);
+            } else if (!IsTransparent(ColorToRgb555(row[x]))) {
+                ++picture.opaqueOutside;
+            }
+        }
+    }
+    return result;
+}
+
 }  // namespace
+
+FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
+                                  const PixelRules& rules, const WindowChoice& choose) {
+    FrameWindowResult result;
+    std::array<std::uint8_t, sizeof kPngSignature> start{};
+    const std::size_t got = file.Read(start.data(), start.size());
+    const std::span<const std::uint8_t> head(start.data(), got);
+    const bool png = HasPngSignature(head);
+    const bool bmp = got >= 2 && head[0] == 'B' && head[1] == 'M';
+    if (!file.Error().empty()) {
+        result.error = "the file cannot be read: " + file.Error();
+    } else if (got == 0) {
+        result.error = "the file is empty";
+    } else if (!png && !bmp) {
+        result.error = kNeitherBmpNorPng;
+    } else if (bmp && !options.bmpAlpha) {
+        ReplayedHead whole(file, head);
+        WindowResult window = DecodeBmpWindow(whole, choose);
+        result.error = std::move(window.error);
+        result.picture = std::move(window.picture);
+        result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
+    } else {
+        const std::vector<std::uint8_t> bytes = ReadRest(file, head, result.error);
+        if (!result.ok()) return result;
+        DecodeResult decoded = png ? DecodePng(bytes) : DecodeBmp(bytes);
+        if (!decoded.ok()) {
+            result.error = std::move(decoded.error);
+            return result;
+        }
+        if (bmp) ReadBmpAlpha(bytes, decoded.image);
+        return CutWindow(std::move(decoded.image), rules, choose);
+    }
+    return result;
+}
 
 DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options) {
     std::array<std::uint8_t, sizeof kPngSignature> start{};
@@ -59,9 +165,7 @@ DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOpt
     if (got >= 2 && head[0] == 'B' && head[1] == 'M')
         return options.bmpAlpha ? Decoded(path, false, true) : LoadBmpFile(path);
     DecodeResult result;
-    result.error = got == 0 ? "the file is empty"
-                            : "the file is neither a BMP nor a PNG picture (it starts with neither "
-                              "\"BM\" nor the PNG signature)";
+    result.error = got == 0 ? "the file is empty" : kNeitherBmpNorPng;
     return result;
 }
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "bmp/BmpDecoder.h"
+#include "bmp/ByteSource.h"
+#include "model/PixelRules.h"
 
 namespace quenfrel::bmp {
 
@@ -18,5 +21,23 @@ struct FrameFileOptions {
 // A PNG with transparency (an alpha channel or a tRNS chunk) always comes with
 // its alpha; `hasAlpha` tells.
 DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options = {});
+
+struct FrameWindowResult {
+    // The window's pixels as the encoder is to read them: the pixel rules
+    // applied, transparent pixels white.
+    WindowedPicture picture;
+    bool hasAlpha = false;  // the picture had alpha, so `rules` decided with it
+    PixelCounts counts;     // what the rules did, within the window for a BMP without alpha
+    std::string error;      // as in DecodeResult
+    bool ok() const { return error.empty(); }
+};
+
+// A frame's picture as a build reads it: a BMP without alpha through the
+// windowed reader, which never holds the whole picture; a PNG, or a BMP whose
+// alpha is asked for, decoded whole (its file is read into memory) and then
+// cut to the window. Pixels outside the window that the rules leave opaque are
+// counted, as the windowed reader does.
+FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
+                                  const PixelRules& rules, const WindowChoice& choose);
 
 }  // namespace quenfrel::bmp

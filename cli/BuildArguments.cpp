@@ -169,7 +169,8 @@ private:
             Fail("a frame's file name is empty");
             return;
         }
-        result_.arguments.animations.back().frames.push_back({path, std::nullopt, std::nullopt});
+        result_.arguments.animations.back().frames.push_back(
+            {path, std::nullopt, std::nullopt, {}});
     }
 
     void SetCenter(const std::string& value) {

@@ -3,11 +3,15 @@
 // names a folder, and a manifest, are read by ResolveBuildInputs.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "bmp/FrameFile.h"
+#include "model/PixelRules.h"
 
 namespace quenfrel::cli {
 
@@ -23,11 +27,27 @@ struct FrameAnchor {
     int yPercent = 50;
 };
 
+// The center an anchor gives a frame of this size.
+inline FrameCenter AnchoredCenter(FrameAnchor anchor, std::int32_t width, std::int32_t height) {
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<std::int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+    };
+    return {clamp(std::int64_t{width} * anchor.xPercent / 100),
+            clamp(-(std::int64_t{height} * anchor.yPercent / 100))};
+}
+
+// How a frame's picture is read and drawn (see bmp/FrameFile.h, model/PixelRules.h).
+struct FrameDrawing {
+    bmp::FrameFileOptions file;
+    PixelRules rules;
+};
+
 struct FrameArgument {
     std::string path;
     // At most one of the two; the default center of the picture when neither.
     std::optional<FrameCenter> center;
     std::optional<FrameAnchor> anchor;
+    FrameDrawing drawing;  // the build's options, the same for every frame
 };
 
 struct AnimationArgument {

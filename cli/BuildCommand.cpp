@@ -1,6 +1,7 @@
 #include "cli/BuildCommand.h"
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "cli/InputFiles.h"
 #include "cli/OutputFileSink.h"
 #include "cli/ParallelBuild.h"
+#include "cli/QuantizedBuild.h"
 #include "cli/Terminal.h"
 #include "cli/Utf8Path.h"
 #include "model/FrameEncoder.h"
@@ -24,6 +26,11 @@ namespace quenfrel::cli {
 namespace {
 
 const std::string kPrefix = CommandPrefix("build");
+// Warnings: the patch is still written, unless --strict.
+const std::string kWarning = std::string(kProgramName) + ": warning: ";
+constexpr char kStrictEnd[] = "--strict: a warning above fails the build; no patch was written\n";
+// A strict build that met a warning.
+constexpr int kExitStrict = 1;
 
 // What follows the synopsis lines of the usage, from the end of the last one.
 constexpr char kUsageBody[] = R"(
@@ -98,6 +105,35 @@ void WriteSummary(std::ostream& out, const AnimationArgument& animation, const P
         << (colours == 1 ? " colour\n" : " colours\n");
 }
 
+// A strict build met a warning: nothing is written.
+class StrictFailure : public std::exception {};
+
+// How messages name an animation where it was given.
+std::string PlaceOf(const AnimationArgument& animation) {
+    if (!animation.place.empty()) return animation.place;
+    return "--anim " + animation.name + ":" + std::to_string(animation.blockNumber);
+}
+
+// What is known to be amiss before any picture is read: animations left out
+// for want of frames, and animations that replace the same block.
+std::string WarningsBeforeBuilding(const BuildArguments& arguments) {
+    std::ostringstream warnings;
+    std::map<std::int32_t, const AnimationArgument*> byBlock;
+    for (const AnimationArgument& animation : arguments.animations) {
+        if (animation.frames.empty()) {
+            warnings << kWarning << PlaceOf(animation) << ": no frames, left out of the patch\n";
+            continue;
+        }
+        const auto [first, added] = byBlock.emplace(animation.blockNumber, &animation);
+        if (!added) {
+            warnings << kWarning << PlaceOf(animation) << ": replaces block "
+                     << animation.blockNumber << " as " << PlaceOf(*first->second)
+                     << " does; the game takes one of them\n";
+        }
+    }
+    return warnings.str();
+}
+
 // Animations are decoded and encoded on a few threads and written in project
 // order, only a few of them held at once (see ParallelBuild.h).
 void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std::ostream& summary,
@@ -113,18 +149,26 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
         for (; shown < done; ++shown) progress.FrameDone();
     };
     const auto write = [&](std::size_t index, BuiltAnimation& built) {
-        // The encoder's messages are warnings, since the patch is still written.
-        if (!arguments.quiet && !built.messages.empty()) {
+        // The encoder's messages are warnings: the patch is still written, unless
+        // the build is strict.
+        if (!built.messages.empty()) {
             progress.Erase();
             err << built.messages;
+            if (arguments.strict) throw StrictFailure();
         }
         if (built.failure) std::rethrow_exception(built.failure);
         if (!built.error.empty()) throw InputError(built.error);
         for (const auto& part : built.entry) sink.Write(part.data(), part.size());
         WriteSummary(summary, arguments.animations[index], built.palette);
     };
+    if (arguments.frameOptions.quantize) {
+        BuildQuantizedAnimations(arguments.animations,
+                                 {kPaletteSize, arguments.frameOptions.dither}, kWarning, write,
+                                 framesDone);
+        return;
+    }
     const unsigned threads = arguments.threads ? arguments.threads : DefaultBuildThreads();
-    BuildAnimations(arguments.animations, threads, kPrefix, write, framesDone);
+    BuildAnimations(arguments.animations, threads, kWarning, write, framesDone);
 }
 
 }  // namespace
@@ -164,6 +208,14 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         }
     }
 
+    if (const std::string warnings = WarningsBeforeBuilding(arguments); !warnings.empty()) {
+        err << warnings;
+        if (arguments.strict) {
+            err << kPrefix << kStrictEnd;
+            return kExitStrict;
+        }
+    }
+
     std::size_t frames = 0;
     for (const AnimationArgument& animation : arguments.animations)
         frames += animation.frames.size();
@@ -179,6 +231,9 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         WriteAnimations(arguments, sink, summary, err, progress);
         sink.Commit();
         bytes = sink.BytesWritten();
+    } catch (const StrictFailure&) {
+        err << kPrefix << kStrictEnd;
+        return kExitStrict;
     } catch (const InputError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
@@ -190,7 +245,8 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         return kExitFailure;
     }
 
-    out << summary.str() << "wrote " << arguments.output << ": " << bytes << " bytes\n";
+    if (!arguments.quiet)
+        out << summary.str() << "wrote " << arguments.output << ": " << bytes << " bytes\n";
     return kExitOk;
 }
 

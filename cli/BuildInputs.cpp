@@ -24,7 +24,7 @@ std::string ExpandFolders(AnimationArgument& animation) {
         FolderFrames listed = ListFolderFrames(frame.path);
         if (!listed.ok()) return listed.error;
         for (std::string& path : listed.paths)
-            frames.push_back({std::move(path), frame.center, frame.anchor});
+            frames.push_back({std::move(path), frame.center, frame.anchor, {}});
     }
     animation.frames = std::move(frames);
     return {};
@@ -56,7 +56,14 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
             if (std::string error = ExpandFolders(animation); !error.empty()) return error;
         }
     }
-    for (AnimationArgument& animation : arguments.animations) ApplyAnimationCenter(animation);
+    const FrameDrawing drawing{
+        {arguments.frameOptions.bmpAlpha},
+        {arguments.frameOptions.alphaThreshold, arguments.frameOptions.keepBlack,
+         arguments.frameOptions.keepWhite}};
+    for (AnimationArgument& animation : arguments.animations) {
+        ApplyAnimationCenter(animation);
+        for (FrameArgument& frame : animation.frames) frame.drawing = drawing;
+    }
     return {};
 }
 

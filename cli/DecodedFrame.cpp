@@ -10,17 +10,37 @@
 
 namespace quenfrel::cli {
 
-FrameInfo FrameOfPicture(std::int32_t width, std::int32_t height,
-                         const std::optional<FrameCenter>& center) {
+FrameInfo FrameOfPicture(std::int32_t width, std::int32_t height, const FrameArgument& argument) {
     FrameInfo frame;
     frame.width = static_cast<std::int16_t>(width);
     frame.height = static_cast<std::int16_t>(height);
     SetDefaultCenter(frame);
+    std::optional<FrameCenter> center = argument.center;
+    if (!center && argument.anchor) center = AnchoredCenter(*argument.anchor, width, height);
     if (center) {
         frame.centerX = center->x;
         frame.centerY = center->y;
     }
     return frame;
+}
+
+std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameDrawing& drawing,
+                              const std::string& prefix) {
+    std::string lines;
+    const auto pixels = [](std::size_t n, const char* kind) {
+        return std::to_string(n) + " " + kind + (n == 1 ? " pixel" : " pixels");
+    };
+    const PixelCounts& counts = decoded.counts;
+    if (decoded.hasAlpha && counts.moved > 0) {
+        lines += prefix + decoded.path + ": " + pixels(counts.moved, "opaque white or black") +
+                 " drawn one step off, as RGB555 0x7FFE or 0x0001, since white and black are "
+                 "transparent\n";
+    }
+    if (!decoded.hasAlpha && counts.nearBlack > 0 && !drawing.rules.keepBlack) {
+        lines += prefix + decoded.path + ": " + pixels(counts.nearBlack, "near-black") +
+                 " left transparent; --keep-black draws them\n";
+    }
+    return lines;
 }
 
 bmp::PixelWindow ReachOf(const FrameInfo& frame) {
@@ -46,21 +66,29 @@ FrameInfo WindowFrame(const FrameInfo& frame, const bmp::PixelWindow& window) {
 
 DecodedFrame DecodeFrame(const FrameArgument& argument, std::string& error) {
     std::string problem;
-    OpenedInput input = OpenInputFile(argument.path, "a .bmp file", problem);
+    OpenedInput input = OpenInputFile(argument.path, "a .bmp or .png file", problem);
     if (!input.IsOpen()) {
         error = argument.path + ": " + problem;
         return {};
     }
     bmp::FileSource source(input.File(), input.Size());
-    bmp::WindowResult result =
-        bmp::DecodeBmpWindow(source, [&](std::int32_t width, std::int32_t height) {
-            return ReachOf(FrameOfPicture(width, height, argument.center));
-        });
+    bmp::FrameWindowResult result =
+        bmp::LoadFrameWindow(source, argument.drawing.file, argument.drawing.rules,
+                             [&](std::int32_t width, std::int32_t height) {
+                                 return ReachOf(FrameOfPicture(width, height, argument));
+                             });
     if (!result.ok()) {
         error = argument.path + ": " + result.error;
         return {};
     }
-    return DecodedFrame{argument.path, std::move(result.picture)};
+    return DecodedFrame{argument.path, std::move(result.picture), result.hasAlpha, result.counts};
+}
+
+void FrameReports::Report(std::string_view message) {
+    constexpr std::string_view kWindowMark = "ERROR: ";
+    if (message.substr(0, kWindowMark.size()) == kWindowMark)
+        message.remove_prefix(kWindowMark.size());
+    out_ << prefix_ << path_ << ": " << message << '\n';
 }
 
 std::unique_ptr<PixelReader> DecodedFrameAccess::Open(const FrameInfo& frame, std::string& error) {

@@ -143,7 +143,8 @@ private:
             const FolderFrames listed =
                 ListFolderFrames(Utf8FromPath(folder_ / PathFromUtf8(folder)));
             if (!listed.ok()) Fail(frames, listed.error, ": ");
-            for (const std::string& path : listed.paths) animation.frames.push_back({path, {}, {}});
+            for (const std::string& path : listed.paths)
+                animation.frames.push_back({path, {}, {}, {}});
         } else if (!list.is_array()) {
             Fail(frames, "must be an array of frames or the name of a folder");
         } else {

@@ -63,20 +63,6 @@ std::size_t PixelsWithoutSlot(const FrameInfo& frame, const Palette& palette,
     return count;
 }
 
-class Reports : public Reporter {
-public:
-    Reports(std::string prefix, std::ostringstream& out) : prefix_(std::move(prefix)), out_(out) {}
-    void SetFrame(const std::string* path) { path_ = path; }
-    void Report(std::string_view message) override {
-        out_ << prefix_ << (path_ ? *path_ : std::string()) << ": " << message << '\n';
-    }
-
-private:
-    std::string prefix_;
-    std::ostringstream& out_;
-    const std::string* path_ = nullptr;
-};
-
 class Build {
 public:
     Build(const std::vector<AnimationArgument>& animations, unsigned threads, std::string prefix)
@@ -221,14 +207,14 @@ private:
         if (!prepared.error.empty()) return prepared;
         const bmp::WindowedPicture& picture = decoded.picture;
         FrameInfo& frame = prepared.frame;
-        frame = FrameOfPicture(picture.width, picture.height, argument.center);
+        frame = FrameOfPicture(picture.width, picture.height, argument);
         // Only the window can reach the patch: it is encoded as a frame of its own
         // with the same center, which gives the frame's runs.
         FrameInfo window = WindowFrame(frame, picture.window);
         window.hBitmap = &decoded;
         std::ostringstream messages;
-        Reports reports(prefix_, messages);
-        reports.SetFrame(&argument.path);
+        messages << PixelRuleWarnings(decoded, argument.drawing, prefix_);
+        FrameReports reports(prefix_, argument.path, messages);
         DecodedFrameAccess access;
         std::string error;
         if (std::unique_ptr<PixelReader> reader = access.Open(window, error)) {
@@ -389,7 +375,8 @@ private:
                     messages << argument.place;
                 messages << ": more colours than the palette's 256; " << lost
                          << (lost == 1 ? " pixel was" : " pixels were")
-                         << " written with the palette's first colour\n";
+                         << " written with the palette's first colour (--quantize fits the "
+                            "colours into the palette)\n";
             }
             if (!frames.empty()) {
                 std::vector<std::int32_t> sizes;

@@ -58,7 +58,7 @@ protected:
     void AddFrame(Picture picture, std::optional<FrameCenter> center = {}) {
         const fs::path path = folder_ / ("f" + std::to_string(pictures_.size()) + ".bmp");
         WriteBmpFile(path, picture);
-        animations_.back().frames.push_back({path.string(), center, std::nullopt});
+        animations_.back().frames.push_back({path.string(), center, std::nullopt, {}});
         pictures_.push_back(std::make_unique<Picture>(std::move(picture)));
         FrameInfo frame = FrameOf(*pictures_.back());
         if (center) {
