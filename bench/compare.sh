@@ -5,7 +5,7 @@
 # when Wine, xvfb-run and the mingw-w64 cross compiler are at hand, the window's
 # encoding of the same frames under Wine beside the core's native encoding.
 #
-#   bench/compare.sh [BUILD_DIR]     (default build/release, built here if missing)
+#   bench/compare.sh [BUILD_DIR]     (default out/bench, the bench preset, built here if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -13,10 +13,15 @@ install_packages build-essential cmake imagemagick hyperfine time python3 eatmyd
 
 root=$(pwd)
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
-build=${1:-build/release}
+build=${1:-out/bench}
 if [ ! -x "$build/cli/quenfrel" ] || [ ! -x "$build/bench/quenfrel_core_encode_time" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF -DQUENFREL_BENCH=ON >/dev/null
-    cmake --build "$build" -j"$jobs" --target quenfrel quenfrel_core_encode_time >/dev/null
+    if [ $# -eq 0 ]; then
+        cmake --preset bench >/dev/null
+        cmake --build --preset bench -j"$jobs" --target quenfrel quenfrel_core_encode_time >/dev/null
+    else
+        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF -DQUENFREL_BENCH=ON >/dev/null
+        cmake --build "$build" -j"$jobs" --target quenfrel quenfrel_core_encode_time >/dev/null
+    fi
 fi
 quenfrel=$(realpath "$build/cli/quenfrel")
 core_time=$(realpath "$build/bench/quenfrel_core_encode_time")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows program and starts it under Wine on the current display.
 # Without a display (DISPLAY unset) it shows the window in a virtual display
-# and saves its pictures in build/window-pictures/ instead.
+# and saves its pictures in out/window-pictures/ instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -13,7 +13,7 @@ if [ -z "${DISPLAY:-}" ]; then
     # No display to show it on: show it in a virtual one and keep its pictures.
     echo "No display: showing Quenfrel.exe in a virtual display instead."
     cmake --build --preset windows --target quenfrel_window_tests
-    scripts/screenshot-window.sh build/window-pictures
+    scripts/screenshot-window.sh out/window-pictures
     exit 0
 fi
-WINEDEBUG=-all exec wine build/windows/ui/Quenfrel.exe
+WINEDEBUG=-all exec wine out/windows/ui/Quenfrel.exe
