@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/BuildArguments.h"
+#include "cli/build/BuildArguments.h"
 
 namespace quenfrel::cli {
 namespace {

@@ -1,0 +1,41 @@
+// A frame's turn in a build, on any thread: its picture decoded, its center set,
+// and its pixels encoded as far as they go. Before the frame's turn in its
+// animation has come that is its runs and its own colours (to be given palette
+// slots in order later); once it has come, its record in the patch, encoded into
+// the animation's palette. Either way the pixels are let go before it returns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "build/Sources.h"
+#include "model/FrameColours.h"
+#include "model/PaletteIndex.h"
+#include "model/Records.h"
+
+namespace quenfrel::build {
+
+struct PreparedFrame {
+    FrameInfo frame;
+    FrameColours colours;
+    std::string messages;              // the encoder's reports, one line each
+    std::string error;                 // the file can't be read: the other fields are empty
+    bool assigned = false;             // encoded into the palette already; `colours` is empty
+    std::size_t lost = 0;              // when assigned: pixels whose colour found the palette full
+    std::exception_ptr failure;        // preparing failed otherwise (memory)
+    std::vector<std::uint8_t> record;  // when assigned: the frame's record in the patch
+};
+
+// The frame's runs and own colours, before its turn. Message lines start with
+// `prefix` and the frame's path.
+PreparedFrame PrepareFrame(const FrameSource& source, const std::string& prefix);
+
+// The frame's record, encoded into the palette that `index` indexes over
+// `palette`, when its turn has come.
+PreparedFrame PrepareFrameInTurn(const FrameSource& source, const std::string& prefix,
+                                 PaletteIndex& index, const Palette& palette);
+
+}  // namespace quenfrel::build
