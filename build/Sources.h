@@ -25,7 +25,7 @@ struct AnimationSource {
     std::int32_t blockNumber = 0;
     std::vector<FrameSource> frames;
     // How warnings name the animation where it was given, as in
-    // "walk.json:3:5: animation Walk (block 12)"; empty: "--anim NAME:BLOCK".
+    // "walk.json:3:5: animation Walk (block 12)" or "--anim Walk:12".
     std::string place;
 };
 

@@ -120,6 +120,7 @@ private:
         AnimationArgument& animation = result_.arguments.animations.emplace_back();
         animation.name = value.substr(0, colon);
         animation.blockNumber = *block;
+        animation.place = std::string(kAnim) + " " + animation.name + ":" + std::to_string(*block);
     }
 
     void AddFrame(const std::string& path) {

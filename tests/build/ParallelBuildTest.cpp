@@ -68,7 +68,8 @@ protected:
         project_.AppendFrame(project_.AnimationCount() - 1, std::move(frame));
     }
     void AddAnimation(std::int32_t block) {
-        animations_.push_back({"a" + std::to_string(block), block, {}, {}});
+        const std::string name = "a" + std::to_string(block);
+        animations_.push_back({name, block, {}, "--anim " + name + ":" + std::to_string(block)});
         project_.AppendAnimation(block);
     }
 
