@@ -27,7 +27,7 @@ Scheduler::Scheduler(const std::vector<AnimationSource>& animations, unsigned th
 }
 
 void Scheduler::Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-         const std::function<void(std::size_t)>& framesDone) {
+                    const std::function<void(std::size_t)>& framesDone) {
     std::vector<std::jthread> workers;
     struct Stopper {
         Scheduler& scheduler;

@@ -53,8 +53,7 @@ struct FrameFill {
 
 class Scheduler {
 public:
-    Scheduler(const std::vector<AnimationSource>& animations, unsigned threads,
-              std::string prefix);
+    Scheduler(const std::vector<AnimationSource>& animations, unsigned threads, std::string prefix);
 
     void Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
              const std::function<void(std::size_t)>& framesDone);
