@@ -50,6 +50,9 @@ white and black pixels (and those close to them) are transparent.
   --manifest FILE.json
                       reads the animations, their frames and centers from a
                       JSON file instead of --anim (see the README)
+  --threads N         decodes and encodes on N threads (1 to 64); by
+                      default one a core, at most 8. The patch is the same
+                      for any number
   -q, --quiet         leaves out the progress line and the warnings; errors
                       are still shown
   -h, --help          shows this text
@@ -120,8 +123,8 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
         for (const auto& part : built.entry) sink.Write(part.data(), part.size());
         WriteSummary(summary, arguments.animations[index], built.palette);
     };
-    build::BuildAnimations(arguments.animations, build::DefaultBuildThreads(), kPrefix, write,
-                           framesDone);
+    const unsigned threads = arguments.threads ? arguments.threads : build::DefaultBuildThreads();
+    build::BuildAnimations(arguments.animations, threads, kPrefix, write, framesDone);
 }
 
 }  // namespace
