@@ -1,8 +1,9 @@
-// A frame's turn in a build, on any thread: its picture decoded, its center set,
-// and its pixels encoded as far as they go. Before the frame's turn in its
-// animation has come that is its runs and its own colours (to be given palette
-// slots in order later); once it has come, its record in the patch, encoded into
-// the animation's palette. Either way the pixels are let go before it returns.
+// A frame's turn in a build, on any thread: its picture decoded (only the part
+// that a run header can place), its center set, and its pixels encoded as far
+// as they go. Before the frame's turn in its animation has come that is its
+// runs and its own colours (to be given palette slots in order later); once it
+// has come, its record in the patch, encoded into the animation's palette.
+// Either way the pixels are let go before it returns.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build/FrameFiles.h"
 #include "build/Sources.h"
 #include "model/FrameColours.h"
 #include "model/PaletteIndex.h"
@@ -29,13 +31,18 @@ struct PreparedFrame {
     std::vector<std::uint8_t> record;  // when assigned: the frame's record in the patch
 };
 
-// The frame's runs and own colours, before its turn. Message lines start with
-// `prefix` and the frame's path.
-PreparedFrame PrepareFrame(const FrameSource& source, const std::string& prefix);
+// How a frame's file is read and encoded.
+struct Preparation {
+    FrameFiles& files;
+    const std::string& prefix;  // starts each message line, before the frame's path
+};
+
+// The frame's runs and own colours, before its turn.
+PreparedFrame PrepareFrame(const FrameSource& source, const Preparation& preparation);
 
 // The frame's record, encoded into the palette that `index` indexes over
 // `palette`, when its turn has come.
-PreparedFrame PrepareFrameInTurn(const FrameSource& source, const std::string& prefix,
+PreparedFrame PrepareFrameInTurn(const FrameSource& source, const Preparation& preparation,
                                  PaletteIndex& index, const Palette& palette);
 
 }  // namespace quenfrel::build

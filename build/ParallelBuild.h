@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build/FrameFiles.h"
 #include "build/Sources.h"
 #include "model/Records.h"
 
@@ -27,14 +28,14 @@ struct BuiltAnimation {
     std::exception_ptr failure;  // any other failure (memory, an entry too large); or null
 };
 
-// The messages' lines start with `prefix`. `consume` runs on the calling thread,
-// once per animation in project order; when it throws, the build stops and the
-// exception passes on. The first animation with an error is handed over and
-// none after it.
+// The frames' files are read through `files`. The messages' lines start with
+// `prefix`. `consume` runs on the calling thread, once per animation in project
+// order; when it throws, the build stops and the exception passes on. The first
+// animation with an error is handed over and none after it.
 // `framesDone`, when given, also runs on the calling thread, now and then while
 // it waits, with the number of frames encoded so far.
 void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
-                     const std::string& prefix,
+                     const std::string& prefix, FrameFiles& files,
                      const std::function<void(std::size_t, BuiltAnimation&)>& consume,
                      const std::function<void(std::size_t)>& framesDone = {});
 

@@ -11,9 +11,10 @@
 namespace quenfrel::build {
 
 Scheduler::Scheduler(const std::vector<AnimationSource>& animations, unsigned threads,
-                     std::string prefix)
+                     std::string prefix, FrameFiles& files)
     : animations_(animations),
       prefix_(std::move(prefix)),
+      preparation_{files, prefix_},
       threads_(std::max(1u, threads)),
       maxInFlight_(threads_),
       preparedLimit_(4 * threads_),
@@ -123,7 +124,7 @@ void Scheduler::PrepareNext(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     PreparedFrame prepared;
     try {
-        prepared = PrepareFrame(*frame.source, prefix_);
+        prepared = PrepareFrame(*frame.source, preparation_);
     } catch (...) {  // memory, most likely: passed on to the frame's encoder
         prepared = PreparedFrame{};
         prepared.failure = std::current_exception();
@@ -160,7 +161,7 @@ PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index, const Pale
     if (frame.state == Frame::kWaiting) {
         frame.state = Frame::kTaken;
         lock.unlock();
-        PreparedFrame prepared = PrepareFrameInTurn(*frame.source, prefix_, index, palette);
+        PreparedFrame prepared = PrepareFrameInTurn(*frame.source, preparation_, index, palette);
         if (!prepared.error.empty()) throw FrameError(prepared.error);
         return prepared;
     }

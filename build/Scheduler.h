@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "build/FrameFiles.h"
 #include "build/FramePreparation.h"
 #include "build/ParallelBuild.h"
 #include "build/Sources.h"
@@ -53,7 +54,8 @@ struct FrameFill {
 
 class Scheduler {
 public:
-    Scheduler(const std::vector<AnimationSource>& animations, unsigned threads, std::string prefix);
+    Scheduler(const std::vector<AnimationSource>& animations, unsigned threads, std::string prefix,
+              FrameFiles& files);
 
     void Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
              const std::function<void(std::size_t)>& framesDone);
@@ -89,6 +91,7 @@ private:
 
     const std::vector<AnimationSource>& animations_;
     const std::string prefix_;
+    const Preparation preparation_;
     const std::size_t threads_;
     const std::size_t maxInFlight_;        // animations taken up and not yet handed back, at most
     const std::size_t preparedLimit_;      // frames prepared ahead at most

@@ -124,7 +124,8 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
         WriteSummary(summary, arguments.animations[index], built.palette);
     };
     const unsigned threads = arguments.threads ? arguments.threads : build::DefaultBuildThreads();
-    build::BuildAnimations(arguments.animations, threads, kPrefix, write, framesDone);
+    InputFrameFiles files;
+    build::BuildAnimations(arguments.animations, threads, kPrefix, files, write, framesDone);
 }
 
 }  // namespace
