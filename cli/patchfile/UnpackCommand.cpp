@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bmp/BmpEncoder.h"
+#include "build/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/FramePicture.h"
-#include "cli/PatchFile.h"
-#include "cli/Utf8Path.h"
-#include "cli/WholeFile.h"
+#include "cli/patchfile/FramePicture.h"
+#include "cli/patchfile/PatchFile.h"
+#include "cli/system/WholeFile.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
 

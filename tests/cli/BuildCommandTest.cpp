@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "cli/BuildArguments.h"
-#include "cli/BuildCommand.h"
+#include "build/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/Utf8Path.h"
+#include "cli/build/BuildArguments.h"
+#include "cli/build/BuildCommand.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 #include "tests/cli/BuildOutcome.h"
@@ -114,7 +114,11 @@ TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
         Build({"-o", Path("out.uop"), "--anim", "Walk:12", a, b, "--center", "-7,300", a, "--anim",
                "Nothing:99", "--anim", "Id:le:-5", c, "--center", "2,0", b});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "");
+    // Warned of: the animation left out, and the black pixel of each walk1.
+    const std::string black =
+        kWarning + a + ": 1 near-black pixel left transparent; --keep-black draws them\n";
+    EXPECT_EQ(outcome.err,
+              kWarning + "--anim Nothing:99: no frames, left out of the patch\n" + black + black);
     EXPECT_EQ(ReadBytes(Path("out.uop")),
               Oracle({{12, {{&walk1, {}}, {&walk2, FrameCenter{-7, 300}}, {&walk1, {}}}},
                       {99, {}},
@@ -136,8 +140,8 @@ TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
     const Outcome outcome =
         Build({"-o", Path("out.uop"), "--anim", "W:1", file, "--center", "550,0"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, kBuildPrefix + file +
-                               ": ERROR: frame has pixels outside offsets -512..511 from its "
+    EXPECT_EQ(outcome.err, kWarning + file +
+                               ": frame has pixels outside offsets -512..511 from its "
                                "center; those pixels were left out.\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{1, {{&wide, FrameCenter{550, 0}}}}}));
 }
@@ -156,9 +160,10 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
     const std::string b = Bmp("second.bmp", second);
     const Outcome outcome = Build({"-o", Path("out.uop"), "--anim", "Many:3", a, b});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, kBuildPrefix +
+    EXPECT_EQ(outcome.err, kWarning +
                                "--anim Many:3: more colours than the palette's 256; 2 pixels were "
-                               "written with the palette's first colour\n");
+                               "written with the palette's first colour (--quantize fits the "
+                               "colours into the palette)\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{3, {{&first, {}}, {&second, {}}}}}));
 
     Picture exactly(256, 1, W);
@@ -176,9 +181,10 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
 )";
     const Outcome listed = Build({"-o", Path("out.uop"), "--manifest", manifest});
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.err, kBuildPrefix + manifest +
+    EXPECT_EQ(listed.err, kWarning + manifest +
                               ":3:3: animation Many (block 3): more colours than the palette's "
-                              "256; 2 pixels were written with the palette's first colour\n");
+                              "256; 2 pixels were written with the palette's first colour "
+                              "(--quantize fits the colours into the palette)\n");
 }
 
 TEST_F(BuildCommand, ReplacesAnExistingTargetOnlyWhenTheNewPatchIsComplete) {

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/BuildCommand.h"
 #include "cli/Command.h"
+#include "cli/build/BuildCommand.h"
 
 namespace quenfrel::test {
 
 // What starts every message of the command: "quenfrel build: " (on Windows the
 // program's own name, "quenfrel-cli").
 inline const std::string kBuildPrefix = cli::CommandPrefix("build");
+// Warnings start with the program's name alone.
+inline const std::string kWarning = std::string(cli::kProgramName) + ": warning: ";
 
 struct BuildOutcome {
     int status = -1;

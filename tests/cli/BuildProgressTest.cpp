@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "cli/BuildProgress.h"
+#include "cli/build/BuildProgress.h"
 #include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TempFolder.h"
@@ -46,7 +46,7 @@ protected:
     TempFolder folder_;
 };
 
-TEST_F(QuietBuild, LeavesOutWarningsButNeverErrors) {
+TEST_F(QuietBuild, LeavesOutTheSummaryButNeverWarningsOrErrors) {
     // Reaches out of the frame's range: a warning, the patch is still written.
     Picture wide(600, 1, W);
     wide.at(0, 0) = R;
@@ -73,8 +73,9 @@ TEST_F(QuietBuild, LeavesOutWarningsButNeverErrors) {
         args.insert(args.end(), frames.begin(), frames.end());
         const BuildOutcome silent = RunBuildCommand(args);
         ASSERT_EQ(silent.status, 0);
-        EXPECT_EQ(silent.err, "") << quiet;
-        EXPECT_EQ(silent.out, warned.out) << quiet;
+        EXPECT_EQ(silent.err, warned.err) << quiet;
+        EXPECT_NE(warned.out, "");
+        EXPECT_EQ(silent.out, "") << quiet;
         EXPECT_EQ(ReadBytes(folder_ / "out.uop"), patch) << quiet;
 
         const BuildOutcome failed = RunBuildCommand(

@@ -56,7 +56,12 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
 }
 )");
     ASSERT_EQ(fromManifest.status, 0) << fromManifest.err;
-    EXPECT_EQ(fromManifest.err, "");
+    const std::string black = kWarning + (folder_ / "walk/1.bmp") +
+                              ": 1 near-black pixel left transparent; --keep-black draws them\n";
+    EXPECT_EQ(fromManifest.err, kWarning + (folder_ / "m.json") +
+                                    ":12:5: animation Nothing (block 99): no frames, left out of "
+                                    "the patch\n" +
+                                    black + black);
     const std::vector<std::uint8_t> written = ReadBytes(folder_ / "out.uop");
 
     const std::string walk1 = folder_ / "walk/1.bmp";

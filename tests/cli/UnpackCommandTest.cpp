@@ -9,8 +9,8 @@
 #include <map>
 #include <utility>
 
-#include "cli/BuildCommand.h"
-#include "cli/PatchFile.h"
+#include "cli/build/BuildCommand.h"
+#include "cli/patchfile/PatchFile.h"
 #include "cli/patchfile/UnpackCommand.h"
 #include "patch/PatchFormat.h"
 #include "patch/PatchReader.h"
