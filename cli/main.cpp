@@ -37,7 +37,8 @@ void PrintUsage(std::ostream& out) {
     const std::string_view program = quenfrel::cli::kProgramName;
     out << "Usage: " << program
         << " COMMAND [ARGUMENTS...]\n\n"
-           "Makes .uop animation patches from .bmp frames, and reads them back.\n\nCommands:\n";
+           "Makes .uop animation patches from .bmp and .png frames, and reads them "
+           "back.\n\nCommands:\n";
     constexpr std::size_t kNameColumn = 10;
     for (const Command& command : kCommands) {
         const std::size_t gap =

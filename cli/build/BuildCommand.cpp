@@ -36,8 +36,11 @@ constexpr int kExitStrict = 1;
 constexpr char kUsageBody[] = R"(
 
 Writes the animations and their frames into the patch file OUT.uop, in the
-order given. Each animation's frames share one palette of up to 256 colours;
-white and black pixels (and those close to them) are transparent.
+order given. Each animation's frames share one palette of up to 256 colours.
+Frames are .bmp or .png pictures. Where a frame has alpha (a PNG with
+transparency, or a 32-bit BMP with --alpha), pixels of alpha below 128 are
+transparent and every other pixel is drawn; otherwise white and black pixels
+(and those close to them) are transparent.
 
   -o OUT.uop          the patch file to write; it is replaced only once the
                       new patch is complete
@@ -45,39 +48,64 @@ white and black pixels (and those close to them) are transparent.
                       block BLOCK (a whole number, -2147483648 to 2147483647);
                       NAME only labels it and may itself contain colons, the
                       block number follows the last one
-  FRAME.bmp           adds a frame to the animation started last
-  FOLDER              adds every .bmp file of the folder, in natural name
-                      order (frame2 before frame10), each with its default
-                      center
-  --center X,Y        sets the center of the frame just before it: column X
-                      from the left edge, and row Y measured from the bottom
-                      edge (negative is up); each -32768 to 32767. Without it
-                      a frame is centered on the middle of its picture
+  FRAME               adds a frame (.bmp or .png) to the animation started last
+  FOLDER              adds every .bmp and .png file of the folder, in natural
+                      name order (frame2 before frame10)
+  --center X,Y        sets the center of the frame or folder just before it:
+                      column X from the left edge, and row Y measured from the
+                      bottom edge (negative is up); each -32768 to 32767.
+                      Without it a frame is centered on the middle of its
+                      picture
+  --anchor POINT      sets the center relative to each frame's size, for the
+                      frame or folder just before it, or right after --anim
+                      for every frame of the animation: bottom-center is
+                      (width/2, 0), center the default; top-left, top-center,
+                      top-right, center-left, center-right, bottom-left,
+                      bottom-right, or X%,Y% (of the width from the left edge
+                      and of the height up from the bottom edge)
   --                  takes every argument after it as a frame file or folder
   --manifest FILE.json
                       reads the animations, their frames and centers from a
                       JSON file instead of --anim (see the README)
+  --alpha             reads the alpha mask of 32-bit BMP frames
+  --alpha-threshold N alpha below N (0 to 256, default 128) is transparent
+  --keep-black        draws near-black pixels of frames without alpha as
+                      RGB555 0x0001 instead of leaving them transparent
+  --keep-white        the same for near-white pixels, drawn as 0x7FFE
+  --quantize          fits each animation's colours into its palette of 256,
+                      shared by all its frames, for art with more colours
+  --dither            the same, with Floyd-Steinberg dithering
+  --strict            fails on any warning, with exit status 1 and no patch
   --threads N         decodes and encodes on N threads (1 to 64); by
                       default one a core, at most 8. The patch is the same
                       for any number
-  -q, --quiet         leaves out the progress line and the warnings; errors
-                      are still shown
+  -q, --quiet         leaves out the progress line and the summary; warnings
+                      and errors are still shown
   -h, --help          shows this text
 
-An animation without frames is left out of the patch. A build of more than
-10 frames shows its progress on stderr when that is a terminal. Exit status: 0
-when the patch was written, 2 on bad input or when it could not be written
-(the target is then left as it was).
+Warnings (quenfrel: warning: ...) tell of pixels moved out of the transparent
+colours or left transparent as near-black, frames reaching farther than 512
+pixels from their center, colours the palette can't hold, animations without
+frames (left out of the patch) and two animations replacing one block. A
+build of more than 10 frames shows its progress on stderr when that is a
+terminal. Exit status: 0 when the patch was written, 1 when --strict met a
+warning, 2 on bad input or when it could not be written (the target is then
+left as it was).
+
+Examples:
 )";
 
 std::string Usage() {
     const std::string command = std::string(kProgramName) + " build";
     const std::string start = "Usage: " + command + " ";
-    return start + "-o OUT.uop --anim NAME:BLOCK FRAME.bmp [--center X,Y]\n" +
+    return start + "-o OUT.uop [OPTIONS] --anim NAME:BLOCK [--anchor POINT]\n" +
            std::string(start.size(), ' ') +
-           "[FRAME.bmp [--center X,Y]]... [--anim NAME:BLOCK ...]\n" +
+           "FRAME [--center X,Y | --anchor POINT]... [--anim NAME:BLOCK ...]\n" +
            std::string(std::string_view("Usage: ").size(), ' ') + command +
-           " -o OUT.uop --manifest FILE.json" + kUsageBody;
+           " -o OUT.uop --manifest FILE.json" + kUsageBody + "  " + command +
+           " -o walk.uop --anim Walk:12 --anchor bottom-center frames/walk/\n  " + command +
+           " -o hero.uop --quantize --anim Run:7 run/ --anim Idle:8 idle.png\n  " + command +
+           " -o sample.uop --manifest sample.json --strict\n";
 }
 
 // Bad input found after the arguments were read: a frame file that can't be

@@ -373,10 +373,15 @@ TEST_F(BuildCommand, HelpDescribesTheUsage) {
     EXPECT_EQ(outcome.status, 0);
     // The synopsis's second line continues the first, under its arguments.
     const std::string start = "Usage: " + std::string(kProgramName) + " build ";
-    EXPECT_EQ(outcome.out.rfind(start + "-o OUT.uop --anim NAME:BLOCK FRAME.bmp [--center X,Y]\n" +
-                                    std::string(start.size(), ' ') + "[FRAME.bmp [--center X,Y]]",
-                                0),
-              0u)
+    EXPECT_EQ(
+        outcome.out.rfind(start + "-o OUT.uop [OPTIONS] --anim NAME:BLOCK [--anchor POINT]\n" +
+                              std::string(start.size(), ' ') + "FRAME [--center X,Y",
+                          0),
+        0u)
+        << outcome.out;
+    // It ends with examples that call the program by its name.
+    EXPECT_NE(outcome.out.find("\n  " + std::string(kProgramName) + " build -o walk.uop"),
+              std::string::npos)
         << outcome.out;
     EXPECT_EQ(outcome.err, "");
 }
