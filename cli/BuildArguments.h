@@ -19,6 +19,9 @@ struct FrameCenter {
 struct FrameArgument {
     std::string path;
     std::optional<FrameCenter> center;  // the default center of the picture when absent
+    // Where a manifest names the file, as messages about it start:
+    // "walk.json:3:5: animations[0].frames[1].file: "; empty on the command line.
+    std::string place{};
 };
 
 struct AnimationArgument {

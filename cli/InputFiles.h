@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "cli/BuildArguments.h"
 
 namespace quenfrel::cli {
 
@@ -11,5 +14,14 @@ namespace quenfrel::cli {
 // file should be, for a folder in its place ("a .bmp file", "a manifest").
 // `path` is UTF-8.
 std::string ProblemReadingFile(const std::string& path, std::string_view kind);
+
+// The first problem with the frames' files, in project order, as a message that
+// starts with the frame's place and path: with `checkFiles`, a file that can't
+// be read ("PATH: no such file"); with an `output`, a frame file that is the
+// output ("-o OUT: is also a frame file (PATH)"), which writing the patch would
+// lose. Empty when there is none. The files are checked on a few threads, since
+// a project may name thousands.
+std::string FirstFrameFileProblem(const std::vector<AnimationArgument>& animations, bool checkFiles,
+                                  const std::string& output);
 
 }  // namespace quenfrel::cli
