@@ -128,6 +128,7 @@ private:
         const json& object = CheckObject(value, at.pointer, at.label, {"name", "block", "frames"},
                                          {}, "an object with \"name\", \"block\" and \"frames\"");
         AnimationArgument animation;
+        const std::string where = PlaceOf(at);  // before the frames': places are found in order
         const Member name = Key(at, "name");
         if (!object.at("name").is_string()) Fail(name, "must be a string");
         animation.name = object.at("name").get<std::string>();
@@ -137,7 +138,7 @@ private:
         if (!list.is_array()) Fail(frames, "must be an array of frames");
         for (std::size_t i = 0; i < list.size(); ++i)
             animation.frames.push_back(Frame(list[i], Element(frames, i)));
-        animation.place = PlaceOf(at) + "animation " + animation.name + " (block " +
+        animation.place = where + "animation " + animation.name + " (block " +
                           std::to_string(animation.blockNumber) + ")";
         return animation;
     }
