@@ -187,6 +187,7 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
 void EncodeFramePixels(FrameInfo& frame, PaletteIndex& index, PixelReader& pixels,
                        Reporter& reporter) {
     RunListBuilder runs;
+    const std::size_t lostBefore = index.Lost();
     const bool leftOut = ScanFrame<PaletteIndex, std::uint8_t>(
         frame, pixels, index,
         [&](std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
@@ -194,6 +195,7 @@ void EncodeFramePixels(FrameInfo& frame, PaletteIndex& index, PixelReader& pixel
         });
     runs.Finish(frame);
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
+    if (const std::size_t lost = index.Lost() - lostBefore) reporter.PaletteFull(lost);
 }
 
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
