@@ -39,8 +39,7 @@ constexpr std::size_t RoundUp(std::size_t n, std::size_t to) {
 
 }  // namespace
 
-RunList MakeRunList(std::span<const std::uint32_t> headers,
-                    std::span<const std::uint32_t> lengths,
+RunList MakeRunList(std::span<const std::uint32_t> headers, std::span<const std::uint32_t> lengths,
                     std::span<const std::uint8_t> indices) {
     if (headers.size() != lengths.size())
         throw std::logic_error("a run list needs one length per header");

@@ -14,8 +14,7 @@ namespace quenfrel {
 // The list of runs with these headers and lengths, in order, and its
 // terminator. Each run's buffer holds the next `length` bytes of `indices`, or
 // zeros when `indices` is empty.
-RunList MakeRunList(std::span<const std::uint32_t> headers,
-                    std::span<const std::uint32_t> lengths,
+RunList MakeRunList(std::span<const std::uint32_t> headers, std::span<const std::uint32_t> lengths,
                     std::span<const std::uint8_t> indices);
 
 }  // namespace quenfrel
