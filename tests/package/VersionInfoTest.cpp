@@ -45,7 +45,8 @@ TEST(VersionInfo, BothProgramsCarryTheProjectsVersion) {
         ASSERT_TRUE(::VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
         ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
         EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-        EXPECT_EQ(fixed->dwFileVersionMS, DWORD{QUENFREL_VERSION_MAJOR << 16 | QUENFREL_VERSION_MINOR});
+        EXPECT_EQ(fixed->dwFileVersionMS,
+                  DWORD{QUENFREL_VERSION_MAJOR << 16 | QUENFREL_VERSION_MINOR});
         EXPECT_EQ(fixed->dwFileVersionLS, DWORD{QUENFREL_VERSION_PATCH << 16});
         EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
         EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
