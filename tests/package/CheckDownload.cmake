@@ -15,6 +15,11 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
+if(NOT EXISTS ${NATIVE_QUENFREL})
+  message(FATAL_ERROR "no native ${NATIVE_QUENFREL} to compare with: build it first "
+                      "(cmake --preset asan && cmake --build --preset asan, as ./test does), "
+                      "or name another with -DQUENFREL_NATIVE_QUENFREL=...")
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/unpacked)
 run(${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK})
