@@ -70,21 +70,12 @@ BuiltAnimation BuildOne(const AnimationSource& argument, const QuantizeOptions& 
     }
     QuantizeFrames(pictures, options);
 
-    AnimInfo info;
-    info.blockNumber = argument.blockNumber;
+    Palette palette{};
     std::vector<FrameInfo> frames(argument.frames.size());
-    AnimationView view{&info, {}};
-    for (FrameInfo& frame : frames) view.frames.push_back(&frame);
     QuantizedEncoding encoding(decoded, argument, prefix, messages);
-    EncodeAnimation(view, encoding);
-    if (!frames.empty()) {
-        std::vector<std::int32_t> sizes;
-        for (const auto& record : encoding.Records())
-            sizes.push_back(static_cast<std::int32_t>(record.size()));
-        built.entry.push_back(SerializeEntryHead(view, sizes));
-        for (auto& record : encoding.Records()) built.entry.push_back(std::move(record));
-    }
-    built.palette = info.palette;
+    for (FrameInfo& frame : frames) encoding.EncodeFrame(frame, palette);
+    for (auto& record : encoding.Records()) built.frames.Add(std::move(record));
+    built.palette = palette;
     built.messages = messages.str();
     return built;
 }

@@ -49,6 +49,9 @@ struct FrameSource {
     std::optional<FrameCenter> center;
     std::optional<FrameAnchor> anchor;
     FrameDrawing drawing;
+    // Where a manifest names the file, as messages about it start:
+    // "walk.json:3:5: animations[0].frames[1].file: "; empty on the command line.
+    std::string place{};
 };
 
 struct AnimationSource {
