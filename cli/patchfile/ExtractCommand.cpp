@@ -115,9 +115,9 @@ std::string Size(int width, int height) {
 
 // Tells where a frame's picture puts its center, and why it is not the frame's box.
 std::string Layout(const FramePicture& picture, const PatchFrame& frame) {
-    std::string text = Size(picture.image.width(), picture.image.height()) + ", center at (" +
-                       std::to_string(picture.centerColumn) + ", " +
-                       std::to_string(picture.centerRow) + ")";
+    std::string text = Size(picture.image.width(), picture.image.height()) + ", center at column " +
+                       std::to_string(picture.centerColumn) + ", row " +
+                       std::to_string(picture.centerRow) + " from the top";
     if (picture.boxDropped) {
         text += "; the frame's " + Size(frame.width, frame.height) +
                 " is too large to draw, so the picture holds its runs alone";

@@ -71,7 +71,8 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
 void PrintText(std::ostream& out, const std::string& path, std::size_t size,
                const PatchContents& contents) {
     out << path << ": " << Counted(size, "byte", "bytes") << ", "
-        << Counted(static_cast<std::size_t>(contents.entryCount), "entry", "entries") << '\n';
+        << Counted(static_cast<std::size_t>(contents.entryCount), "entry", "entries")
+        << "; centers as (column from the left edge, row from the bottom edge)\n";
     for (std::size_t e = 0; e < contents.entries.size(); ++e) {
         const PatchEntry& entry = contents.entries[e];
         out << "entry " << e + 1 << " at offset " << entry.offset << ": block " << entry.blockNumber

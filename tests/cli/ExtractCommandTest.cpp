@@ -92,11 +92,12 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
             }
             ExpectSame(LoadPng(Path("out/" + name)), expected, name);
             const FrameInfo& frame = project.Frame(a, f);
-            EXPECT_NE(run.out.find(name + ": " + std::to_string(source.width) + "x" +
-                                   std::to_string(source.height) + ", center at (" +
-                                   std::to_string(frame.centerX) + ", " +
-                                   std::to_string(frame.height + frame.centerY) + ")\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                run.out.find(name + ": " + std::to_string(source.width) + "x" +
+                             std::to_string(source.height) + ", center at column " +
+                             std::to_string(frame.centerX) + ", row " +
+                             std::to_string(frame.height + frame.centerY) + " from the top\n"),
+                std::string::npos)
                 << run.out;
         }
     }
@@ -145,8 +146,10 @@ TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {
     expected.Set(1, 0, {0, 0, 255, 255});
     expected.Set(4, 4, {255, 0, 0, 255});
     ExpectSame(LoadPng(Path("out/entry01_block9_frame001.png")), expected, "grown frame");
-    EXPECT_NE(run.out.find("5x5, center at (3, 5); runs reach outside the frame's 2x2"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(
+            "5x5, center at column 3, row 5 from the top; runs reach outside the frame's 2x2"),
+        std::string::npos)
         << run.out;
 
     // A box too large to draw gives way to the runs alone.

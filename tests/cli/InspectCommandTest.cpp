@@ -40,7 +40,8 @@ TEST_F(Inspect, SummarisesEveryEntryAndFrameOfAValidPatch) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
               path +
-                  ": 1131 bytes, 2 entries\n"
+                  ": 1131 bytes, 2 entries; centers as (column from the left edge, row from the "
+                  "bottom edge)\n"
                   "entry 1 at offset 12: block 7, 2 frames, 3 palette colours\n"
                   "  frame 1 at offset 549: center (2, 0), size 5x1, 1 run, 3 opaque pixels, "
                   "19 bytes\n"
