@@ -1,5 +1,6 @@
 #include "bmp/PngDecoder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -20,8 +21,15 @@ namespace {
 struct PngLayout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint32_t bitsPerPixel = 0;
     bool hasAlpha = false;
 };
+
+// Deflate packs at most about 1032 bytes into one: a file smaller than its
+// pixel data over that can't hold the picture it claims.
+constexpr std::uint64_t kDeflateMostRatio = 1032;
+// PNG pictures are decoded whole; beyond this they are refused.
+constexpr std::uint64_t kMostDecodedBytes = std::uint64_t{1} << 30;
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -33,7 +41,13 @@ bool ReadLayout(std::span<const std::uint8_t> file, PngLayout& layout) {
     if (file.size() < kIhdrEnd || std::memcmp(file.data() + 12, "IHDR", 4) != 0) return false;
     layout.width = BigEndian32(file.data() + 16);
     layout.height = BigEndian32(file.data() + 20);
+    const std::uint8_t bitDepth = file[24];
     const std::uint8_t colourType = file[25];
+    const std::uint32_t channels = colourType == 2   ? 3
+                                   : colourType == 4 ? 2
+                                   : colourType == 6 ? 4
+                                                     : 1;
+    layout.bitsPerPixel = channels * bitDepth;
     layout.hasAlpha = colourType == 4 || colourType == 6;
     std::size_t at = 8;
     while (!layout.hasAlpha && file.size() - at >= 8) {
@@ -84,6 +98,23 @@ DecodeResult DecodePng(std::span<const std::uint8_t> file) {
         result.error = "the picture is " + std::to_string(layout.width) + " x " +
                        std::to_string(layout.height) + " pixels; a frame can be at most " +
                        std::to_string(kMaxDimension) + " pixels wide and high";
+        return result;
+    }
+    // Each row is a filter byte and its pixels' bits.
+    const std::uint64_t pixelData =
+        std::uint64_t{layout.height} *
+        (1 +
+         (std::uint64_t{layout.width} * std::max<std::uint32_t>(layout.bitsPerPixel, 1) + 7) / 8);
+    if (pixelData > kDeflateMostRatio * file.size()) {
+        result.error = "the file (" + std::to_string(file.size()) +
+                       " bytes) is too small to hold a PNG picture of " +
+                       std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+                       " pixels";
+        return result;
+    }
+    if (4 * std::uint64_t{layout.width} * layout.height > kMostDecodedBytes) {
+        result.error = PictureMemory(layout.width, layout.height) +
+                       "; a PNG frame is read whole, and one of more than 1 GB is refused";
         return result;
     }
     if (file.size() > static_cast<std::size_t>(INT_MAX)) {

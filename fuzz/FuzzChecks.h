@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bmp/BmpDecoder.h"
+#include "bmp/FrameFile.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
 
@@ -37,6 +38,32 @@ inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
         return "the window lies outside the picture or is larger than asked";
     if (picture.held.pixels.size() != static_cast<std::size_t>(window.width) * window.height)
         return "the pixels do not match the window's size";
+    return {};
+}
+
+// A frame's file read as a build reads it, a BMP or a PNG, with its alpha
+// asked for: read or refused with a reason, holding exactly the window asked
+// for, drawn in colours without alpha.
+inline std::string CheckFrameDecoding(std::span<const std::uint8_t> file) {
+    bmp::MemorySource source(file);
+    const bmp::FrameWindowResult result =
+        bmp::LoadFrameWindow(source, {.bmpAlpha = true}, {}, [](std::int32_t w, std::int32_t h) {
+            return bmp::PixelWindow{w / 2 - 512, h / 2 - 512, 1024, 1024};
+        });
+    const bmp::WindowedPicture& picture = result.picture;
+    if (!result.ok()) return picture.held.pixels.empty() ? "" : "a refused file came with pixels";
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > 32767 ||
+        picture.height > 32767)
+        return "a frame of " + std::to_string(picture.width) + " x " +
+               std::to_string(picture.height) + " pixels was read";
+    const bmp::PixelWindow& window = picture.window;
+    if (window.width > 1024 || window.height > 1024 || window.left < 0 || window.top < 0 ||
+        window.left + window.width > picture.width || window.top + window.height > picture.height)
+        return "the window lies outside the frame or is larger than asked";
+    if (picture.held.pixels.size() != static_cast<std::size_t>(window.width) * window.height)
+        return "the pixels do not match the window's size";
+    for (std::uint32_t pixel : picture.held.pixels)
+        if (pixel >> 24 != 0) return "a pixel kept its alpha after the pixel rules";
     return {};
 }
 

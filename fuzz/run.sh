@@ -42,6 +42,7 @@ if [ ! -d "$seeds/manifest" ]; then
         >"$seeds/manifest/one.json"
     find "$root/tests/data/bmpsuite/g" "$root/tests/data/bmpsuite/q" "$root/tests/data/bmpsuite/b" \
         -name '*.bmp' -exec cp {} "$seeds/bmp/" \;
+    cp "$root"/examples/walk/*.png "$seeds/bmp/"
     frames=$(find "$root/tests/data/bmpsuite/g" -name '*.bmp' | sort | head -12)
     n=0
     for frame in $frames; do

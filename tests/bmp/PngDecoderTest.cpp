@@ -149,6 +149,14 @@ TEST(PngDecoder, RefusesBrokenFilesWithAReason) {
     huge.width = 40000;  // refused from the header, before any pixel is read
     huge.height = 1;
     huge.samples.assign(3 * 40000, 0);
+    // The small picture's file claiming 30000 x 30000 pixels (IHDR's CRC is not checked).
+    std::vector<std::uint8_t> claiming = PngBytes(small);
+    for (int at : {16, 20}) {
+        claiming[at] = 0;
+        claiming[at + 1] = 0;
+        claiming[at + 2] = 0x75;  // 30000 = 0x7530
+        claiming[at + 3] = 0x30;
+    }
     PngLayout empty = small;
     empty.width = 0;
     const struct {
@@ -160,6 +168,7 @@ TEST(PngDecoder, RefusesBrokenFilesWithAReason) {
         {"cut in its header", cutInHeader, "ends inside its PNG header"},
         {"wider than a frame", PngBytes(huge), "a frame can be at most 32767 pixels"},
         {"no pixels", PngBytes(empty), "has no pixels"},
+        {"more pixels than its bytes can hold", claiming, "too small to hold a PNG picture"},
         {"no signature", std::vector<std::uint8_t>(good.begin() + 1, good.end()), "PNG signature"},
     };
     for (const auto& c : cases) {

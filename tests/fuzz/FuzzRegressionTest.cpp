@@ -33,6 +33,9 @@ void ReplayAll(const char* target, std::string (*check)(std::span<const std::uin
 TEST(FuzzRegressions, BmpDecoder) {
     ReplayAll("bmp", CheckBmpDecoding);
 }
+TEST(FuzzRegressions, FrameLoader) {
+    ReplayAll("bmp", CheckFrameDecoding);
+}
 TEST(FuzzRegressions, PatchReader) {
     ReplayAll("patch", CheckPatchReading);
 }
