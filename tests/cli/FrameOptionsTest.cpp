@@ -223,7 +223,7 @@ TEST_F(FrameOptions, StrictFailsOnEveryWarningAndWritesNothing) {
     Picture wide(600, 1, W);
     wide.at(0, 0) = R;
     wide.at(599, 0) = G;
-    const std::string far = Bmp("wide.bmp", wide);
+    const std::string distant = Bmp("wide.bmp", wide);
     Picture many(300, 1, W);
     for (int x = 0; x < 300; ++x)
         many.at(x, 0) = static_cast<std::uint32_t>(0x800000 | (x / 32) << 11 | (x % 32) << 3);
@@ -237,7 +237,7 @@ TEST_F(FrameOptions, StrictFailsOnEveryWarningAndWritesNothing) {
         {"no warning", {"--anim", "A:1", fine}, 0},
         {"near-black dropped", {"--anim", "A:1", black}, 1},
         {"near-black kept", {"--keep-black", "--anim", "A:1", black}, 0},
-        {"reach past 512", {"--anim", "A:1", far, "--center", "550,0"}, 1},
+        {"reach past 512", {"--anim", "A:1", distant, "--center", "550,0"}, 1},
         {"palette overflow", {"--anim", "A:1", overflow}, 1},
         {"overflow quantized", {"--quantize", "--anim", "A:1", overflow}, 0},
         {"animation left out", {"--anim", "A:1", fine, "--anim", "E:2"}, 1},
