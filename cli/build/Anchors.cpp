@@ -25,7 +25,8 @@ constexpr int kMaxPercent = 10000;
 
 std::optional<int> Percent(std::string_view text, std::string& reason) {
     if (text.empty() || text.back() != '%') {
-        reason = "\"" + std::string(text) + "\" is not a percentage such as 50%";
+        // Appended rather than added: GCC 12 warns falsely on "literal" + string.
+        reason = std::string("\"").append(text).append("\" is not a percentage such as 50%");
         return std::nullopt;
     }
     const auto value = ParseInt32(text.substr(0, text.size() - 1), reason);
