@@ -81,9 +81,9 @@ void KeepPermissions(const std::filesystem::path& replaced, const std::filesyste
 bool PutInPlace(const std::filesystem::path& from, const std::filesystem::path& to,
                 SystemError& error);
 
-// Removes the file named by the last call of RemoveOnInterrupt (the path must
-// stay alive until ForgetOnInterrupt) when the program is interrupted (Ctrl+C,
-// a request to terminate, the console closing), before it ends.
+// Removes the files named by RemoveOnInterrupt, up to 64 at once (each path must
+// stay alive until its ForgetOnInterrupt), when the program is interrupted
+// (Ctrl+C, a request to terminate, the console closing), before it ends.
 void InstallInterruptHandler();
 void RemoveOnInterrupt(const std::filesystem::path& path);
 void ForgetOnInterrupt(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 
 #include <io.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -238,12 +239,15 @@ bool PutInPlace(const fs::path& from, const fs::path& to, SystemError& error) {
 
 namespace {
 
-std::atomic<const wchar_t*> gRemoveOnInterrupt{nullptr};
+// The files being written: one for a patch, one a thread for extracted pictures.
+std::array<std::atomic<const wchar_t*>, 64> gRemoveOnInterrupt{};
 
 // Runs on a thread of its own while the main thread may still be writing: the
 // file was opened with FILE_SHARE_DELETE, so it goes once the process ends.
 BOOL WINAPI RemoveAndEnd(DWORD) {
-    if (const wchar_t* path = gRemoveOnInterrupt.load()) DeleteFileW(path);
+    for (auto& slot : gRemoveOnInterrupt) {
+        if (const wchar_t* path = slot.load()) DeleteFileW(path);
+    }
     return FALSE;  // the default handler ends the process
 }
 
@@ -254,12 +258,18 @@ void InstallInterruptHandler() {
 }
 
 void RemoveOnInterrupt(const fs::path& path) {
-    gRemoveOnInterrupt.store(path.c_str());
+    for (auto& slot : gRemoveOnInterrupt) {
+        const wchar_t* none = nullptr;
+        if (slot.compare_exchange_strong(none, path.c_str())) return;
+    }
 }
 
 void ForgetOnInterrupt(const fs::path& path) {
     const wchar_t* ours = path.c_str();
-    gRemoveOnInterrupt.compare_exchange_strong(ours, nullptr);
+    for (auto& slot : gRemoveOnInterrupt) {
+        if (slot.compare_exchange_strong(ours, nullptr)) return;
+        ours = path.c_str();
+    }
 }
 
 }  // namespace quenfrel::cli::platform

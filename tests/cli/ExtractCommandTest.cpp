@@ -6,7 +6,7 @@
 
 #include "cli/ContactSheet.h"
 #include "cli/ExtractCommand.h"
-#include "cli/FramePicture.h"
+#include "cli/FrameCanvas.h"
 #include "model/Color.h"
 #include "model/RunHeader.h"
 #include "tests/cli/PatchFolder.h"
@@ -73,7 +73,8 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
         }
     }
     const std::string patch = Save("sprites.uop", WriteProject(project));
-    const CommandOutcome run = RunCommand(RunExtract, {patch, "-o", Path("out")});
+    const CommandOutcome run =
+        RunCommand(RunExtract, {patch, "-o", Path("out"), "--canvas", "declared"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -105,11 +106,18 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
 
     // The sheet on disk is the one drawn from the frames.
     const PatchContents contents = ReadPatch(WriteProject(project));
-    std::vector<FramePicture> frames;
-    for (const PatchFrame& frame : contents.entries[2].frames)
-        frames.push_back(DrawFrame(frame, contents.entries[2].palette));
-    ExpectSame(LoadPng(Path("out/entry03_block42_sheet.png")), DrawContactSheet(frames)->image,
-               "sheet");
+    const PatchEntry& third = contents.entries[2];
+    std::vector<FrameRows> rows;
+    std::vector<CanvasBox> canvases;
+    for (const PatchFrame& frame : third.frames) {
+        rows.emplace_back(frame);
+        canvases.push_back(CanvasOf(frame, CanvasChoice::Declared));
+    }
+    const std::vector<SheetLayout> sheets = LayOutSheets(canvases);
+    ASSERT_EQ(sheets.size(), 1u);
+    const FrameColours colours(third.palette);
+    ExpectSame(LoadPng(Path("out/entry03_block42_sheet.png")),
+               Render(SheetPicture(sheets[0], rows, canvases, colours)), "sheet");
 }
 
 // A frame of 2 x 2 with its center at its bottom-left corner, holding a run far
@@ -137,7 +145,8 @@ std::vector<std::uint8_t> PatchWithRunsOutsideTheBox() {
 
 TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {
     const std::string patch = Save("wide.uop", PatchWithRunsOutsideTheBox());
-    const CommandOutcome run = RunCommand(RunExtract, {patch, "-o", Path("out")});
+    const CommandOutcome run =
+        RunCommand(RunExtract, {patch, "-o", Path("out"), "--canvas", "declared"});
     ASSERT_EQ(run.status, 0) << run.err;
     RgbaImage expected(5, 5);  // offsets -3..1 across, -5..-1 down; the center at (3, 5)
     expected.Set(0, 0, {255, 0, 0, 255});
@@ -147,21 +156,45 @@ TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {
     EXPECT_NE(run.out.find("5x5, center at (3, 5); runs reach outside the frame's 2x2"),
               std::string::npos)
         << run.out;
+}
 
-    // A box too large to draw gives way to the runs alone.
-    PatchFrame huge;
-    huge.width = 30000;
-    huge.height = 30000;
-    huge.AddRun(PackRunHeader(4, -2, 2), 4, -2, std::vector<std::uint8_t>{0, 0});
+// A frame that declares far more than its runs hold.
+PatchFrame LoneRunIn(int width, int height) {
+    PatchFrame frame;
+    frame.width = static_cast<std::int16_t>(width);
+    frame.height = static_cast<std::int16_t>(height);
+    frame.AddRun(PackRunHeader(4, -2, 2), 4, -2, std::vector<std::uint8_t>{0, 0});
+    return frame;
+}
+
+TEST(FrameCanvas, TheBoundingBoxHoldsTheRunsAndTheCenter) {
     Palette palette{};
     palette[0] = 0x03E0;
-    const FramePicture picture = DrawFrame(huge, palette);
-    EXPECT_TRUE(picture.boxDropped);
-    EXPECT_EQ(picture.image.width(), 2);
-    EXPECT_EQ(picture.image.height(), 1);
-    EXPECT_EQ(picture.centerColumn, -4);
-    EXPECT_EQ(picture.centerRow, 2);
-    EXPECT_EQ(picture.image.Get(1, 0), (Rgba{0, 255, 0, 255}));
+    const FrameColours colours(palette);
+    struct Case {
+        CanvasChoice choice;
+        int width, height;
+        CanvasBox canvas;
+    };
+    const Case cases[] = {
+        // The runs at x 4..5 on row -2, and the center pixel at (0, 0).
+        {CanvasChoice::Bbox, 30000, 30000, {0, -2, 6, 1}},
+        {CanvasChoice::Bbox, 0, 0, {0, -2, 6, 1}},
+        // The declared box, center at its bottom left, grown to the runs.
+        {CanvasChoice::Declared, 3, 4, {0, -4, 6, 0}},
+        {CanvasChoice::Declared, 0, 0, {4, -2, 6, -1}},
+    };
+    for (const Case& c : cases) {
+        const PatchFrame frame = LoneRunIn(c.width, c.height);
+        const CanvasBox canvas = CanvasOf(frame, c.choice);
+        EXPECT_EQ(std::tie(canvas.left, canvas.top, canvas.right, canvas.bottom),
+                  std::tie(c.canvas.left, c.canvas.top, c.canvas.right, c.canvas.bottom))
+            << c.width << "x" << c.height;
+        const FrameRows rows(frame);
+        const RgbaImage image = Render(FramePicture(rows, colours, canvas));
+        EXPECT_EQ(image.Get(4 - canvas.left, -2 - canvas.top), (Rgba{0, 255, 0, 255}));
+        EXPECT_EQ(image.Get(5 - canvas.left, -2 - canvas.top), (Rgba{0, 255, 0, 255}));
+    }
 }
 
 TEST(ContactSheet, PutsTheCentersOnOneRowAndMarksThem) {
@@ -178,24 +211,38 @@ TEST(ContactSheet, PutsTheCentersOnOneRowAndMarksThem) {
     Palette palette{};
     palette[0] = 0x7C00;
     palette[1] = 0x03E0;
-    const std::vector<FramePicture> frames{DrawFrame(tall, palette), DrawFrame(low, palette)};
-    const std::optional<ContactSheet> sheet = DrawContactSheet(frames);
-    ASSERT_TRUE(sheet);
-    ASSERT_EQ(sheet->centerColumns.size(), 2u);
-    const int row = sheet->centerRow;
-    const int tallColumn = sheet->centerColumns[0];
-    const int lowColumn = sheet->centerColumns[1];
-    EXPECT_EQ(sheet->image.Get(tallColumn, row - 6), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(sheet->image.Get(lowColumn + 12, row), (Rgba{0, 255, 0, 255}));
+    const FrameColours colours(palette);
+    // Draws the frames on their declared canvases onto one sheet.
+    struct Drawn {
+        SheetLayout layout;
+        RgbaImage image;
+    };
+    const auto draw = [&](std::vector<PatchFrame> frames) {
+        std::vector<FrameRows> rows;
+        std::vector<CanvasBox> canvases;
+        for (const PatchFrame& frame : frames) {
+            rows.emplace_back(frame);
+            canvases.push_back(CanvasOf(frame, CanvasChoice::Declared));
+        }
+        const std::vector<SheetLayout> sheets = LayOutSheets(canvases);
+        EXPECT_EQ(sheets.size(), 1u);
+        return Drawn{sheets[0], Render(SheetPicture(sheets[0], rows, canvases, colours))};
+    };
+    const Drawn sheet = draw({tall, low});
+    ASSERT_EQ(sheet.layout.centerColumns.size(), 2u);
+    const int row = sheet.layout.centerRow;
+    const int tallColumn = sheet.layout.centerColumns[0];
+    const int lowColumn = sheet.layout.centerColumns[1];
+    EXPECT_EQ(sheet.image.Get(tallColumn, row - 6), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(sheet.image.Get(lowColumn + 12, row), (Rgba{0, 255, 0, 255}));
     // The marks: whole over the background, half over a frame's pixel.
-    EXPECT_EQ(sheet->image.Get(tallColumn, row), kCenterMark);
-    EXPECT_EQ(sheet->image.Get(lowColumn + kCenterMarkArm, row - kCenterMarkArm), kClear);
-    EXPECT_EQ(sheet->image.Get(lowColumn + kCenterMarkArm, row), kCenterMark);
+    EXPECT_EQ(sheet.image.Get(tallColumn, row), kCenterMark);
+    EXPECT_EQ(sheet.image.Get(lowColumn + kCenterMarkArm, row - kCenterMarkArm), kClear);
+    EXPECT_EQ(sheet.image.Get(lowColumn + kCenterMarkArm, row), kCenterMark);
     PatchFrame under = low;
     under.runs[0].xOffset = 2;  // its pixels now lie under the mark's arm
-    const std::vector<FramePicture> marked{DrawFrame(under, palette)};
-    const std::optional<ContactSheet> over = DrawContactSheet(marked);
-    EXPECT_EQ(over->image.Get(over->centerColumns[0] + 3, over->centerRow),
+    const Drawn over = draw({under});
+    EXPECT_EQ(over.image.Get(over.layout.centerColumns[0] + 3, over.layout.centerRow),
               (Rgba{128, 128, 128, 255}));
     // Frames stand apart, in order, with the gap between them.
     EXPECT_LT(tallColumn + kCenterMarkArm + kSheetGap, lowColumn - kCenterMarkArm + 1);
