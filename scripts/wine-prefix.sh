@@ -10,6 +10,10 @@ new_wine_prefix() {
     # Xvfb runs no window manager: unmanaged windows don't wait for one to
     # withdraw them when they close (two seconds a dialog otherwise).
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    # A program that crashes ends at once: the debugger named here doesn't
+    # exist, so Wine's own never attaches and keeps the test waiting for ever.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d 'no-debugger.exe' /f \
+        >/dev/null 2>&1 || true
     wineserver -w
     wineserver -p
     # Starts Wine's background services now, away from the test runner's

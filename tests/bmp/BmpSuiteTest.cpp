@@ -15,7 +15,7 @@
 namespace quenfrel::bmp {
 namespace {
 
-const std::filesystem::path kSuite = std::filesystem::path(QUENFREL_SHARED_DIR) / "bmpsuite";
+const std::filesystem::path kSuite = std::filesystem::path(QUENFREL_TEST_DATA_DIR) / "bmpsuite";
 
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
