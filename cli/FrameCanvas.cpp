@@ -44,7 +44,8 @@ CanvasBox RunsBox(const PatchFrame& frame) {
 }
 
 CanvasBox CanvasOf(const PatchFrame& frame, CanvasChoice choice) {
-    CanvasBox canvas = choice == CanvasChoice::Declared ? DeclaredBox(frame) : CanvasBox{0, 0, 1, 1};
+    CanvasBox canvas =
+        choice == CanvasChoice::Declared ? DeclaredBox(frame) : CanvasBox{0, 0, 1, 1};
     canvas.Take(RunsBox(frame));
     if (canvas.Empty()) canvas = {0, 0, 1, 1};  // a PNG holds at least one pixel
     return canvas;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,11 +25,33 @@ void PutU32(std::uint8_t* at, std::uint32_t value) {
     at[3] = static_cast<std::uint8_t>(value);
 }
 
-std::uint8_t Paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+// Without branches, so that the compiler can filter many bytes at once.
+inline std::uint8_t Paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    const int pa = std::abs(int{b} - int{c});
+    const int pb = std::abs(int{a} - int{c});
+    const int pc = std::abs(int{a} + int{b} - 2 * int{c});
+    const std::uint8_t bc = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : bc;
+}
+
+// Filters 1 to 4 of a row of RGBA bytes, each in a loop of its own over
+// buffers that don't overlap, so that the compiler filters many bytes at once.
+void FilterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::size_t n,
+               std::uint8_t* __restrict sub, std::uint8_t* __restrict upward,
+               std::uint8_t* __restrict average, std::uint8_t* __restrict paeth) {
+    const std::size_t head = std::min<std::size_t>(4, n);
+    for (std::size_t i = 0; i < head; ++i) {
+        sub[i] = row[i];
+        upward[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+        average[i] = static_cast<std::uint8_t>(row[i] - up[i] / 2);
+        paeth[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+    }
+    for (std::size_t i = 4; i < n; ++i) sub[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
+    for (std::size_t i = 4; i < n; ++i) upward[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+    for (std::size_t i = 4; i < n; ++i)
+        average[i] = static_cast<std::uint8_t>(row[i] - ((row[i - 4] + up[i]) >> 1));
+    for (std::size_t i = 4; i < n; ++i)
+        paeth[i] = static_cast<std::uint8_t>(row[i] - Paeth(row[i - 4], up[i], up[i - 4]));
 }
 
 }  // namespace
@@ -64,36 +87,36 @@ void PngWriter::Row(std::span<const Rgba> pixels) {
     std::memcpy(current_.data(), pixels.data(), rowBytes_);
     const std::uint8_t* row = current_.data();
     const std::uint8_t* up = previous_.data();
-    // Filters 0 to 4 side by side; the one whose bytes, read as signed, sum
-    // smallest in magnitude is kept.
-    std::size_t best = 0;
-    std::uint64_t bestCost = UINT64_MAX;
-    for (std::size_t type = 0; type < 5; ++type) {
-        std::uint8_t* out = filtered_.data() + type * (rowBytes_ + 1);
-        out[0] = static_cast<std::uint8_t>(type);
-        std::uint64_t cost = 0;
-        for (std::size_t i = 0; i < rowBytes_; ++i) {
-            const int a = i >= 4 ? row[i - 4] : 0;
-            const int b = up[i];
-            const int c = i >= 4 ? up[i - 4] : 0;
-            int predicted = 0;
-            switch (type) {
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
-                case 4: predicted = Paeth(a, b, c); break;
-                default: break;
-            }
-            const auto value = static_cast<std::uint8_t>(row[i] - predicted);
-            out[i + 1] = value;
-            cost += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(value)));
+    const std::size_t n = rowBytes_;
+    // Each filter's bytes, read as signed, summed in magnitude: the smallest sum
+    // is kept. A row of nothing but zeros (transparent) is kept unfiltered.
+    const auto cost = [n](const std::uint8_t* out) {
+        std::uint32_t sum = 0;  // at most 128 a byte: a row of 4 x 32767 pixels fits
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto value = static_cast<std::int8_t>(out[i]);
+            sum += static_cast<std::uint32_t>(value < 0 ? -value : value);
         }
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = type;
+        return std::uint64_t{sum};
+    };
+    std::uint8_t* filtered[5];
+    for (std::size_t type = 0; type < 5; ++type) {
+        filtered[type] = filtered_.data() + type * (n + 1);
+        filtered[type][0] = static_cast<std::uint8_t>(type);
+    }
+    std::memcpy(filtered[0] + 1, row, n);
+    std::size_t best = 0;
+    std::uint64_t bestCost = cost(row);
+    if (bestCost != 0) {
+        FilterRow(row, up, n, filtered[1] + 1, filtered[2] + 1, filtered[3] + 1, filtered[4] + 1);
+        for (std::size_t type = 1; type < 5; ++type) {
+            const std::uint64_t sum = cost(filtered[type] + 1);
+            if (sum < bestCost) {
+                bestCost = sum;
+                best = type;
+            }
         }
     }
-    Deflate(filtered_.data() + best * (rowBytes_ + 1), rowBytes_ + 1, false);
+    Deflate(filtered[best], n + 1, false);
     previous_.swap(current_);
 }
 
