@@ -42,10 +42,9 @@ PatchInput::~PatchInput() {
 }
 
 std::size_t PatchInput::Read(std::uint8_t* into, std::size_t count) {
-    const std::size_t got = std::fread(into, 1, count, file_);
-    if (got == 0 && std::ferror(file_))
-        throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
-    return got;
+    const long long got = platform::ReadSome(file_, into, count);
+    if (got < 0) throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
+    return static_cast<std::size_t>(got);
 }
 
 bool PatchInput::Rewind() {

@@ -28,6 +28,13 @@ std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+long long ReadSome(std::FILE* file, void* into, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(::fileno(file), into, count);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
 WriteError::Cause CauseOf(SystemError error) {
     switch (error.code) {
         case ENOSPC:

@@ -71,6 +71,12 @@ std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return _wfopen(path.c_str(), WideFromAscii(mode).c_str());
 }
 
+long long ReadSome(std::FILE* file, void* into, std::size_t count) {
+    const std::size_t got = std::fread(into, 1, count, file);
+    if (got == 0 && std::ferror(file)) return -1;
+    return static_cast<long long>(got);
+}
+
 WriteError::Cause CauseOf(SystemError error) {
     switch (static_cast<DWORD>(error.code)) {
         case ERROR_DISK_FULL:

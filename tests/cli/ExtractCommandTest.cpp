@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -9,7 +10,9 @@
 #include "cli/FrameCanvas.h"
 #include "model/Color.h"
 #include "model/RunHeader.h"
+#include "tests/bmp/AllocationProbe.h"
 #include "tests/cli/PatchFolder.h"
+#include "tests/support/PipeFeeder.h"
 #include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
 
@@ -296,6 +299,176 @@ TEST_F(Extract, BadUsageGetsStatusTwo) {
     }
     EXPECT_FALSE(std::filesystem::exists(Path("a")));
     EXPECT_EQ(RunCommand(RunExtract, {"-h"}).status, 0);
+}
+
+// A patch of one animation (block 9, slot 0 red) whose frames declare the given
+// sizes, each with the center at its bottom left and, when `withRun`, a run of
+// two pixels just above the center.
+std::vector<std::uint8_t> PatchOfSizes(const std::vector<std::pair<int, int>>& sizes,
+                                       bool withRun) {
+    AnimInfo anim;
+    anim.blockNumber = 9;
+    anim.palette[0] = 0x7C00;
+    std::vector<FrameInfo> frames(sizes.size());
+    AnimationView view{&anim, {}};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        FrameInfo& frame = frames[i];
+        frame.width = static_cast<std::int16_t>(sizes[i].first);
+        frame.height = static_cast<std::int16_t>(sizes[i].second);
+        frame.runs = std::make_unique<RunNode>();
+        if (withRun) {
+            frame.runs->header = PackRunHeader(0, -1, 2);
+            frame.runs->pixels = {0, 0};
+            frame.runs->next = std::make_unique<RunNode>();
+        }
+        view.frames.push_back(&frame);
+    }
+    std::vector<std::uint8_t> file = SerializeFileHeader(1);
+    const std::vector<std::uint8_t> entry = SerializeAnimationEntry(view);
+    file.insert(file.end(), entry.begin(), entry.end());
+    return file;
+}
+
+// The width and height in a PNG file's header, without decoding it.
+std::pair<int, int> PngSize(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 24) return {0, 0};
+    const auto word = [&](std::size_t at) {
+        return int(bytes[at]) << 24 | int(bytes[at + 1]) << 16 | int(bytes[at + 2]) << 8 |
+               int(bytes[at + 3]);
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(Extract, AFrameFarLargerThanItsRunsCostsWhatItsPictureDoes) {
+    const std::string patch = Save("empty.uop", PatchOfSizes({{8192, 8191}}, false));
+    ASSERT_EQ(ReadBytes(patch).size(), 557u);
+    const CommandOutcome bbox = RunCommand(RunExtract, {patch, "-o", Path("bbox")});
+    ASSERT_EQ(bbox.status, 0) << bbox.err;
+    EXPECT_EQ(PngSize(Path("bbox/entry01_block9_frame001.png")), std::pair(1, 1));
+    EXPECT_NE(bbox.out.find("frame001.png: 1x1, center at (0, 0); the runs' bounding box with "
+                            "the center (the frame's own box is 8192x8191, center at (0, 8191))"),
+              std::string::npos)
+        << bbox.out;
+
+    // The declared box is written a row at a time: nothing near its size is held.
+    const std::string tall = Save("tall.uop", PatchOfSizes({{2000, 3000}, {2000, 3000}}, true));
+    test::AllocationProbe probe;
+    const CommandOutcome declared =
+        RunCommand(RunExtract, {tall, "-o", Path("declared"), "--canvas", "declared"});
+    ASSERT_EQ(declared.status, 0) << declared.err;
+    EXPECT_LT(probe.Largest(), 1u << 20);
+    EXPECT_EQ(PngSize(Path("declared/entry01_block9_frame002.png")), std::pair(2000, 3000));
+    const RgbaImage picture = LoadPng(Path("declared/entry01_block9_frame002.png"));
+    EXPECT_EQ(picture.Get(1, 2999), (Rgba{255, 0, 0, 255}));  // just above the center
+    EXPECT_EQ(picture.Get(2, 2999), kClear);
+}
+
+TEST_F(Extract, SheetsTooLargeForOnePictureAreSplitWithEveryFrameWhole) {
+    // Two of 6000 fit within 16384 pixels across, three don't; one of 20000 stands
+    // alone. Each cell is its frame's box and its center's mark, 3 pixels to the
+    // left and 4 below it, with 4 between cells.
+    const std::string patch = Save(
+        "wide.uop", PatchOfSizes({{6000, 10}, {6000, 10}, {6000, 10}, {20000, 10}, {9, 9}}, true));
+    const CommandOutcome run =
+        RunCommand(RunExtract, {patch, "-o", Path("out"), "--canvas", "declared"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct Sheet {
+        const char* name;
+        const char* says;
+    };
+    const Sheet sheets[] = {
+        {"entry01_block9_sheet1.png", "2 frames, 12018x22 (frames 1 to 2 of 5)"},
+        {"entry01_block9_sheet2.png", "1 frame, 6011x22 (frames 3 to 3 of 5)"},
+        {"entry01_block9_sheet3.png", "1 frame, 20011x22 (frames 4 to 4 of 5)"},
+        {"entry01_block9_sheet4.png", "1 frame, 20x21 (frames 5 to 5 of 5)"},
+    };
+    for (const Sheet& sheet : sheets) {
+        EXPECT_NE(run.out.find(std::string(sheet.name) + ": " + sheet.says), std::string::npos)
+            << run.out;
+    }
+    EXPECT_EQ(Names("out").size(), 5u + 4u);
+    // The second frame's pixel right of its mark, on the row above the centers.
+    const RgbaImage first = LoadPng(Path("out/entry01_block9_sheet1.png"));
+    const int column = kSheetGap + 6003 + kSheetGap + kCenterMarkArm;
+    const int row = kSheetGap + 10;
+    EXPECT_EQ(first.Get(column + 1, row - 1), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(first.Get(column + 2, row - 1), kClear);
+}
+
+TEST_F(Extract, TheFilesAreTheSameForAnyNumberOfThreads) {
+    std::mt19937 random(11);
+    Project project;
+    std::vector<Picture> pictures;
+    pictures.reserve(24);
+    for (int anim = 0; anim < 4; ++anim) {
+        project.AppendAnimation(anim);
+        for (int f = 0; f < 6; ++f)
+            project.AppendFrame(static_cast<std::size_t>(anim),
+                                FrameOf(pictures.emplace_back(RandomSprite(random))));
+    }
+    const std::string patch = Save("sprites.uop", WriteProject(project));
+    std::vector<CommandOutcome> runs;
+    for (const char* threads : {"1", "3", "8"}) {
+        runs.push_back(RunCommand(
+            RunExtract, {patch, "-o", Path(std::string("t") + threads), "--threads", threads}));
+        ASSERT_EQ(runs.back().status, 0) << runs.back().err;
+    }
+    std::vector<std::string> others{"t3", "t8"};
+#ifndef _WIN32
+    // And from a pipe, which is read once and kept aside for the drawing.
+    PipeFeeder pipe(Path("pipe"), ReadBytes(patch), true);
+    runs.push_back(RunCommand(RunExtract, {Path("pipe"), "-o", Path("tp")}));
+    pipe.HeldOpenUntilReaderDone();
+    ASSERT_EQ(runs.back().status, 0) << runs.back().err;
+    others.push_back("tp");
+#endif
+    const std::set<std::string> names = Names("t1");
+    EXPECT_EQ(names.size(), 4u * 7u);
+    for (const std::string& other : others) {
+        EXPECT_EQ(Names(other), names);
+        for (const std::string& name : names) {
+            EXPECT_EQ(ReadBytes(Path(other + "/" + name)), ReadBytes(Path("t1/" + name)))
+                << other << "/" << name;
+        }
+    }
+    // The report too, in patch order, but for the folder's name.
+    const auto report = [](std::string text, const std::string& folder) {
+        for (std::size_t at; (at = text.find(folder)) != std::string::npos;)
+            text.replace(at, folder.size(), "DIR/");
+        return text;
+    };
+    EXPECT_EQ(report(runs[1].out, Path("t3/")), report(runs[0].out, Path("t1/")));
+    EXPECT_EQ(report(runs[2].out, Path("t8/")), report(runs[0].out, Path("t1/")));
+}
+
+TEST_F(Extract, WritesOnlyItsOwnFilesWholeOrNotAtAll) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    const std::string patch = Save("two.uop", PatchOfSizes({{4, 4}, {4, 4}}, true));
+    std::filesystem::create_directories(Path("out"));
+    const std::string outside = Save("precious.txt", {'k', 'e', 'e', 'p'});
+    // A link planted at a frame's name, one that leads nowhere, and a folder at
+    // the sheet's name, which can't be replaced: the frames come before it.
+    std::filesystem::create_symlink(outside, Path("out/entry01_block9_frame001.png"));
+    std::filesystem::create_symlink(Path("nowhere/x.png"), Path("out/entry01_block9_frame002.png"));
+    std::filesystem::create_directories(Path("out/entry01_block9_sheet.png"));
+    const CommandOutcome run = RunCommand(
+        RunExtract, {patch, "-o", Path("out"), "--threads", "1", "--canvas", "declared"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("entry01_block9_sheet.png: is a folder"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(outside), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+    for (const char* frame :
+         {"out/entry01_block9_frame001.png", "out/entry01_block9_frame002.png"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Path(frame))));
+        EXPECT_EQ(LoadPng(Path(frame)).Get(0, 3), (Rgba{255, 0, 0, 255})) << frame;
+    }
+    EXPECT_EQ(Names("out"),
+              (std::set<std::string>{"entry01_block9_frame001.png", "entry01_block9_frame002.png",
+                                     "entry01_block9_sheet.png"}));
+#endif
 }
 
 TEST(ExtractNames, PadToTheLargestNumberAndKeepTheSign) {
