@@ -434,10 +434,8 @@ public:
         work_ = std::make_shared<EntryWork>();
         work_->index = index;
         work_->entry = entry;
-        entry_ = index;
     }
-    void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
-        frame_ = index + 1;
+    void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
         work_->entry.frames.push_back(std::move(frame));
     }
     void EntryEnd(std::size_t) override {
@@ -449,24 +447,14 @@ public:
             work.canvases.push_back(CanvasOf(frame, canvas_));
         }
         work.sheets = LayOutSheets(work.canvases);
-        frame_ = 0;
         if (!writer_.Failed()) writer_.Add(std::move(work_));
         work_.reset();
-    }
-
-    // What was being held when memory ran out.
-    std::string Place() const {
-        std::string text = "entry " + std::to_string(entry_ + 1);
-        if (frame_ != 0) text += " frame " + std::to_string(frame_);
-        return text;
     }
 
 private:
     PictureWriter& writer_;
     CanvasChoice canvas_;
     std::shared_ptr<EntryWork> work_;
-    std::size_t entry_ = 0;
-    std::size_t frame_ = 0;
 };
 
 }  // namespace
@@ -506,8 +494,8 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
     } catch (const ReadFailure& failure) {
         err << kPrefix << path << ": " << failure.what() << '\n';
         return kExitFailure;
-    } catch (const std::bad_alloc&) {
-        err << kPrefix << path << ": not enough memory to check the patch\n";
+    } catch (const PatchTooLarge& tooLarge) {
+        err << kPrefix << path << ": " << tooLarge.what() << '\n';
         return kExitFailure;
     }
     if (!outcome.valid()) {
@@ -556,9 +544,9 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
         writer.Finish();
         err << kPrefix << path << ": " << failure.what() << '\n';
         return kExitFailure;
-    } catch (const std::bad_alloc&) {
+    } catch (const PatchTooLarge& tooLarge) {
         writer.Finish();
-        err << kPrefix << path << ": not enough memory to hold " << gatherer.Place() << '\n';
+        err << kPrefix << path << ": " << tooLarge.what() << '\n';
         return kExitFailure;
     }
     return writer.Finish();

@@ -71,32 +71,11 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// Where the reading stands, for a message when memory runs out.
-class Place {
-public:
-    void Entry(std::size_t index) {
-        entry_ = index + 1;
-        frame_ = 0;
-    }
-    void Frame(std::size_t index) { frame_ = index + 1; }
-    std::string Text() const {
-        if (entry_ == 0) return "the file header";
-        std::string text = "entry " + std::to_string(entry_);
-        if (frame_ != 0) text += " frame " + std::to_string(frame_);
-        return text;
-    }
-
-private:
-    std::size_t entry_ = 0;
-    std::size_t frame_ = 0;
-};
-
 // Prints each entry and frame as the reader finds it.
 class TextReport : public PatchVisitor {
 public:
-    TextReport(std::ostream& out, const std::string& path, std::optional<std::uint64_t> size,
-               Place& place)
-        : out_(out), path_(path), size_(size), place_(place) {}
+    TextReport(std::ostream& out, const std::string& path, std::optional<std::uint64_t> size)
+        : out_(out), path_(path), size_(size) {}
 
     void FileHeader(std::int32_t entryCount) override {
         out_ << path_ << ": "
@@ -105,7 +84,6 @@ public:
              << ", " << Counted(static_cast<std::size_t>(entryCount), "entry", "entries") << '\n';
     }
     void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frameCount) override {
-        place_.Entry(index);
         out_ << "entry " << index + 1 << " at offset " << entry.offset << ": block "
              << entry.blockNumber << ", "
              << Counted(static_cast<std::size_t>(frameCount), "frame", "frames") << ", "
@@ -113,7 +91,6 @@ public:
              << '\n';
     }
     void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
-        place_.Frame(index);
         out_ << "  frame " << index + 1 << " at offset " << frame.offset << ": ";
         if (frame.byteSize == 0) {
             out_ << "incomplete\n";
@@ -140,7 +117,6 @@ private:
     std::ostream& out_;
     const std::string& path_;
     std::optional<std::uint64_t> size_;
-    Place& place_;
 };
 
 // A JSON text of a string; one that is not UTF-8 is kept readable, not refused.
@@ -152,9 +128,8 @@ std::string Quoted(const std::string& text) {
 // the entries, so they are kept until the end.
 class JsonReport : public PatchVisitor {
 public:
-    JsonReport(std::ostream& out, const std::string& path, std::optional<std::uint64_t> size,
-               Place& place)
-        : out_(out), path_(path), size_(size), place_(place) {}
+    JsonReport(std::ostream& out, const std::string& path, std::optional<std::uint64_t> size)
+        : out_(out), path_(path), size_(size) {}
 
     void FileHeader(std::int32_t entryCount) override {
         out_ << "{\n  \"file\": " << Quoted(path_) << ",\n  \"bytes\": ";
@@ -166,7 +141,6 @@ public:
         out_ << ",\n  \"entryCount\": " << entryCount << ",\n  \"entries\": [";
     }
     void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frameCount) override {
-        place_.Entry(index);
         CloseEntry();
         out_ << (index == 0 ? "\n" : ",\n") << "    {\n      \"offset\": " << entry.offset
              << ",\n      \"blockNumber\": " << entry.blockNumber
@@ -176,7 +150,6 @@ public:
         inEntry_ = true;
     }
     void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
-        place_.Frame(index);
         out_ << (index == 0 ? "\n" : ",\n") << "        {\"offset\": " << frame.offset;
         if (frame.byteSize == 0) {
             out_ << ", \"incomplete\": true}";
@@ -216,7 +189,6 @@ private:
     std::ostream& out_;
     const std::string& path_;
     std::optional<std::uint64_t> size_;
-    Place& place_;
     std::vector<PatchProblem> warnings_;
     bool inEntry_ = false;
     bool framesWritten_ = false;
@@ -224,8 +196,7 @@ private:
 };
 
 template <typename Report>
-int Inspect(PatchInput& input, Report report, std::ostream& err, const std::string& path,
-            const Place& place) {
+int Inspect(PatchInput& input, Report report, std::ostream& err, const std::string& path) {
     ByteCursor cursor(input);
     PatchOutcome outcome;
     try {
@@ -234,9 +205,8 @@ int Inspect(PatchInput& input, Report report, std::ostream& err, const std::stri
         err << kPrefix << path << ": " << failure.what() << " at offset " << cursor.Offset()
             << '\n';
         return kExitFailure;
-    } catch (const std::bad_alloc&) {
-        err << kPrefix << path << ": not enough memory to read " << place.Text() << " (at offset "
-            << cursor.Offset() << ")\n";
+    } catch (const PatchTooLarge& tooLarge) {
+        err << kPrefix << path << ": " << tooLarge.what() << '\n';
         return kExitFailure;
     }
     report.End(outcome);
@@ -250,13 +220,9 @@ int RunInspect(std::span<const std::string> args, std::ostream& out, std::ostrea
     std::unique_ptr<PatchInput> input;
     if (const auto status = StartPatchCommand(arguments, "inspect", Usage(), input, out, err))
         return *status;
-    Place place;
-    if (arguments.json) {
-        return Inspect(*input, JsonReport(out, arguments.path, input->Size(), place), err,
-                       arguments.path, place);
-    }
-    return Inspect(*input, TextReport(out, arguments.path, input->Size(), place), err,
-                   arguments.path, place);
+    if (arguments.json)
+        return Inspect(*input, JsonReport(out, arguments.path, input->Size()), err, arguments.path);
+    return Inspect(*input, TextReport(out, arguments.path, input->Size()), err, arguments.path);
 }
 
 }  // namespace quenfrel::cli

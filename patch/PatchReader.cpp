@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -77,9 +78,14 @@ public:
         : at_(at), visitor_(visitor), keepRuns_(visitor.WantsRuns()) {}
 
     PatchOutcome Run() {
-        const bool headerRead = FileHeader();
-        visitor_.FileHeader(outcome_.entryCount);
-        if (headerRead) Entries();
+        try {
+            const bool headerRead = FileHeader();
+            visitor_.FileHeader(outcome_.entryCount);
+            if (headerRead) Entries();
+        } catch (const std::bad_alloc&) {
+            throw PatchTooLarge(
+                Cat("not enough memory for ", reading_, " (at offset ", at_.Offset(), ")"));
+        }
         outcome_.bytesRead = at_.Offset();
         return std::move(outcome_);
     }
@@ -186,6 +192,7 @@ private:
     }
 
     bool Entry(std::size_t index) {
+        reading_ = Cat(EntryName{index});
         std::int32_t frameCount = 0;
         const bool headRead = EntryHead(index, frameCount);
         visitor_.EntryHead(index, entry_, frameCount);
@@ -254,11 +261,18 @@ private:
         };
         if (4 * count > bodyEnd_ - tableOffset) return tooShort();
         // Kept as they come, so that their memory follows the bytes that are there.
+        reading_ = Cat("the ", count, " frame offsets of ", name);
         offsets_.clear();
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::optional<std::int32_t> offset = at_.Read<std::int32_t>();
-            if (!offset) return tooShort();
-            offsets_.push_back(*offset);
+        while (offsets_.size() < count) {
+            const std::size_t piece = std::min<std::size_t>(count - offsets_.size(), 1 << 14);
+            const std::span<const std::uint8_t> bytes = at_.Ahead(4 * piece);
+            if (bytes.size() < 4 * piece) return tooShort();
+            for (std::size_t i = 0; i < 4 * piece; i += 4) {
+                offsets_.push_back(static_cast<std::int32_t>(
+                    std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 |
+                    std::uint32_t{bytes[i + 2]} << 16 | std::uint32_t{bytes[i + 3]} << 24));
+            }
+            at_.SkipTo(at_.Offset() + 4 * piece);
         }
 
         // Offsets count from the frame count field. The records stand back to back
@@ -330,6 +344,7 @@ private:
     }
 
     bool Frame(std::size_t entryIndex, std::size_t index, std::size_t limit) {
+        reading_ = Cat(FrameName{entryIndex, index});
         frame_.runs.clear();
         frame_.indices.clear();
         frame_.runCount = 0;
@@ -420,6 +435,7 @@ private:
     std::size_t bodyEnd_ = 0;            // the offset where the entry's body length ends
     std::size_t countOffset_ = 0;        // of the entry's frame count, which offsets count from
     Limit limit_;  // what ends the bytes being read, when it is not the file's end
+    std::string reading_ = "the file header";  // for a message when memory runs out
 };
 
 // Keeps everything that was read.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,14 @@ struct PatchOutcome {
     bool valid() const { return !problem.has_value(); }
 };
 
+// Memory ran out while reading (the visitor's included); what() names what was
+// being read, "not enough memory for entry 3 frame 7 (at offset 5120)".
+class PatchTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws PatchTooLarge, and whatever the cursor's source or the visitor throws.
 PatchOutcome ReadPatch(ByteCursor& file, PatchVisitor& visitor);
 // Everything read, with the runs and indices of every frame.
 PatchContents ReadPatch(ByteCursor& file);

@@ -21,8 +21,7 @@ namespace quenfrel::test {
 // open until the reader is done, as a slow or endless writer would.
 class PipeFeeder {
 public:
-    PipeFeeder(const std::string& path, std::vector<std::uint8_t> bytes, bool close)
-        : path_(path) {
+    PipeFeeder(const std::string& path, std::vector<std::uint8_t> bytes, bool close) : path_(path) {
         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
         thread_ = std::thread([this, bytes = std::move(bytes), close] {
             const int fd = ::open(path_.c_str(), O_WRONLY);
