@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "model/Color.h"
+#include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
 #include "model/RunHeader.h"
-#include "model/TwoStepEncoding.h"
 
 namespace quenfrel {
 

@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "cli/BuildArguments.h"
-#include "cli/BuildCommand.h"
+#include "build/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/Utf8Path.h"
+#include "cli/build/BuildArguments.h"
+#include "cli/build/BuildCommand.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 #include "tests/cli/BuildOutcome.h"

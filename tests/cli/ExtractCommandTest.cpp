@@ -5,9 +5,9 @@
 #include <memory>
 #include <random>
 
-#include "cli/ContactSheet.h"
-#include "cli/ExtractCommand.h"
-#include "cli/FrameCanvas.h"
+#include "cli/patchfile/ContactSheet.h"
+#include "cli/patchfile/ExtractCommand.h"
+#include "cli/patchfile/FrameCanvas.h"
 #include "model/Color.h"
 #include "model/RunHeader.h"
 #include "tests/bmp/AllocationProbe.h"

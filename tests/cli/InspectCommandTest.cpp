@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/InspectCommand.h"
+#include "cli/patchfile/InspectCommand.h"
 #include "model/RunHeader.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "bmp/BmpDecoder.h"
-#include "cli/BuildCommand.h"
+#include "cli/build/BuildCommand.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
 #include "tests/cli/PatchFolder.h"

@@ -1,0 +1,78 @@
+#include "cli/patchfile/PatchFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/Command.h"
+#include "cli/system/Platform.h"
+#include "build/Utf8Path.h"
+
+namespace quenfrel::cli {
+
+std::unique_ptr<PatchInput> PatchInput::Open(const std::string& path, std::string& error) {
+    const std::filesystem::path name = PathFromUtf8(path);
+    std::error_code ec;
+    const auto status = std::filesystem::status(name, ec);
+    if (!std::filesystem::exists(status)) {
+        error = "no such file";
+        return nullptr;
+    }
+    if (std::filesystem::is_directory(status)) {
+        error = "is a folder, not a .uop file";
+        return nullptr;
+    }
+    std::FILE* file = platform::OpenFile(name, "rb");
+    if (!file) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // The reader asks for large pieces; they go straight into its buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::unique_ptr<PatchInput> input(new PatchInput(file));
+    if (std::filesystem::is_regular_file(status)) {
+        const std::uintmax_t size = std::filesystem::file_size(name, ec);
+        if (!ec) input->size_ = size;
+    }
+    return input;
+}
+
+PatchInput::~PatchInput() {
+    std::fclose(file_);
+}
+
+std::size_t PatchInput::Read(std::uint8_t* into, std::size_t count) {
+    const long long got = platform::ReadSome(file_, into, count);
+    if (got < 0) throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
+    return static_cast<std::size_t>(got);
+}
+
+bool PatchInput::Rewind() {
+    if (!size_) return false;
+    std::clearerr(file_);
+    return std::fseek(file_, 0, SEEK_SET) == 0;
+}
+
+std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
+                                     const std::string& usage, std::unique_ptr<PatchInput>& input,
+                                     std::ostream& out, std::ostream& err) {
+    if (arguments.help) {
+        out << usage;
+        return kExitOk;
+    }
+    const std::string prefix = CommandPrefix(command);
+    if (!arguments.error.empty()) {
+        err << prefix << arguments.error << "; run '" << kProgramName << " " << command
+            << " --help' for usage\n";
+        return kExitFailure;
+    }
+    std::string error;
+    input = PatchInput::Open(arguments.path, error);
+    if (!input) {
+        err << prefix << arguments.path << ": " << error << '\n';
+        return kExitFailure;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quenfrel::cli
