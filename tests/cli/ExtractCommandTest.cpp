@@ -435,11 +435,11 @@ TEST_F(Extract, TheFilesAreTheSameForAnyNumberOfThreads) {
     // The report too, in patch order, but for the folder's name.
     const auto report = [](std::string text, const std::string& folder) {
         for (std::size_t at; (at = text.find(folder)) != std::string::npos;)
-            text.replace(at, folder.size(), "DIR/");
+            text.replace(at, folder.size(), "DIR");
         return text;
     };
-    EXPECT_EQ(report(runs[1].out, Path("t3/")), report(runs[0].out, Path("t1/")));
-    EXPECT_EQ(report(runs[2].out, Path("t8/")), report(runs[0].out, Path("t1/")));
+    EXPECT_EQ(report(runs[1].out, Path("t3")), report(runs[0].out, Path("t1")));
+    EXPECT_EQ(report(runs[2].out, Path("t8")), report(runs[0].out, Path("t1")));
 }
 
 TEST_F(Extract, WritesOnlyItsOwnFilesWholeOrNotAtAll) {
