@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "build/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/patchfile/ContactSheet.h"
 #include "cli/patchfile/FrameCanvas.h"
 #include "cli/patchfile/PatchFile.h"
 #include "cli/patchfile/PngFile.h"
-#include "build/Utf8Path.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "build/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/system/Platform.h"
-#include "build/Utf8Path.h"
 
 namespace quenfrel::cli {
 

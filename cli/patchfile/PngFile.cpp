@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/system/OutputFileSink.h"
 #include "cli/patchfile/PngWriter.h"
+#include "cli/system/OutputFileSink.h"
 
 namespace quenfrel::cli {
 
