@@ -52,6 +52,7 @@ private:
     platform::SystemFile file_;
     TargetRule rule_;
     std::uint64_t written_ = 0;
+    std::uint64_t writingBack_ = 0;  // bytes before this are on their way to the disk
     bool committed_ = false;
 };
 
