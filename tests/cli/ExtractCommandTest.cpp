@@ -311,7 +311,7 @@ std::vector<std::uint8_t> PatchOfSizes(const std::vector<std::pair<int, int>>& s
     anim.blockNumber = 9;
     anim.palette[0] = 0x7C00;
     std::vector<FrameInfo> frames(sizes.size());
-    AnimationView view{&anim, {}};
+    std::vector<const FrameInfo*> view;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         FrameInfo& frame = frames[i];
         frame.width = static_cast<std::int16_t>(sizes[i].first);
@@ -322,12 +322,12 @@ std::vector<std::uint8_t> PatchOfSizes(const std::vector<std::pair<int, int>>& s
             frame.runs->pixels = {0, 0};
             frame.runs->next = std::make_unique<RunNode>();
         }
-        view.frames.push_back(&frame);
+        view.push_back(&frame);
     }
-    std::vector<std::uint8_t> file = SerializeFileHeader(1);
-    const std::vector<std::uint8_t> entry = SerializeAnimationEntry(view);
-    file.insert(file.end(), entry.begin(), entry.end());
-    return file;
+    MemorySink file;
+    FrameRecords records = FrameRecords::Of(view);
+    PatchWriter(file, 1).WriteEntry(anim.blockNumber, anim.palette, records);
+    return file.data();
 }
 
 // The width and height in a PNG file's header, without decoding it.

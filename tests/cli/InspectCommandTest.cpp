@@ -175,7 +175,7 @@ TEST_F(Inspect, MemoryFollowsAFrameNotTheFile) {
     AnimInfo anim;
     anim.palette[0] = 0x7FFF;
     std::vector<FrameInfo> frames(3);
-    AnimationView view{&anim, {}};
+    std::vector<const FrameInfo*> view;
     for (FrameInfo& frame : frames) {
         RunNode* node = (frame.runs = std::make_unique<RunNode>()).get();
         for (int run = 0; run < 1000; ++run) {
@@ -183,13 +183,15 @@ TEST_F(Inspect, MemoryFollowsAFrameNotTheFile) {
             node->pixels.assign(4095, 0);
             node = (node->next = std::make_unique<RunNode>()).get();
         }
-        view.frames.push_back(&frame);
+        view.push_back(&frame);
     }
-    std::vector<std::uint8_t> file = SerializeFileHeader(1);
-    const std::vector<std::uint8_t> entry = SerializeAnimationEntry(view);
-    file.insert(file.end(), entry.begin(), entry.end());
-    const std::string path = Save("large.uop", file);
-    file = {};
+    std::string path;
+    {
+        MemorySink file;
+        FrameRecords records = FrameRecords::Of(view);
+        PatchWriter(file, 1).WriteEntry(anim.blockNumber, anim.palette, records);
+        path = Save("large.uop", file.data());
+    }
     frames.clear();
 
     test::AllocationProbe probe;
