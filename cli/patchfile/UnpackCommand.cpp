@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -11,9 +13,9 @@
 #include "bmp/BmpEncoder.h"
 #include "build/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/patchfile/FramePicture.h"
+#include "cli/patchfile/FrameCanvas.h"
 #include "cli/patchfile/PatchFile.h"
-#include "cli/system/WholeFile.h"
+#include "cli/system/OutputFileSink.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
 
@@ -123,9 +125,9 @@ struct NamedAnimation {
 // The names of a manifest's animations that have frames (the others are not
 // in the patch), in order; or why they can't be read.
 std::string ReadNames(const std::string& path, std::vector<NamedAnimation>& names) {
-    const LoadedFile file = LoadFile(path);
-    if (!file.ok()) return path + ": " + file.error;
-    const nlohmann::json manifest = nlohmann::json::parse(file.bytes, nullptr, false);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
+    if (!in) return path + ": cannot be read";
+    const nlohmann::json manifest = nlohmann::json::parse(in, nullptr, false);
     if (manifest.is_discarded() || !manifest.is_object() || !manifest.contains("animations") ||
         !manifest["animations"].is_array())
         return path + ": is not a manifest (a JSON object with a list \"animations\")";
@@ -148,6 +150,24 @@ bool IsEmptyFolder(const fs::path& folder) {
     return fs::directory_iterator(folder, ec) == fs::directory_iterator() && !ec;
 }
 
+// Writes a file of the command's own making whole, through a temporary file
+// that takes the name only when complete; returns why not, or nothing.
+std::string WriteOwnFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    try {
+        OutputFileSink file(path, TargetRule::OwnFile);
+        file.Write(bytes.data(), bytes.size());
+        file.Commit();
+        return {};
+    } catch (const WriteError& error) {
+        // The message names the target; what follows its name says why.
+        const std::string what = error.what();
+        return what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
+    }
+}
+
+// Pictures larger than this are drawn from their runs' bounding box alone.
+constexpr std::uint64_t kMostPicturePixels = std::uint64_t{1} << 26;
+
 std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump();
 }
@@ -156,10 +176,17 @@ std::string Quoted(const std::string& text) {
 
 int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const UnpackArguments arguments = ParseArguments(args);
-    LoadedFile file;
-    if (const auto status = StartPatchCommand(arguments, "unpack", Usage(), file, out, err))
+    std::unique_ptr<PatchInput> input;
+    if (const auto status = StartPatchCommand(arguments, "unpack", Usage(), input, out, err))
         return *status;
-    const PatchContents contents = ReadPatch(file.bytes);
+    PatchContents contents;
+    try {
+        ByteCursor cursor(*input);
+        contents = ReadPatch(cursor);
+    } catch (const ReadFailure& failure) {
+        err << kPrefix << arguments.path << ": cannot be read: " << failure.what() << '\n';
+        return kExitFailure;
+    }
     if (!contents.valid()) {
         err << kPrefix << arguments.path << ": invalid at offset " << contents.problem->offset
             << ": " << contents.problem->message << "; nothing was unpacked\n";
@@ -234,21 +261,29 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
         std::size_t whitened = 0;
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
             const PatchFrame& frame = entry.frames[f];
-            const FramePicture picture = DrawFrame(frame, entry.palette);
+            // The frame's own box, as in the picture it came from; grown to take in
+            // runs outside it (a patch made elsewhere may hold them), or only the
+            // runs' when it would be too large to hold.
+            CanvasBox canvas = CanvasOf(frame, CanvasChoice::Declared);
+            if (canvas.Empty() || canvas.Pixels() > kMostPicturePixels)
+                canvas = CanvasOf(frame, CanvasChoice::Bbox);
+            const CanvasBox declared = DeclaredBox(frame);
+            const bool moved = canvas.left != declared.left || canvas.top != declared.top ||
+                               canvas.right != declared.right || canvas.bottom != declared.bottom;
+            const FrameRows rows(frame);
+            const FrameColours colours(entry.palette);
+            const RgbaImage drawn = Render(FramePicture(rows, colours, canvas));
             bmp::Image image;
-            image.width = picture.image.width();
-            image.height = picture.image.height();
-            image.pixels.resize(static_cast<std::size_t>(image.width) *
-                                static_cast<std::size_t>(image.height));
+            image.width = drawn.width();
+            image.height = drawn.height();
+            image.pixels.reserve(static_cast<std::size_t>(image.width) *
+                                 static_cast<std::size_t>(image.height));
             for (int y = 0; y < image.height; ++y) {
                 for (int x = 0; x < image.width; ++x) {
-                    const Rgba c = picture.image.Get(x, y);
-                    image.pixels[static_cast<std::size_t>(y) *
-                                     static_cast<std::size_t>(image.width) +
-                                 static_cast<std::size_t>(x)] =
-                        c.a == 0 ? 0xFFFFFFu
-                                 : std::uint32_t{c.r} | std::uint32_t{c.g} << 8 |
-                                       std::uint32_t{c.b} << 16;
+                    const Rgba c = drawn.Get(x, y);
+                    image.pixels.push_back(c.a == 0 ? 0xFFFFFFu
+                                                    : std::uint32_t{c.r} | std::uint32_t{c.g} << 8 |
+                                                          std::uint32_t{c.b} << 16);
                 }
             }
             // A slot holding white draws a pixel the build takes for background.
@@ -256,20 +291,22 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
                 whitened += entry.palette[index] == kTransparentWhite ? 1 : 0;
             const std::string fileName = "frame" + Padded(f + 1, 3, entry.frames.size()) + ".bmp";
             const std::string path = Utf8FromPath(subfolder / PathFromUtf8(fileName));
-            if (const std::string problem = WriteWholeFile(path, bmp::EncodeBmp24(image));
+            if (const std::string problem = WriteOwnFile(path, bmp::EncodeBmp24(image));
                 !problem.empty()) {
                 err << kPrefix << path << ": " << problem << '\n';
                 return kExitFailure;
             }
-            const int centerX = picture.centerColumn;
-            const int centerY = picture.centerRow - image.height;
+            // The center's column from the left, and its row from the bottom edge.
+            const int centerX = -canvas.left;
+            const int centerY = -canvas.bottom;
             manifest << (f == 0 ? "\n" : ",\n")
                      << "      {\"file\": " << Quoted(label + "/" + fileName)
                      << ", \"center\": {\"x\": " << centerX << ", \"y\": " << centerY << "}}";
-            if (picture.grown || picture.boxDropped) {
-                err << warning << path << ": the frame's runs reach outside its " << frame.width
+            if (moved) {
+                err << warning << path << ": the picture is not the frame's own " << frame.width
                     << "x" << frame.height
-                    << " box; the picture is larger and its center moved with it\n";
+                    << " box (its runs reach outside it, or it is too large to draw); the "
+                       "center moved with the picture\n";
             }
         }
         frameCount += entry.frames.size();
@@ -286,7 +323,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
     manifest << (entries == 0 ? "]\n}\n" : "\n  ]\n}\n");
     const std::string manifestPath = Utf8FromPath(folder / "manifest.json");
     const std::string text = manifest.str();
-    if (const std::string problem = WriteWholeFile(
+    if (const std::string problem = WriteOwnFile(
             manifestPath,
             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         !problem.empty()) {

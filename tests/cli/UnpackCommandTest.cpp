@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "cli/build/BuildCommand.h"
-#include "cli/patchfile/PatchFile.h"
 #include "cli/patchfile/UnpackCommand.h"
 #include "patch/PatchFormat.h"
 #include "patch/PatchReader.h"
@@ -47,9 +46,7 @@ Pixels PixelsOf(const std::vector<std::uint8_t>& bytes) {
 class Unpack : public PatchFolder {
 protected:
     std::vector<std::uint8_t> Bytes(const std::string& name) const {
-        const LoadedFile file = LoadFile(Path(name));
-        EXPECT_TRUE(file.ok()) << file.error;
-        return file.bytes;
+        return ReadBytes(folder_ / name);
     }
     // Unpacks the patch into a folder and builds it again from the manifest.
     std::vector<std::uint8_t> RoundTrip(const std::string& patch, const std::string& folder) {
