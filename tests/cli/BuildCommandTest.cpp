@@ -275,7 +275,8 @@ TEST_F(BuildCommand, AmongManyFramesTheFirstProblemInOrderIsTold) {
     args[1] = Path("f120.bmp");
     EXPECT_EQ(Build(args).err, kBuildPrefix + "-o " + Path("f120.bmp") +
                                    ": is also a frame file (" + Path("f120.bmp") + ")\n");
-    const CommandOutcome fromManifest = Build({"-o", Path("f120.bmp"), "--manifest", Path("m.json")});
+    const CommandOutcome fromManifest =
+        Build({"-o", Path("f120.bmp"), "--manifest", Path("m.json")});
     EXPECT_EQ(fromManifest.err.rfind(kBuildPrefix + Path("m.json") + ":1:", 0), 0u)
         << fromManifest.err;
     EXPECT_NE(fromManifest.err.find("animations[0].frames[150].file: " + Path("f150.bmp") +
