@@ -90,6 +90,14 @@ void OutputFileSink::Write(const void* buffer, std::size_t count) {
     }
 }
 
+void OutputFileSink::WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) {
+    if (!file_.IsOpen()) throw std::logic_error("write after the patch file was closed");
+    if (!CanWriteBack() || offset > written_ || count > written_ - offset)
+        throw std::logic_error("written back outside the patch written so far");
+    platform::SystemError error;
+    if (!file_.WriteAllAt(offset, buffer, count, error)) Fail(error.code, "cannot write");
+}
+
 void OutputFileSink::Commit() {
     if (!file_.IsOpen()) throw std::logic_error("patch file committed twice");
     platform::SystemError error;

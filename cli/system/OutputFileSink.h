@@ -24,6 +24,10 @@ public:
     OutputFileSink& operator=(const OutputFileSink&) = delete;
 
     void Write(const void* buffer, std::size_t count) override;
+    // The temporary file can be written back; a target written straight through can't.
+    bool CanWriteBack() const override { return !temporary_.empty(); }
+    std::uint64_t Position() const override { return written_; }
+    void WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) override;
     // Flushes the file to the disk and puts it in the target's place.
     void Commit();
 

@@ -76,6 +76,10 @@ public:
 
     bool IsOpen() const { return handle_ != kClosed; }
     bool WriteAll(const void* buffer, std::size_t count, SystemError& error);
+    // Writes over the file from `offset`, which must lie within what was written;
+    // the next WriteAll still lands at the end.
+    bool WriteAllAt(std::uint64_t offset, const void* buffer, std::size_t count,
+                    SystemError& error);
     bool FlushToDisk(SystemError& error);
     // Asks the system to start writing the given bytes to the disk now, without
     // waiting for them, so that a flush later has little left to do. Only a

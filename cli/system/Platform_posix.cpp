@@ -166,6 +166,24 @@ bool SystemFile::WriteAll(const void* buffer, std::size_t count, SystemError& er
     return true;
 }
 
+bool SystemFile::WriteAllAt(std::uint64_t offset, const void* buffer, std::size_t count,
+                            SystemError& error) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t done =
+            ::pwrite(static_cast<int>(handle_), bytes, count, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            error.code = done < 0 ? errno : EIO;
+            return false;
+        }
+        bytes += done;
+        offset += static_cast<std::uint64_t>(done);
+        count -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
 bool SystemFile::FlushToDisk(SystemError& error) {
     if (::fsync(static_cast<int>(handle_)) == 0) return true;
     error.code = errno;

@@ -273,6 +273,24 @@ bool SystemFile::WriteAll(const void* buffer, std::size_t count, SystemError& er
     return true;
 }
 
+bool SystemFile::WriteAllAt(std::uint64_t offset, const void* buffer, std::size_t count,
+                            SystemError& error) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    LARGE_INTEGER end;
+    end.QuadPart = 0;
+    if (!SetFilePointerEx(HandleOf(handle_), at, nullptr, FILE_BEGIN)) {
+        error.code = static_cast<int>(GetLastError());
+        return false;
+    }
+    const bool written = WriteAll(buffer, count, error);
+    if (!SetFilePointerEx(HandleOf(handle_), end, nullptr, FILE_END) && written) {
+        error.code = static_cast<int>(GetLastError());
+        return false;
+    }
+    return written;
+}
+
 bool SystemFile::FlushToDisk(SystemError& error) {
     if (FlushFileBuffers(HandleOf(handle_))) return true;
     error.code = static_cast<int>(GetLastError());
