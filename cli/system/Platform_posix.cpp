@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -25,6 +26,13 @@ bool IsTerminal(std::FILE* file) {
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
+}
+
+long long ReadSome(std::FILE* file, void* into, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(::fileno(file), into, count);
+        if (got >= 0 || errno != EINTR) return got;
+    }
 }
 
 namespace {
@@ -222,10 +230,13 @@ bool PutInPlace(const fs::path& from, const fs::path& to, SystemError& error) {
 
 namespace {
 
-std::atomic<const char*> gRemoveOnInterrupt{nullptr};
+// The files being written: one for a patch, one a thread for extracted pictures.
+std::array<std::atomic<const char*>, 64> gRemoveOnInterrupt{};
 
 extern "C" void RemoveAndEnd(int signal) {
-    if (const char* path = gRemoveOnInterrupt.load()) ::unlink(path);
+    for (auto& slot : gRemoveOnInterrupt) {
+        if (const char* path = slot.load()) ::unlink(path);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -239,12 +250,18 @@ void InstallInterruptHandler() {
 }
 
 void RemoveOnInterrupt(const fs::path& path) {
-    gRemoveOnInterrupt.store(path.c_str());
+    for (auto& slot : gRemoveOnInterrupt) {
+        const char* none = nullptr;
+        if (slot.compare_exchange_strong(none, path.c_str())) return;
+    }
 }
 
 void ForgetOnInterrupt(const fs::path& path) {
     const char* ours = path.c_str();
-    gRemoveOnInterrupt.compare_exchange_strong(ours, nullptr);
+    for (auto& slot : gRemoveOnInterrupt) {
+        if (slot.compare_exchange_strong(ours, nullptr)) return;
+        ours = path.c_str();
+    }
 }
 
 }  // namespace quenfrel::cli::platform
