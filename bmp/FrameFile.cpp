@@ -116,7 +116,8 @@ FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowCh
 }  // namespace
 
 FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
-                                  const PixelRules& rules, const WindowChoice& choose) {
+                                  const PixelRules& rules, const WindowChoice& choose,
+                                  std::vector<std::uint32_t> storage) {
     FrameWindowResult result;
     std::array<std::uint8_t, sizeof kPngSignature> start{};
     const std::size_t got = file.Read(start.data(), start.size());
@@ -131,7 +132,7 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         result.error = kNeitherBmpNorPng;
     } else if (bmp && !options.bmpAlpha) {
         ReplayedHead whole(file, head);
-        WindowResult window = DecodeBmpWindow(whole, choose);
+        WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage));
         result.error = std::move(window.error);
         result.picture = std::move(window.picture);
         result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bmp/BmpDecoder.h"
 #include "bmp/ByteSource.h"
@@ -37,7 +38,9 @@ struct FrameWindowResult {
 // alpha is asked for, decoded whole (its file is read into memory) and then
 // cut to the window. Pixels outside the window that the rules leave opaque are
 // counted, as the windowed reader does.
+// `storage` is passed on to the windowed reader (see DecodeBmpWindow).
 FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
-                                  const PixelRules& rules, const WindowChoice& choose);
+                                  const PixelRules& rules, const WindowChoice& choose,
+                                  std::vector<std::uint32_t> storage = {});
 
 }  // namespace quenfrel::bmp

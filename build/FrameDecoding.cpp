@@ -52,7 +52,8 @@ FrameInfo WindowFrame(const FrameInfo& frame, const bmp::PixelWindow& window) {
     return inWindow;
 }
 
-DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error) {
+DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error,
+                         std::vector<std::uint32_t> storage) {
     std::string problem;
     const std::unique_ptr<bmp::ByteSource> file = files.Open(source.path, problem);
     if (!file) {
@@ -61,11 +62,12 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::stri
     }
     // The readers refuse pictures wider or taller than a frame's 16-bit size
     // holds, and keep only the window asked for.
-    bmp::FrameWindowResult result =
-        bmp::LoadFrameWindow(*file, source.drawing.file, source.drawing.rules,
-                             [&](std::int32_t width, std::int32_t height) {
-                                 return ReachOf(FrameOfPicture(width, height, source));
-                             });
+    bmp::FrameWindowResult result = bmp::LoadFrameWindow(
+        *file, source.drawing.file, source.drawing.rules,
+        [&](std::int32_t width, std::int32_t height) {
+            return ReachOf(FrameOfPicture(width, height, source));
+        },
+        std::move(storage));
     if (!result.ok()) {
         error = source.path + ": " + result.error;
         return {};

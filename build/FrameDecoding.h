@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bmp/BmpDecoder.h"
 #include "build/FrameFiles.h"
@@ -32,7 +33,10 @@ FrameInfo FrameOfPicture(std::int32_t width, std::int32_t height, const FrameSou
 FrameInfo WindowFrame(const FrameInfo& frame, const bmp::PixelWindow& window);
 
 // Reads the frame's file; `error` names the file and why it can't be read.
-DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error);
+// `storage`, when given, is the memory of an earlier picture's pixels (see
+// bmp::DecodeBmpWindow).
+DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error,
+                         std::vector<std::uint32_t> storage = {});
 
 // The pixel rules' warnings of a decoded frame, one line each: opaque pixels
 // moved out of the transparent bands, near-black pixels left transparent.

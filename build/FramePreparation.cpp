@@ -38,7 +38,14 @@ std::size_t PixelsWithoutSlot(const FrameInfo& frame, const Palette& palette,
 PreparedFrame Prepare(const FrameSource& source, const Preparation& preparation,
                       PaletteIndex* index, const Palette* palette) {
     PreparedFrame prepared;
-    const DecodedFrame decoded = DecodeFrame(source, preparation.files, prepared.error);
+    // A thread's pictures reuse one block of memory, already in place, instead
+    // of a fresh one to be cleared and faulted in for every frame.
+    thread_local std::vector<std::uint32_t> spare;
+    DecodedFrame decoded = DecodeFrame(source, preparation.files, prepared.error, std::move(spare));
+    struct GiveBack {
+        std::vector<std::uint32_t>& pixels;
+        ~GiveBack() { spare = std::move(pixels); }
+    } giveBack{decoded.picture.held.pixels};
     if (!prepared.error.empty()) return prepared;
     const bmp::WindowedPicture& picture = decoded.picture;
     FrameInfo& frame = prepared.frame;

@@ -7,11 +7,12 @@
 #include <map>
 #include <set>
 
+#include "cli/build/BuildCommand.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
-#include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestSystem.h"
@@ -20,6 +21,10 @@ namespace quenfrel::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+CommandOutcome RunBuild(const std::vector<std::string>& args) {
+    return RunCommand(cli::RunBuild, args);
+}
 
 class FrameOptions : public ::testing::Test {
 protected:
@@ -72,7 +77,7 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
     const std::string png =
         Png("a.png", 7,
             {0x000000FF, 0x7F00FF00, 0x80FF0000, 0xFF123456, 0xFF000000, 0xFFFFFFFF, 0xFF0000FF});
-    const BuildOutcome built = RunBuildCommand({"-o", folder_ / "a.uop", "--anim", "A:1", png});
+    const CommandOutcome built = RunBuild({"-o", folder_ / "a.uop", "--anim", "A:1", png});
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(built.err, kWarning + png +
                              ": 2 opaque white or black pixels drawn one step off, as RGB555 "
@@ -87,10 +92,9 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
     EXPECT_EQ(Drawn(contents.entries[0], contents.entries[0].frames[0]), expected);
 
     // A higher threshold leaves alpha 128 transparent too.
-    ASSERT_EQ(
-        RunBuildCommand({"-o", folder_ / "b.uop", "--alpha-threshold", "129", "--anim", "A:1", png})
-            .status,
-        0);
+    ASSERT_EQ(RunBuild({"-o", folder_ / "b.uop", "--alpha-threshold", "129", "--anim", "A:1", png})
+                  .status,
+              0);
     EXPECT_EQ(FirstFrame("b.uop").count({2, 0}), 0u);
 
     // A 32-bit BMP's alpha mask counts only with --alpha.
@@ -102,10 +106,9 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
     layout.pixels = {0x56, 0x34, 0x12, 0x00, 0x56, 0x34, 0x12, 0xFF, 0, 0, 0, 0xFF};
     WriteFile(folder_.path() / "alpha.bmp", MakeBmp(layout));
     const std::string bmp = folder_ / "alpha.bmp";
-    ASSERT_EQ(RunBuildCommand({"-o", folder_ / "c.uop", "--anim", "A:1", bmp}).status, 0);
+    ASSERT_EQ(RunBuild({"-o", folder_ / "c.uop", "--anim", "A:1", bmp}).status, 0);
     EXPECT_EQ(FirstFrame("c.uop").size(), 2u);
-    ASSERT_EQ(RunBuildCommand({"-o", folder_ / "d.uop", "--alpha", "--anim", "A:1", bmp}).status,
-              0);
+    ASSERT_EQ(RunBuild({"-o", folder_ / "d.uop", "--alpha", "--anim", "A:1", bmp}).status, 0);
     const PatchContents alpha = Read("d.uop");
     EXPECT_EQ(Drawn(alpha.entries[0], alpha.entries[0].frames[0]),
               (std::map<std::pair<int, int>, std::uint16_t>{{{1, 0}, ColorToRgb555(0x563412)},
@@ -114,14 +117,14 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
 
 TEST_F(FrameOptions, NearBlackIsToldAndKeptWhenAsked) {
     const std::string frame = Bmp("k.bmp", Picture(4, {K, 0x050505, W, R}));
-    const BuildOutcome plain = RunBuildCommand({"-o", folder_ / "k.uop", "--anim", "K:1", frame});
+    const CommandOutcome plain = RunBuild({"-o", folder_ / "k.uop", "--anim", "K:1", frame});
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, kWarning + frame +
                              ": 2 near-black pixels left transparent; --keep-black draws them\n");
     const std::vector<std::uint8_t> before = ReadBytes(folder_ / "k.uop");
     EXPECT_EQ(FirstFrame("k.uop").size(), 1u);
 
-    const BuildOutcome kept = RunBuildCommand(
+    const CommandOutcome kept = RunBuild(
         {"-o", folder_ / "kept.uop", "--keep-black", "--keep-white", "--anim", "K:1", frame});
     ASSERT_EQ(kept.status, 0);
     EXPECT_EQ(kept.err, "");
@@ -154,7 +157,7 @@ TEST_F(FrameOptions, AnchorsAndCentersInBulkGiveTheCentersAskedFor) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-o", folder_ / "c.uop", "--anim", "A:1"};
         args.insert(args.end(), c.frames.begin(), c.frames.end());
-        const BuildOutcome built = RunBuildCommand(args);
+        const CommandOutcome built = RunBuild(args);
         ASSERT_EQ(built.status, 0) << built.err;
         std::vector<std::pair<int, int>> centers;
         const PatchContents contents = Read("c.uop");
@@ -169,8 +172,8 @@ TEST_F(FrameOptions, AnchorsAndCentersInBulkGiveTheCentersAskedFor) {
   {"name": "B", "block": 2, "center": {"x": 9, "y": 9},
    "frames": [{"file": "walk/1.bmp"}, {"file": "walk/1.bmp", "anchor": "center"}]}
 ]})";
-    const BuildOutcome listed =
-        RunBuildCommand({"-o", folder_ / "m.uop", "--manifest", folder_ / "m.json"});
+    const CommandOutcome listed =
+        RunBuild({"-o", folder_ / "m.uop", "--manifest", folder_ / "m.json"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     const PatchContents contents = Read("m.uop");
     std::vector<std::pair<int, int>> centers;
@@ -179,8 +182,8 @@ TEST_F(FrameOptions, AnchorsAndCentersInBulkGiveTheCentersAskedFor) {
             centers.emplace_back(frame.centerX, frame.centerY);
     EXPECT_EQ(centers, (std::vector<std::pair<int, int>>{{5, 0}, {3, 0}, {9, 9}, {5, -3}}));
 
-    const BuildOutcome bad =
-        RunBuildCommand({"-o", folder_ / "x.uop", "--anim", "A:1", one, "--anchor", "middle"});
+    const CommandOutcome bad =
+        RunBuild({"-o", folder_ / "x.uop", "--anim", "A:1", one, "--anchor", "middle"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--anchor middle: expected one of top-left"), std::string::npos)
         << bad.err;
@@ -195,12 +198,12 @@ TEST_F(FrameOptions, QuantizeFitsTheColoursOfAllFramesIntoOnePalette) {
             static_cast<std::uint32_t>(0x400000 | ((x + 150) / 32) << 11 | (x % 32) << 3);
     }
     const std::string a = Bmp("q1.bmp", first), b = Bmp("q2.bmp", second);
-    const BuildOutcome overflow = RunBuildCommand({"-o", folder_ / "o.uop", "--anim", "Q:1", a, b});
+    const CommandOutcome overflow = RunBuild({"-o", folder_ / "o.uop", "--anim", "Q:1", a, b});
     EXPECT_NE(overflow.err.find("more colours than the palette's 256"), std::string::npos);
 
     for (const char* option : {"--quantize", "--dither"}) {
-        const BuildOutcome fitted =
-            RunBuildCommand({"-o", folder_ / "q.uop", option, "--anim", "Q:1", a, b});
+        const CommandOutcome fitted =
+            RunBuild({"-o", folder_ / "q.uop", option, "--anim", "Q:1", a, b});
         ASSERT_EQ(fitted.status, 0) << fitted.err;
         EXPECT_EQ(fitted.err, "") << option;
         const PatchContents contents = Read("q.uop");
@@ -210,10 +213,8 @@ TEST_F(FrameOptions, QuantizeFitsTheColoursOfAllFramesIntoOnePalette) {
     }
     // Colours that fit come through --quantize as they are.
     const std::string small = Bmp("s.bmp", Picture(3, {R, G, B}));
-    ASSERT_EQ(RunBuildCommand({"-o", folder_ / "s1.uop", "--anim", "S:1", small}).status, 0);
-    ASSERT_EQ(
-        RunBuildCommand({"-o", folder_ / "s2.uop", "--quantize", "--anim", "S:1", small}).status,
-        0);
+    ASSERT_EQ(RunBuild({"-o", folder_ / "s1.uop", "--anim", "S:1", small}).status, 0);
+    ASSERT_EQ(RunBuild({"-o", folder_ / "s2.uop", "--quantize", "--anim", "S:1", small}).status, 0);
     EXPECT_EQ(ReadBytes(folder_ / "s1.uop"), ReadBytes(folder_ / "s2.uop"));
 }
 
@@ -248,7 +249,7 @@ TEST_F(FrameOptions, StrictFailsOnEveryWarningAndWritesNothing) {
         std::vector<std::string> args = {"--strict", "-o", folder_ / "strict.uop"};
         args.insert(args.end(), c.animations.begin(), c.animations.end());
         fs::remove(folder_.path() / "strict.uop");
-        const BuildOutcome built = RunBuildCommand(args);
+        const CommandOutcome built = RunBuild(args);
         EXPECT_EQ(built.status, c.status) << built.err;
         EXPECT_EQ(fs::exists(folder_.path() / "strict.uop"), c.status == 0);
         if (c.status != 0) {
@@ -258,7 +259,7 @@ TEST_F(FrameOptions, StrictFailsOnEveryWarningAndWritesNothing) {
         EXPECT_EQ(built.err.find("ERROR"), std::string::npos) << built.err;
         // Without --strict each is written, with its warning.
         args.erase(args.begin());
-        EXPECT_EQ(RunBuildCommand(args).status, 0);
+        EXPECT_EQ(RunBuild(args).status, 0);
     }
 }
 

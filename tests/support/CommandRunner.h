@@ -1,4 +1,5 @@
-// Runs `quenfrel build` in-process and keeps what it said.
+// Runs a command of `quenfrel` in-process, as main() would with the same
+// arguments, and keeps its exit status and what it printed on each stream.
 #pragma once
 
 #include <sstream>
@@ -6,26 +7,25 @@
 #include <vector>
 
 #include "cli/Command.h"
-#include "cli/build/BuildCommand.h"
 
 namespace quenfrel::test {
 
-// What starts every message of the command: "quenfrel build: " (on Windows the
-// program's own name, "quenfrel-cli").
+// What starts every message of `quenfrel build`: "quenfrel build: " (on Windows
+// the program's own name, "quenfrel-cli").
 inline const std::string kBuildPrefix = cli::CommandPrefix("build");
 // Warnings start with the program's name alone.
 inline const std::string kWarning = std::string(cli::kProgramName) + ": warning: ";
 
-struct BuildOutcome {
+struct CommandOutcome {
     int status = -1;
     std::string out;
     std::string err;
 };
 
-inline BuildOutcome RunBuildCommand(const std::vector<std::string>& args) {
+inline CommandOutcome RunCommand(cli::CommandEntry command, const std::vector<std::string>& args) {
     std::ostringstream out, err;
-    BuildOutcome outcome;
-    outcome.status = cli::RunBuild(args, out, err);
+    CommandOutcome outcome;
+    outcome.status = command(args, out, err);
     outcome.out = out.str();
     outcome.err = err.str();
     return outcome;
