@@ -7,9 +7,13 @@
 #include "cli/Command.h"
 #include "cli/ContactSheet.h"
 #include "cli/FramePicture.h"
+#include "cli/NumberParsing.h"
 #include "cli/PatchFile.h"
 #include "cli/PngFile.h"
 #include "cli/Utf8Path.h"
+#include "cli/patchfile/AnimationGif.h"
+#include "cli/patchfile/CommonCanvas.h"
+#include "cli/patchfile/GifOutput.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {
@@ -40,6 +44,13 @@ and FFF counting entries and frames from 1; files of those names in DIR are
 replaced, others are left alone.
 
   -o DIR      the folder to write the pictures into
+  --canvas C  bbox (the default): each frame on its own picture, as above;
+              common: every frame of an animation on one picture size with
+              the centers in the same place, so that the frames can be played
+              as they are
+  --gif       also writes entryNN_blockB.gif for every animation, its frames
+              on the common canvas, looping (native build only)
+  --fps N     the GIFs' speed in frames a second, 1 to 50 (default 10)
   --          takes the argument after it as the patch file
   -h, --help  shows this text
 
@@ -49,11 +60,17 @@ bad usage, a patch that can't be read or a picture that can't be written.
 )";
 
 std::string Usage() {
-    return "Usage: " + std::string(kProgramName) + " extract FILE.uop -o DIR" + kUsageBody;
+    return "Usage: " + std::string(kProgramName) +
+           " extract FILE.uop -o DIR [--canvas bbox|common] [--gif [--fps N]]" + kUsageBody;
 }
+
+enum class Canvas { BoundingBox, Common };
 
 struct ExtractArguments : PatchArguments {
     std::string folder;
+    Canvas canvas = Canvas::BoundingBox;
+    bool gif = false;
+    int fps = kDefaultFps;
 };
 
 ExtractArguments ParseArguments(std::span<const std::string> args) {
@@ -61,6 +78,7 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
     bool filesOnly = false;
     bool havePath = false;
     bool haveFolder = false;
+    bool haveFps = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!filesOnly && (arg == "-h" || arg == "--help")) {
@@ -76,6 +94,29 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
             }
             parsed.folder = args[++i];
             haveFolder = true;
+        } else if (!filesOnly && arg == "--canvas") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            if (value == "bbox") {
+                parsed.canvas = Canvas::BoundingBox;
+            } else if (value == "common") {
+                parsed.canvas = Canvas::Common;
+            } else {
+                parsed.error = "--canvas takes bbox or common, not \"" + value + "\"";
+                return parsed;
+            }
+        } else if (!filesOnly && arg == "--gif") {
+            parsed.gif = true;
+        } else if (!filesOnly && arg == "--fps") {
+            std::string reason;
+            const std::optional<std::int32_t> fps =
+                i + 1 < args.size() ? ParseInt32(args[++i], reason) : std::nullopt;
+            if (!fps || *fps < kMinFps || *fps > kMaxFps) {
+                parsed.error = "--fps takes " + std::to_string(kMinFps) + " to " +
+                               std::to_string(kMaxFps) + " frames a second";
+                return parsed;
+            }
+            parsed.fps = *fps;
+            haveFps = true;
         } else if (!filesOnly && arg == "--") {
             filesOnly = true;
         } else if (!filesOnly && arg.size() > 1 && arg[0] == '-') {
@@ -94,6 +135,11 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
         parsed.error = "no patch file given";
     } else if (!haveFolder) {
         parsed.error = "no folder given: -o DIR";
+    } else if (haveFps && !parsed.gif) {
+        parsed.error = "--fps sets the speed of the GIFs: give it with --gif";
+    } else if (parsed.gif && !GifWritingAvailable()) {
+        parsed.error = "--gif needs the native build of " + std::string(kProgramName) +
+                       ": this one writes no GIF files";
     }
     return parsed;
 }
@@ -139,6 +185,10 @@ std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t bl
     return EntryPart(entry, entries, block) + "_sheet.png";
 }
 
+std::string AnimationGifName(std::size_t entry, std::size_t entries, std::int32_t block) {
+    return EntryPart(entry, entries, block) + ".gif";
+}
+
 int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const ExtractArguments arguments = ParseArguments(args);
     LoadedFile file;
@@ -177,18 +227,44 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
         }
         std::vector<FramePicture> pictures;
         pictures.reserve(entry.frames.size());
+        for (const PatchFrame& frame : entry.frames) {
+            pictures.push_back(DrawFrame(frame, entry.palette));
+        }
+        std::optional<CommonCanvas> canvas;
+        if (arguments.canvas == Canvas::Common || arguments.gif) {
+            std::vector<FramePlace> places;
+            for (const FramePicture& picture : pictures) places.push_back(PlaceOf(picture));
+            canvas = CommonCanvasOf(places);
+            if (!canvas) {
+                err << kPrefix << "entry " << e + 1 << " (block " << entry.blockNumber
+                    << "): not written, its frames on one canvas would be larger than "
+                    << kMaxPicturePixels << " pixels\n";
+                status = kExitFailure;
+                continue;
+            }
+        }
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
             const PatchFrame& frame = entry.frames[f];
-            FramePicture& picture = pictures.emplace_back(DrawFrame(frame, entry.palette));
+            const FramePicture& picture = pictures[f];
             const std::string path = Utf8FromPath(
                 folder / FramePngName(e, entries, entry.blockNumber, f, entry.frames.size()));
-            const std::string problem = WritePngFile(path, picture.image);
+            const bool common = arguments.canvas == Canvas::Common;
+            const std::string problem =
+                WritePngFile(path, common ? PlaceOnCanvas(picture, *canvas) : picture.image);
             if (!problem.empty()) {
                 err << kPrefix << path << ": " << problem << '\n';
                 return kExitFailure;
             }
-            out << "wrote " << path << ": " << Layout(picture, frame) << '\n';
+            out << "wrote " << path << ": "
+                << (common ? Size(canvas->width, canvas->height) + ", center at (" +
+                                 std::to_string(canvas->centerColumn) + ", " +
+                                 std::to_string(canvas->centerRow) + "), the animation's canvas"
+                           : Layout(picture, frame))
+                << '\n';
         }
+        if (arguments.gif &&
+            !WriteEntryGif(entry, e, entries, *canvas, folder, arguments.fps, kPrefix, out, err))
+            status = kExitFailure;
         const std::string path = Utf8FromPath(folder / SheetPngName(e, entries, entry.blockNumber));
         const std::optional<ContactSheet> sheet = DrawContactSheet(pictures);
         if (!sheet) {

@@ -21,5 +21,6 @@ inline constexpr char kExtractSummary[] = "draw the frames of a .uop patch into 
 std::string FramePngName(std::size_t entry, std::size_t entries, std::int32_t block,
                          std::size_t frame, std::size_t frames);
 std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t block);
+std::string AnimationGifName(std::size_t entry, std::size_t entries, std::int32_t block);
 
 }  // namespace quenfrel::cli

@@ -13,6 +13,7 @@
 #include "cli/InspectCommand.h"
 #include "cli/OutputFileSink.h"
 #include "cli/Platform.h"
+#include "cli/patchfile/PreviewCommand.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr std::array kCommands{
     Command{"build", quenfrel::cli::kBuildSummary, quenfrel::cli::RunBuild},
     Command{"inspect", quenfrel::cli::kInspectSummary, quenfrel::cli::RunInspect},
     Command{"extract", quenfrel::cli::kExtractSummary, quenfrel::cli::RunExtract},
+    Command{"preview", quenfrel::cli::kPreviewSummary, quenfrel::cli::RunPreview},
 };
 
 void PrintUsage(std::ostream& out) {
