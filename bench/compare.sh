@@ -1,113 +1,208 @@
 #!/usr/bin/env bash
-# Times `quenfrel build` against reading the same frames (`cat`) and against
-# ImageMagick decoding them, side by side with hyperfine, and prints the ratios
-# with their goals; then the peak memory of a project ten times larger; then,
-# when Wine, xvfb-run and the mingw-w64 cross compiler are at hand, the window's
-# encoding of the same frames under Wine beside the core's native encoding.
+# Times `quenfrel` against what stands under it, side by side in one run, and
+# prints every ratio beside its goal. The frame sets come from
+# quenfrel_generate_frames (bench/GenerateFrameSets.cpp): the same bytes on
+# every run, a few seconds to write.
 #
-#   bench/compare.sh [BUILD_DIR]     (default build/release, built here if missing)
+#   bench/compare.sh [BUILD_DIR] [SECTION...]
+#
+# BUILD_DIR defaults to build/release (configured and built here when missing).
+# Each section is a function below that prints its own lines through `ratio`;
+# with no SECTION named, all of them run in the order of `sections`. To add
+# figures, add a function and its name to `sections`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 install_packages build-essential cmake imagemagick hyperfine time python3 eatmydata libbenchmark-dev
 
 root=$(pwd)
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 build=${1:-build/release}
-if [ ! -x "$build/cli/quenfrel" ] || [ ! -x "$build/bench/quenfrel_core_encode_time" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF -DQUENFREL_BENCH=ON >/dev/null
-    cmake --build "$build" -j"$jobs" --target quenfrel quenfrel_core_encode_time >/dev/null
-fi
+shift || true
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF -DQUENFREL_BENCH=ON >/dev/null
+cmake --build "$build" -j"$jobs" --target quenfrel quenfrel_core_encode_time quenfrel_bench \
+    quenfrel_generate_frames quenfrel_floor_read >/dev/null
 quenfrel=$(realpath "$build/cli/quenfrel")
 core_time=$(realpath "$build/bench/quenfrel_core_encode_time")
+floor=$(realpath "$build/bench/quenfrel_floor_read")
+bench=$(realpath "$build/bench/quenfrel_bench")
+generator=$(realpath "$build/bench/quenfrel_generate_frames")
 windows_build=$(realpath -m "$build-windows")
+threads=8
 
-# 200 frames of 200 × 200 pixels, 24 bits: a disc of many colours on white.
-work=$(realpath -m "$build/compare")
-frames=$work/frames
-mkdir -p "$frames"
-if [ "$(ls "$frames" | wc -l)" -ne 200 ]; then
-    echo "Generating 200 frames in $frames ..."
-    for i in $(seq -w 1 200); do
-        convert -size 200x200 xc:white \( -seed "$((10#$i))" -size 200x200 plasma:fractal \) \
-            \( -size 200x200 xc:black -fill white -draw "circle 100,100 100,10" \) \
-            -composite -type TrueColor "BMP3:$frames/f$i.bmp" &
-        (( 10#$i % 8 == 0 )) && wait
-    done
-    wait
+# The sets, written again whenever the generator is newer than them.
+sets=$(realpath -m "$build/compare")
+if [ ! -e "$sets/.written" ] || [ "$generator" -nt "$sets/.written" ]; then
+    echo "Generating the frame sets in $sets ..."
+    rm -rf "$sets"
+    "$generator" "$sets"
+    touch "$sets/.written"
 fi
-cd "$work"
-files=(frames/*.bmp)
+cd "$sets"
 
-one=(--anim all:1 "${files[@]}")
-twenty=()
-for a in $(seq 0 19); do twenty+=(--anim "a$a:$a" "${files[@]:$((a * 10)):10}"); done
-# Ten times the frames in ten times the animations: 200 animations of 10 frames.
-large=()
-for a in $(seq 0 199); do large+=(--anim "a$a:$a" "${files[@]:$(((a % 20) * 10)):10}"); done
-printf '%s\n' "${one[@]}" >one.args
-printf '%s\n' "${twenty[@]}" >twenty.args
-
-hyperfine --warmup 3 --min-runs 20 --export-json times.json -N \
-    -n cat "cat ${files[*]}" \
-    -n imagemagick "convert ${files[*]} rgb:/dev/null" \
-    -n build-1 "$quenfrel build -o out1.uop ${one[*]}" \
-    -n build-20 "$quenfrel build -o out20.uop ${twenty[*]}" \
-    -n build-1-unsynced "eatmydata $quenfrel build -o out1.uop ${one[*]}" >hyperfine.txt 2>&1 ||
-    { cat hyperfine.txt; exit 1; }
-
-peak() {  # peak resident memory in kB of `quenfrel build ARGS...`, median of 7 runs
-    for _ in 1 2 3 4 5 6 7; do
-        /usr/bin/time -v "$quenfrel" build -o peak.uop "$@" 2>&1 >/dev/null |
-            awk -F': ' '/Maximum resident set size/ {print $2}'
-    done | sort -n | sed -n 4p
+# ratio LABEL VALUE GOAL [max|min]: one line, the value beside its goal.
+ratio() {
+    awk -v label="$1" -v value="$2" -v goal="$3" -v kind="${4:-max}" 'BEGIN {
+        met = kind == "max" ? value <= goal : value >= goal
+        printf "  %-58s %7.2f  (goal %s %g: %s)\n", label, value, kind == "max" ? "<=" : ">=",
+               goal, met ? "met" : "MISSED" }'
 }
-peak20=$(peak "${twenty[@]}")
-peak200=$(peak "${large[@]}")
+# note LABEL VALUE: a figure shown for comparison, without a goal.
+note() { awk -v label="$1" -v value="$2" 'BEGIN { printf "  %-58s %7.2f\n", label, value }'; }
+divide() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
 
-python3 - "$peak20" "$peak200" <<'PY'
-import json, os, sys
-runs = {r["command"]: r for r in json.load(open("times.json"))["results"]}
-ms = lambda name: runs[name]["mean"] * 1000
-print(f"cores: {os.cpu_count()}")
-for name in ("cat", "imagemagick", "build-1", "build-20", "build-1-unsynced"):
-    r = runs[name]
-    print(f"  {name:12} {r['mean']*1000:8.1f} ms ± {r['stddev']*1000:.1f}")
-def ratio(label, value, goal, smaller=True):
-    met = value <= goal if smaller else value >= goal
-    print(f"  {label:44} {value:6.2f}  (goal <= {goal:g}: {'met' if met else 'MISSED'})")
-for build in ("build-1", "build-20"):
-    ratio(f"{build} / cat", ms(build) / ms("cat"), 2)
-    ratio(f"{build} / imagemagick", ms(build) / ms("imagemagick"), 1 / 3)
-# What the flush to disk before the rename costs (eatmydata makes fsync a no-op).
-print(f"  {'build-1 / cat without the flush to disk':44} {ms('build-1-unsynced') / ms('cat'):6.2f}  (for comparison)")
-p20, p200 = int(sys.argv[1]), int(sys.argv[2])
-growth = (p200 - p20) / p20 * 100
-print(f"  peak memory (median of 7), 20 animations x 10 frames: {p20} kB; 200 x 10: {p200} kB")
-print(f"  {'peak memory growth for 10x the project':44} {growth:5.1f} % (goal < 10 %: {'met' if growth < 10 else 'MISSED'})")
+# times NAME COMMAND [NAME COMMAND]...: hyperfine over the pairs (its JSON in
+# timings/NAME-of-the-first.json); then `field RUN KEY` reads mean, user or system in s.
+times() {
+    local json=timings/$1.json args=()
+    while [ $# -gt 0 ]; do args+=(-n "$1" "$2"); shift 2; done
+    hyperfine --warmup 2 --min-runs "${min_runs:-10}" --export-json "$json" -N "${args[@]}" \
+        >timings/hyperfine.txt 2>&1 || { cat timings/hyperfine.txt; exit 1; }
+    last_times=$json
+}
+field() {
+    python3 -c 'import json, sys
+runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+print(runs[sys.argv[2]][sys.argv[3]])' "$last_times" "$1" "$2"
+}
+cpu() { awk -v u="$(field "$1" user)" -v s="$(field "$1" system)" 'BEGIN { print u + s }'; }
+show() { printf '    %-18s %8.1f ms (cpu %8.1f ms)\n' "$1" "$(awk -v m="$(field "$1" mean)" 'BEGIN { print m * 1000 }')" "$(awk -v c="$(cpu "$1")" 'BEGIN { print c * 1000 }')"; }
+
+# peak ARGS...: the peak resident memory in kB of `quenfrel ARGS...`, median of 5 runs.
+peak() {
+    for _ in 1 2 3 4 5; do
+        /usr/bin/time -v "$quenfrel" "$@" 2>&1 >/dev/null |
+            awk -F': ' '/Maximum resident set size/ {print $2}'
+    done | sort -n | sed -n 3p
+}
+
+# The game-sized set (10,000 frames, 500 animations) against the floor reader
+# on as many threads; and the build's own scaling from 1 thread to 8.
+section_game() {
+    echo "game-sized set: 10,000 frames in 500 animations, $(du -sh game | cut -f1)"
+    times floor "$floor $threads game.files" \
+        build-8 "$quenfrel build -q --threads $threads -o game.uop --manifest game.json" \
+        build-8-unsynced "eatmydata $quenfrel build -q --threads $threads -o game.uop --manifest game.json" \
+        build-1-unsynced "eatmydata $quenfrel build -q --threads 1 -o game.uop --manifest game.json"
+    for run in floor build-8 build-8-unsynced build-1-unsynced; do show "$run"; done
+    ratio "build, $threads threads, flush included / floor reader, $threads threads" \
+        "$(divide "$(field build-8 mean)" "$(field floor mean)")" 2.5
+    ratio "build without the flush: 1 thread / $threads threads (speed-up)" \
+        "$(divide "$(field build-1-unsynced mean)" "$(field build-8-unsynced mean)")" 5 min
+    ratio "build without the flush: cpu with $threads threads / with 1" \
+        "$(divide "$(cpu build-8-unsynced)" "$(cpu build-1-unsynced)")" 1.15
+}
+
+# 200 frames of 200 x 200, 24 bits, more colours than a palette holds: against
+# `cat` of the files and against ImageMagick decoding them.
+section_anim200() {
+    echo "200 frames of 200 x 200, 24 bits"
+    local files=(anim200/*.bmp) twenty=() large=()
+    for a in $(seq 0 19); do twenty+=(--anim "a$a:$a" "${files[@]:$((a * 10)):10}"); done
+    # Ten times the frames in ten times the animations: 200 animations of 10 frames.
+    for a in $(seq 0 199); do large+=(--anim "a$a:$a" "${files[@]:$(((a % 20) * 10)):10}"); done
+    min_runs=20 times cat "cat ${files[*]}" \
+        imagemagick "convert ${files[*]} rgb:/dev/null" \
+        build-1 "$quenfrel build -q -o anim200.uop --manifest anim200.json" \
+        build-20 "$quenfrel build -q -o anim200.uop ${twenty[*]}" \
+        build-1-unsynced "eatmydata $quenfrel build -q -o anim200.uop --manifest anim200.json"
+    for run in cat imagemagick build-1 build-20 build-1-unsynced; do show "$run"; done
+    ratio "build, one animation / cat" "$(divide "$(field build-1 mean)" "$(field cat mean)")" 1.3
+    ratio "build, 20 animations / cat" "$(divide "$(field build-20 mean)" "$(field cat mean)")" 2
+    for run in build-1 build-20; do
+        ratio "$run / imagemagick" "$(divide "$(field $run mean)" "$(field imagemagick mean)")" 0.3333
+    done
+    # What the flush to disk before the rename costs (eatmydata makes fsync a no-op).
+    note "build, one animation, without the flush / cat" \
+        "$(divide "$(field build-1-unsynced mean)" "$(field cat mean)")"
+    local p20 p200
+    p20=$(peak build -q -o peak.uop "${twenty[@]}")
+    p200=$(peak build -q -o peak.uop "${large[@]}")
+    echo "    peak memory, 20 animations x 10 frames: $p20 kB; 200 x 10: $p200 kB"
+    ratio "peak memory growth for 10x the project, %" "$(awk -v a="$p20" -v b="$p200" \
+        'BEGIN { print (b - a) / a * 100 }')" 10
+}
+
+# The game's 10,000 frames as one animation against the same frames in 1000
+# animations of 10.
+section_single() {
+    echo "one animation of 10,000 frames against 1000 animations of 10"
+    times single "$quenfrel build -q -o single.uop --manifest single.json" \
+        single-10 "$quenfrel build -q -o single.uop --manifest single-10.json"
+    for run in single single-10; do show "$run"; done
+    ratio "time, one animation / 10-frame animations" \
+        "$(divide "$(field single mean)" "$(field single-10 mean)")" 1.1
+    local one ten
+    one=$(peak build -q -o peak.uop --manifest single.json)
+    ten=$(peak build -q -o peak.uop --manifest single-10.json)
+    echo "    peak memory: one animation $one kB; 10-frame animations $ten kB"
+    ratio "peak memory, one animation / 10-frame animations" "$(divide "$one" "$ten")" 1.5
+}
+
+# Twenty frames of 2000 x 2000: peak memory against the decoded frames that
+# the threads may hold (4 bytes a pixel).
+section_big() {
+    echo "20 frames of 2000 x 2000, 24 bits, $threads threads"
+    local kb frame=$((2000 * 2000 * 4 / 1024))
+    kb=$(peak build -q --threads "$threads" -o peak.uop --manifest big.json)
+    echo "    peak memory $kb kB; one decoded frame $frame kB"
+    ratio "peak memory / ((threads + 2) x the largest decoded frame)" \
+        "$(divide "$kb" $(((threads + 2) * frame)))" 1
+}
+
+# The encoder against the plain read-pixel-write-byte loop, in one Google
+# Benchmark run: the ratio of their pixels a second, for each kind of frame.
+section_encoder() {
+    echo "encoder against the plain loop (Google Benchmark, one run)"
+    "$bench" --benchmark_filter='^(PlainLoop|Encode)/' --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true --benchmark_format=json >timings/encoder.json 2>/dev/null
+    python3 - timings/encoder.json <<'PY' | while read -r label value; do ratio "$label" "$value" 6; done
+import json, sys
+rates = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        rates[b["run_name"]] = (b["items_per_second"], b.get("label", ""))
+for name, (rate, label) in rates.items():
+    if name.startswith("Encode/"):
+        plain = rates["PlainLoop/" + name.split("/")[1]][0]
+        print(f"encoder/plain_loop,{label} {plain / rate:.3f}")
 PY
+}
 
 # The window's EncodeFrame under Wine (device contexts, bulk read) against the
-# core's native encoding of the same files; goal: at most 2 x per pixel.
-if ! command -v wine >/dev/null || ! command -v xvfb-run >/dev/null ||
-    ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-    echo "  window encoding under Wine: skipped (needs wine, xvfb-run and g++-mingw-w64-x86-64)"
-    exit 0
-fi
-cmake -S "$root" -B "$windows_build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF >/dev/null
-cmake --build "$windows_build" -j"$jobs" --target quenfrel_window_bench >/dev/null
-"$core_time" "${files[@]}" >core.txt
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    . "$1/scripts/wine-prefix.sh"
-    new_wine_prefix >/dev/null
-    wine "$2" "${@:3}"
-    result=$?
-    drop_wine_prefix
-    exit $result' _ "$root" "$windows_build/bench/quenfrel_window_bench.exe" "${files[@]}" \
-    >window.txt 2>&1 || { cat window.txt; exit 1; }
-sed -n '/ns\/pixel/s/^/  /p' core.txt window.txt
-awk 'FILENAME == "core.txt" && /^core EncodeFramePixels/ {core = $3} /^window EncodeFrame/ {window = $3}
-     END {ratio = window / core
-          printf "  %-44s %6.2f  (goal <= 2: %s)\n", "window EncodeFrame under Wine / core natively",
-                 ratio, ratio <= 2 ? "met" : "MISSED"}' core.txt window.txt
+# core's native encoding of the same files; goal: at most 2 x per pixel. Needs
+# Wine, xvfb-run and the mingw-w64 cross compiler.
+section_window() {
+    if ! command -v wine >/dev/null || ! command -v xvfb-run >/dev/null ||
+        ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+        echo "window encoding under Wine: skipped (needs wine, xvfb-run and g++-mingw-w64-x86-64)"
+        return
+    fi
+    echo "window encoding under Wine"
+    local files=(anim200/*.bmp)
+    cmake -S "$root" -B "$windows_build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF >/dev/null
+    cmake --build "$windows_build" -j"$jobs" --target quenfrel_window_bench >/dev/null
+    "$core_time" "${files[@]}" >core.txt
+    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+        . "$1/scripts/wine-prefix.sh"
+        new_wine_prefix >/dev/null
+        wine "$2" "${@:3}"
+        result=$?
+        drop_wine_prefix
+        exit $result' _ "$root" "$windows_build/bench/quenfrel_window_bench.exe" "${files[@]}" \
+        >window.txt 2>&1 || { cat window.txt; exit 1; }
+    sed -n '/ns\/pixel/s/^/    /p' core.txt window.txt
+    ratio "window EncodeFrame under Wine / core natively" "$(awk '
+        FILENAME == "core.txt" && /^core EncodeFramePixels/ {core = $3}
+        /^window EncodeFrame/ {window = $3}
+        END {print window / core}' core.txt window.txt)" 2
+}
+
+sections=(game anim200 single big encoder window)
+[ $# -gt 0 ] && sections=("$@")
+echo "cores: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+rm -rf timings all-times.json
+mkdir timings
+for section in "${sections[@]}"; do "section_$section"; done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,112 +1,192 @@
 #include "bmp/BmpDecoder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <new>
 #include <system_error>
 
 #include "bmp/BmpHeader.h"
-#include "bmp/ByteReader.h"
 #include "bmp/ColorTable.h"
 #include "bmp/RleDecoder.h"
 #include "bmp/RowFormats.h"
+#include "bmp/StreamReader.h"
+#include "model/Color.h"
 
 namespace quenfrel::bmp {
 namespace {
 
-// One decode walks these states in order; any step may end it in kFailed.
-enum class DecodeState { kHeader, kPalette, kPixels, kDone, kFailed };
+bool Opaque(std::uint32_t color) {
+    return !IsTransparent(ColorToRgb555(color));
+}
 
-class DecodingContext {
+std::uint64_t CountOpaque(const std::uint32_t* colors, std::size_t count) {
+    std::uint64_t opaque = 0;
+    for (std::size_t i = 0; i < count; ++i) opaque += Opaque(colors[i]) ? 1 : 0;
+    return opaque;
+}
+
+// Counts the opaque pixels of a stored row of palette indexes a byte at a time,
+// without decoding it: rows outside the window are only counted.
+class IndexedRowCounter {
 public:
-    explicit DecodingContext(std::span<const std::uint8_t> file) : file_(file) {}
+    IndexedRowCounter(const BmpHeader& header, const ColorTable& palette)
+        : bits_(header.bitCount), width_(header.width) {
+        if (!Applies()) return;
+        for (std::size_t i = 0; i < palette.size(); ++i) opaqueIndex_[i] = Opaque(palette[i]);
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            for (int k = 0; k < PerByte(); ++k) byteOpaque_[byte] += opaqueIndex_[IndexIn(byte, k)];
+        }
+    }
 
-    DecodeResult Run() {
-        while (state_ != DecodeState::kDone && state_ != DecodeState::kFailed) Step();
-        DecodeResult result;
-        if (state_ == DecodeState::kFailed)
-            result.error = error_;
-        else
-            result.image = std::move(image_);
+    bool Applies() const { return bits_ <= 8; }
+
+    std::uint64_t Count(const std::uint8_t* row) const {
+        const std::int32_t full = width_ / PerByte();
+        std::uint64_t opaque = 0;
+        for (std::int32_t i = 0; i < full; ++i) opaque += byteOpaque_[row[i]];
+        for (int k = 0; k < width_ % PerByte(); ++k) opaque += opaqueIndex_[IndexIn(row[full], k)];
+        return opaque;
+    }
+
+private:
+    int PerByte() const { return 8 / bits_; }
+    // The index of pixel k of a byte, the first pixel in the top bits.
+    unsigned IndexIn(unsigned byte, int k) const {
+        return byte >> (8 - bits_ * (k + 1)) & ((1u << bits_) - 1);
+    }
+
+    int bits_;
+    std::int32_t width_;
+    std::array<std::uint8_t, 256> opaqueIndex_{};
+    std::array<std::uint8_t, 256> byteOpaque_{};
+};
+
+PixelWindow CutToPicture(PixelWindow window, std::int32_t width, std::int32_t height) {
+    const std::int64_t left = std::clamp<std::int64_t>(window.left, 0, width);
+    const std::int64_t top = std::clamp<std::int64_t>(window.top, 0, height);
+    const std::int64_t right = std::clamp<std::int64_t>(
+        std::int64_t{window.left} + std::max(window.width, 0), left, width);
+    const std::int64_t bottom = std::clamp<std::int64_t>(
+        std::int64_t{window.top} + std::max(window.height, 0), top, height);
+    if (right == left || bottom == top) return {};
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+}
+
+// One decode walks these steps in order; any of them may end it with an error.
+class Decoding {
+public:
+    Decoding(ByteSource& file, const WindowChoice& choose)
+        : file_(file), reader_(file), choose_(choose) {}
+
+    WindowResult Run() {
+        WindowResult result;
+        result.error = ReadHeaders();
+        if (result.error.empty()) result.error = AllocateWindow();
+        if (result.error.empty()) result.error = ReadPixels();
+        if (result.error.empty()) result.error = file_.Error();
+        if (result.error.empty()) result.picture = std::move(picture_);
         return result;
     }
 
 private:
-    void Step() {
-        switch (state_) {
-            case DecodeState::kHeader:
-                if (std::string error = ParseHeader(file_, header_); !error.empty())
-                    Fail(std::move(error));
-                else
-                    state_ = DecodeState::kPalette;
-                break;
-            case DecodeState::kPalette:
-                palette_ = ReadColorTable(file_, header_);
-                state_ = DecodeState::kPixels;
-                break;
-            case DecodeState::kPixels:
-                state_ = DecodeState::kDone;
-                DecodePixels();
-                break;
-            case DecodeState::kDone:
-            case DecodeState::kFailed:
-                break;
-        }
+    std::string ReadHeaders() {
+        const std::span<const std::uint8_t> head = reader_.Peek(kHeadBytes);
+        if (std::string error = ParseHeader(head, file_.Size(), header_); !error.empty())
+            return error;
+        palette_ = ReadColorTable(head, header_);
+        return {};
     }
 
-    // ParseHeader has checked the dimensions and, for uncompressed pixels, that
-    // every row lies within the file, so the allocation is what the file holds.
-    void DecodePixels() {
-        image_.width = header_.width;
-        image_.height = header_.height;
-        std::size_t width = static_cast<std::size_t>(header_.width);
+    std::string AllocateWindow() {
+        picture_.width = header_.width;
+        picture_.height = header_.height;
+        picture_.window =
+            CutToPicture(choose_(header_.width, header_.height), header_.width, header_.height);
+        const PixelWindow& window = picture_.window;
+        picture_.held.width = window.width;
+        picture_.held.height = window.height;
         try {
-            image_.pixels.assign(width * static_cast<std::size_t>(header_.height), 0);
+            picture_.held.pixels.assign(
+                static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height),
+                0);
         } catch (const std::bad_alloc&) {
-            Fail("the picture is too large to hold in memory");
-            return;
+            return PictureMemory(window.width, window.height) + ", more than there is free";
         }
+        return {};
+    }
+
+    std::string ReadPixels() {
+        reader_.Skip(header_.pixelOffset);
+        if (reader_.Failed()) return "the file's pixel data lies past the end of the file";
         if (IsRle(header_.compression)) {
-            DecodeRle(file_, header_, palette_, image_.pixels);
-            return;
+            DecodeRle(reader_, header_, palette_, picture_);
+            return {};
         }
+        return ReadRows();
+    }
+
+    // ParseHeader has checked that every row lies within the file.
+    std::string ReadRows() {
         RowContext context;
         RowDecoder decodeRow = SelectRowDecoder(header_, palette_, context);
-        if (!decodeRow) {  // ParseHeader lets no other bit count through
-            Fail("the file has an unsupported number of bits per pixel");
-            return;
-        }
-        ByteReader reader(file_, header_.pixelOffset);
+        if (!decodeRow)  // ParseHeader lets no other bit count through
+            return "the file has an unsupported number of bits per pixel";
+        const IndexedRowCounter indexed(header_, palette_);
+        const PixelWindow& window = picture_.window;
+        const auto width = static_cast<std::size_t>(header_.width);
+        std::vector<std::uint32_t> colors(width);
         for (std::int32_t stored = 0; stored < header_.height; ++stored) {
             // The last row may lack its padding.
-            auto row = reader.Take(std::min(header_.stride, reader.Remaining()));
-            if (row.size() < header_.rowBytes) {
-                Fail("the file's pixel data runs past the end of the file");
-                return;
+            const std::span<const std::uint8_t> row = reader_.TakeUpTo(header_.stride);
+            if (row.size() < header_.rowBytes)
+                return "the file's pixel data runs past the end of the file";
+            const std::int32_t y = header_.topDown ? stored : header_.height - 1 - stored;
+            if (y < window.top || y >= window.top + window.height) {
+                if (indexed.Applies()) {
+                    picture_.opaqueOutside += indexed.Count(row.data());
+                } else {
+                    decodeRow(row.data(), header_.width, context, colors.data());
+                    picture_.opaqueOutside += CountOpaque(colors.data(), width);
+                }
+                continue;
             }
-            std::int32_t y = header_.topDown ? stored : header_.height - 1 - stored;
-            decodeRow(row.data(), header_.width, context,
-                      image_.pixels.data() + std::size_t(y) * width);
+            decodeRow(row.data(), header_.width, context, colors.data());
+            const auto left = static_cast<std::size_t>(window.left);
+            const auto kept = static_cast<std::size_t>(window.width);
+            std::copy_n(colors.data() + left, kept,
+                        picture_.held.pixels.data() + std::size_t(y - window.top) * kept);
+            picture_.opaqueOutside += CountOpaque(colors.data(), left) +
+                                      CountOpaque(colors.data() + left + kept, width - left - kept);
         }
+        return {};
     }
 
-    void Fail(std::string error) {
-        error_ = std::move(error);
-        state_ = DecodeState::kFailed;
-    }
-
-    std::span<const std::uint8_t> file_;
-    DecodeState state_ = DecodeState::kHeader;
-    std::string error_;
+    ByteSource& file_;
+    StreamReader reader_;
+    const WindowChoice& choose_;
     BmpHeader header_;
     ColorTable palette_{};
-    Image image_;
+    WindowedPicture picture_;
 };
 
 }  // namespace
 
+WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose) {
+    return Decoding(file, choose).Run();
+}
+
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {
-    return DecodingContext(file).Run();
+    MemorySource source(file);
+    WindowResult read = DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
+        return PixelWindow{0, 0, width, height};
+    });
+    DecodeResult result;
+    result.error = std::move(read.error);
+    if (result.ok()) result.image = std::move(read.picture.held);
+    return result;
 }
 
 DecodeResult LoadBmpFile(const std::filesystem::path& path) {
@@ -125,6 +205,18 @@ DecodeResult LoadBmpFile(const std::filesystem::path& path) {
         return result;
     }
     return DecodeBmp(bytes);
+}
+
+std::string PictureMemory(std::int64_t width, std::int64_t height) {
+    const double bytes = static_cast<double>(width) * static_cast<double>(height) * 4;
+    char amount[32];
+    if (bytes >= 1024.0 * 1024 * 1024)
+        std::snprintf(amount, sizeof amount, "%.1f GB", bytes / (1024.0 * 1024 * 1024));
+    else if (bytes >= 1024.0 * 1024)
+        std::snprintf(amount, sizeof amount, "%.1f MB", bytes / (1024.0 * 1024));
+    else
+        std::snprintf(amount, sizeof amount, "%.0f KB", bytes / 1024 + 0.5);
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels need " + amount;
 }
 
 }  // namespace quenfrel::bmp

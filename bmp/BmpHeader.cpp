@@ -141,7 +141,7 @@ std::string ReadMasks(std::span<const std::uint8_t> file, std::uint32_t headerSi
 }
 
 // How many palette entries the file holds; checks they lie within the file.
-std::string LocatePalette(std::span<const std::uint8_t> file, std::uint32_t colorsUsed,
+std::string LocatePalette(std::uint64_t fileSize, std::uint32_t colorsUsed,
                           std::uint32_t pixelOffset, BmpHeader& header) {
     header.paletteEntries = 0;
     if (header.bitCount > 8) return {};  // a palette of direct colours is only a hint
@@ -154,39 +154,28 @@ std::string LocatePalette(std::span<const std::uint8_t> file, std::uint32_t colo
         header.paletteEntries = static_cast<std::uint32_t>(std::min<std::size_t>(room, full));
     }
     if (header.paletteOffset + std::size_t{header.paletteEntries} * header.paletteEntrySize >
-        file.size())
+        fileSize)
         return "the file's palette runs past the end of the file";
     return {};
 }
 
 // Where the pixels start; checks that uncompressed rows lie within the file.
-std::string LocatePixels(std::span<const std::uint8_t> file, std::uint32_t pixelOffset,
-                         BmpHeader& header) {
+// RLE data is read as far as it goes: it may place few pixels in a large
+// picture, and only the part of the picture that is kept takes memory.
+std::string LocatePixels(std::uint64_t fileSize, std::uint32_t pixelOffset, BmpHeader& header) {
     header.pixelOffset =
         pixelOffset != 0 ? pixelOffset
                          : header.paletteOffset + header.paletteEntries * header.paletteEntrySize;
-    if (header.pixelOffset >= file.size())
+    if (header.pixelOffset >= fileSize)
         return "the file's pixel data lies past the end of the file";
     const std::uint64_t rowBits = std::uint64_t(header.width) * header.bitCount;
     header.stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
     header.rowBytes = static_cast<std::size_t>((rowBits + 7) / 8);
-    if (IsRle(header.compression)) {
-        // The runs are read as far as they go, but the picture is allocated whole.
-        // A stream with less than a byte per 1024 pixels (beyond a small
-        // picture's worth) claims a size it does not hold: two bytes end a row,
-        // and no frame places pixels farther than 512 from its center anyway.
-        const std::uint64_t pixels = std::uint64_t(header.width) * header.height;
-        const std::uint64_t present = file.size() - header.pixelOffset;
-        if (pixels > present * 1024 + 65536)
-            return "the file's RLE data (" + std::to_string(present) +
-                   " bytes) is too short for a picture of " + std::to_string(header.width) + " x " +
-                   std::to_string(header.height) + " pixels";
-        return {};
-    }
+    if (IsRle(header.compression)) return {};
     // The last row needs its pixels only, not its padding.
     const std::uint64_t needed =
         std::uint64_t(header.stride) * (header.height - 1) + header.rowBytes;
-    const std::size_t present = file.size() - header.pixelOffset;
+    const std::uint64_t present = fileSize - header.pixelOffset;
     if (needed > present)
         return "the file's pixel data runs past the end of the file (" + std::to_string(needed) +
                " bytes needed, " + std::to_string(present) + " present)";
@@ -195,7 +184,8 @@ std::string LocatePixels(std::span<const std::uint8_t> file, std::uint32_t pixel
 
 }  // namespace
 
-std::string ParseHeader(std::span<const std::uint8_t> file, BmpHeader& header) {
+std::string ParseHeader(std::span<const std::uint8_t> file, std::uint64_t fileSize,
+                        BmpHeader& header) {
     ByteReader reader(file);
     std::uint16_t signature = reader.U16();
     if (reader.Failed() || signature != 0x4D42)  // "BM"
@@ -215,9 +205,10 @@ std::string ParseHeader(std::span<const std::uint8_t> file, BmpHeader& header) {
     if (std::string error = ReadBitmapFields(reader, header, colorsUsed); !error.empty())
         return error;
     if (std::string error = ReadMasks(file, headerSize, header); !error.empty()) return error;
-    if (std::string error = LocatePalette(file, colorsUsed, pixelOffset, header); !error.empty())
+    if (std::string error = LocatePalette(fileSize, colorsUsed, pixelOffset, header);
+        !error.empty())
         return error;
-    return LocatePixels(file, pixelOffset, header);
+    return LocatePixels(fileSize, pixelOffset, header);
 }
 
 }  // namespace quenfrel::bmp

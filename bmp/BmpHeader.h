@@ -80,7 +80,13 @@ struct BmpHeader {
 // The largest width or height a frame can have (its fields are 16-bit).
 inline constexpr std::int32_t kMaxDimension = 32767;
 
-// Reads and checks the headers; returns an empty string, or why the file is refused.
-std::string ParseHeader(std::span<const std::uint8_t> file, BmpHeader& header);
+// The file's first bytes that hold every header, its colour masks and its palette.
+inline constexpr std::size_t kHeadBytes = 2048;
+
+// Reads and checks the headers from the file's first bytes (`head`, at most
+// kHeadBytes of them) against the file's whole size; returns an empty string, or
+// why the file is refused.
+std::string ParseHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                        BmpHeader& header);
 
 }  // namespace quenfrel::bmp

@@ -1,21 +1,61 @@
 #include "bmp/RleDecoder.h"
 
-#include "bmp/ByteReader.h"
+#include <algorithm>
+#include <array>
+
+#include "model/Color.h"
 
 namespace quenfrel::bmp {
 namespace {
 
+// How many of the integers in [from, to) are even; from >= 0.
+std::int64_t Evens(std::int64_t from, std::int64_t to) {
+    return to <= from ? 0 : (to + 1) / 2 - (from + 1) / 2;
+}
+
 // The painter keeps the position; rows are counted from the bottom as stored.
 class RlePainter {
 public:
-    RlePainter(const BmpHeader& header, const ColorTable& palette, std::span<std::uint32_t> pixels)
-        : width_(header.width), height_(header.height), palette_(palette), pixels_(pixels) {}
+    RlePainter(const BmpHeader& header, const ColorTable& palette, WindowedPicture& picture)
+        : width_(header.width),
+          height_(header.height),
+          left_(picture.window.left),
+          right_(picture.window.left + picture.window.width),
+          top_(picture.window.top),
+          bottom_(picture.window.top + picture.window.height),
+          palette_(palette),
+          picture_(picture) {
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            opaque_[i] = !IsTransparent(ColorToRgb555(palette[i])) ? 1 : 0;
+    }
 
     bool Finished() const { return line_ >= height_; }
-    void Put(unsigned index) {
-        if (x_ < width_ && line_ < height_)
-            pixels_[std::size_t(height_ - 1 - line_) * width_ + x_] = palette_[index & 0xFF];
-        ++x_;
+
+    // `count` pixels from here, alternating the indexes `even` and `odd`.
+    void Run(unsigned count, unsigned even, unsigned odd) {
+        const std::int64_t start = x_;
+        x_ += count;
+        if (line_ >= height_ || start >= width_) return;
+        const std::int64_t end = std::min<std::int64_t>(x_, width_);
+        const std::int64_t y = height_ - 1 - line_;
+        std::int64_t inFrom = end, inTo = end;  // the part in the window
+        if (y >= top_ && y < bottom_) {
+            inFrom = std::clamp(start, left_, right_);
+            inTo = std::clamp(end, left_, right_);
+            if (inFrom < inTo) {
+                std::uint32_t* row = picture_.held.pixels.data() +
+                                     static_cast<std::size_t>(y - top_) * (right_ - left_) - left_;
+                for (std::int64_t x = inFrom; x < inTo; ++x)
+                    row[x] = palette_[((x - start) % 2 == 0 ? even : odd) & 0xFF];
+            } else {
+                inFrom = inTo = end;
+            }
+        }
+        // Outside the window: [start, inFrom) and [inTo, end), counted by parity.
+        std::int64_t evens = Evens(0, inFrom - start) + Evens(inTo - start, end - start);
+        std::int64_t all = (inFrom - start) + (end - inTo);
+        picture_.opaqueOutside += static_cast<std::uint64_t>(evens * opaque_[even & 0xFF] +
+                                                             (all - evens) * opaque_[odd & 0xFF]);
     }
     void EndLine() {
         x_ = 0;
@@ -29,26 +69,29 @@ public:
 private:
     std::int64_t width_;
     std::int64_t height_;
+    std::int64_t left_, right_, top_, bottom_;
     const ColorTable& palette_;
-    std::span<std::uint32_t> pixels_;
+    WindowedPicture& picture_;
+    std::array<std::int64_t, 256> opaque_{};
     std::int64_t x_ = 0;
     std::int64_t line_ = 0;
 };
 
 }  // namespace
 
-void DecodeRle(std::span<const std::uint8_t> file, const BmpHeader& header,
-               const ColorTable& palette, std::span<std::uint32_t> pixels) {
+void DecodeRle(StreamReader& reader, const BmpHeader& header, const ColorTable& palette,
+               WindowedPicture& picture) {
     const bool four = header.compression == Compression::kRle4;
-    RlePainter painter(header, palette, pixels);
-    ByteReader reader(file, header.pixelOffset);
+    RlePainter painter(header, palette, picture);
     // Every step consumes at least two bytes, so the loop ends with the file.
     while (!painter.Finished() && reader.Has(2)) {
         unsigned count = reader.U8();
         unsigned value = reader.U8();
         if (count > 0) {  // a run of one index (RLE4: two alternating indexes)
-            for (unsigned i = 0; i < count; ++i)
-                painter.Put(four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
+            if (four)
+                painter.Run(count, value >> 4, value & 0xF);
+            else
+                painter.Run(count, value, value);
             continue;
         }
         switch (value) {
@@ -68,9 +111,12 @@ void DecodeRle(std::span<const std::uint8_t> file, const BmpHeader& header,
                 std::size_t bytes = four ? (value + 1) / 2 : value;
                 auto literal = reader.Take(bytes);
                 if (reader.Failed()) return;
-                for (unsigned i = 0; i < value; ++i)
-                    painter.Put(four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0xF)
-                                     : literal[i]);
+                for (unsigned i = 0; i < value; ++i) {
+                    const unsigned index =
+                        four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0xF)
+                             : literal[i];
+                    painter.Run(1, index, index);
+                }
                 if (bytes % 2 == 1) reader.Skip(1);
                 break;
             }

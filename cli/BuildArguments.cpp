@@ -12,6 +12,8 @@ constexpr std::string_view kOutput = "-o";
 constexpr std::string_view kAnim = "--anim";
 constexpr std::string_view kCenter = "--center";
 constexpr std::string_view kManifest = "--manifest";
+constexpr std::string_view kThreads = "--threads";
+constexpr unsigned kMaxThreads = 64;
 constexpr std::string_view kEndOfOptions = "--";
 
 bool IsHelp(std::string_view arg) {
@@ -25,7 +27,7 @@ bool IsQuiet(std::string_view arg) {
 // An option name where a value should be is taken for a forgotten value.
 bool IsOptionName(std::string_view arg) {
     return arg == kOutput || arg == kAnim || arg == kCenter || arg == kManifest ||
-           arg == kEndOfOptions || IsHelp(arg) || IsQuiet(arg);
+           arg == kThreads || arg == kEndOfOptions || IsHelp(arg) || IsQuiet(arg);
 }
 
 class Parser {
@@ -55,6 +57,8 @@ public:
                 if (const std::string* value = Value(arg, "X,Y")) SetCenter(*value);
             } else if (arg == kManifest) {
                 if (const std::string* value = Value(arg, "FILE.json")) SetManifest(*value);
+            } else if (arg == kThreads) {
+                if (const std::string* value = Value(arg, "N")) SetThreads(*value);
             } else if (IsQuiet(arg)) {
                 result_.arguments.quiet = true;
             } else if (arg.size() > 1 && arg.front() == '-') {
@@ -101,6 +105,19 @@ private:
             Fail("--manifest needs a value (FILE.json)");
         } else {
             result_.arguments.manifest = path;
+        }
+    }
+
+    void SetThreads(const std::string& value) {
+        std::string reason;
+        const auto threads = ParseInt32(value, reason);
+        if (!threads) {
+            Fail(std::string(kThreads) + " " + value + ": the number of threads " + reason);
+        } else if (*threads < 1 || *threads > static_cast<std::int32_t>(kMaxThreads)) {
+            Fail(std::string(kThreads) + " " + value + ": the number of threads is 1 to " +
+                 std::to_string(kMaxThreads));
+        } else {
+            result_.arguments.threads = static_cast<unsigned>(*threads);
         }
     }
 

@@ -32,7 +32,8 @@ struct AnimationArgument {
 
 struct BuildArguments {
     bool help = false;
-    bool quiet = false;  // no progress and no warnings; errors are still told
+    bool quiet = false;    // no progress and no warnings; errors are still told
+    unsigned threads = 0;  // decoding and encoding threads; 0: one a core, at most 8
     std::string output;
     std::string manifest;  // lists the animations instead of --anim when given
     std::vector<AnimationArgument> animations;

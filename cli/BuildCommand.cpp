@@ -50,6 +50,9 @@ white and black pixels (and those close to them) are transparent.
   --manifest FILE.json
                       reads the animations, their frames and centers from a
                       JSON file instead of --anim (see the README)
+  --threads N         decodes and encodes on N threads (1 to 64); by
+                      default one a core, at most 8. The patch is the same
+                      for any number
   -q, --quiet         leaves out the progress line and the warnings; errors
                       are still shown
   -h, --help          shows this text
@@ -120,7 +123,8 @@ void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std:
         for (const auto& part : built.entry) sink.Write(part.data(), part.size());
         WriteSummary(summary, arguments.animations[index], built.palette);
     };
-    BuildAnimations(arguments.animations, DefaultBuildThreads(), kPrefix, write, framesDone);
+    const unsigned threads = arguments.threads ? arguments.threads : DefaultBuildThreads();
+    BuildAnimations(arguments.animations, threads, kPrefix, write, framesDone);
 }
 
 }  // namespace

@@ -1,25 +1,63 @@
 #include "cli/InputFiles.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <utility>
 
 #include "cli/Platform.h"
 #include "cli/Utf8Path.h"
 
 namespace quenfrel::cli {
 
-std::string ProblemReadingFile(const std::string& path, std::string_view kind) {
-    const std::filesystem::path name = PathFromUtf8(path);
-    std::error_code ec;
-    const auto status = std::filesystem::status(name, ec);
-    if (!std::filesystem::exists(status)) return "no such file";
-    if (std::filesystem::is_directory(status)) return "is a folder, not " + std::string(kind);
-    std::FILE* file = platform::OpenFile(name, "rb");
-    if (!file) return std::string("cannot be read: ") + std::strerror(errno);
-    std::fclose(file);
+OpenedInput::~OpenedInput() {
+    if (file_) std::fclose(file_);
+}
+
+OpenedInput::OpenedInput(OpenedInput&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), size_(other.size_) {}
+
+OpenedInput& OpenedInput::operator=(OpenedInput&& other) noexcept {
+    if (this != &other) {
+        if (file_) std::fclose(file_);
+        file_ = std::exchange(other.file_, nullptr);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::string& problem) {
+    const platform::InputFile input = platform::OpenInput(PathFromUtf8(path));
+    const std::string onlyFiles = ", not " + std::string(kind) + " (only regular files are read)";
+    switch (input.kind) {
+        case platform::InputKind::kRegularFile:
+            if (input.file) return OpenedInput(input.file, input.size);
+            problem = "cannot be read: " + platform::Describe(input.error);
+            return {};
+        case platform::InputKind::kMissing:
+            problem = "no such file";
+            return {};
+        case platform::InputKind::kNoAccess:
+            problem = "permission denied";
+            return {};
+        case platform::InputKind::kFolder:
+            problem = "is a folder, not " + std::string(kind);
+            return {};
+        case platform::InputKind::kPipe:
+            problem = "is a pipe" + onlyFiles;
+            return {};
+        case platform::InputKind::kDevice:
+            problem = "is a device" + onlyFiles;
+            return {};
+        case platform::InputKind::kOther:
+            break;
+    }
+    problem = input.error.code != 0 ? "cannot be read: " + platform::Describe(input.error)
+                                    : "is not a regular file (only regular files are read)";
     return {};
+}
+
+std::string ProblemReadingFile(const std::string& path, std::string_view kind) {
+    std::string problem;
+    OpenInputFile(path, kind, problem);
+    return problem;
 }
 
 }  // namespace quenfrel::cli

@@ -1,15 +1,38 @@
-// Checks on a file the build reads before reading it, so that a mistyped name
-// is reported at once and plainly.
+// The files a build reads (frames, manifests): regular files only, opened so
+// that nothing can make the build wait, with a plain sentence when one can't be
+// read.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace quenfrel::cli {
 
-// Why the file can't be read, or nothing when it can. `kind` names what the
-// file should be, for a folder in its place ("a .bmp file", "a manifest").
-// `path` is UTF-8.
+// An input open for reading; closed on destruction.
+class OpenedInput {
+public:
+    OpenedInput() = default;
+    OpenedInput(std::FILE* file, std::uint64_t size) : file_(file), size_(size) {}
+    ~OpenedInput();
+    OpenedInput(OpenedInput&& other) noexcept;
+    OpenedInput& operator=(OpenedInput&& other) noexcept;
+
+    bool IsOpen() const { return file_ != nullptr; }
+    std::FILE* File() const { return file_; }
+    std::uint64_t Size() const { return size_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
+// Opens the file at `path` (UTF-8); when it can't, says why in `problem`.
+// `kind` names what the file should be ("a .bmp file", "a manifest").
+OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::string& problem);
+
+// Why the file can't be read, or nothing when it can.
 std::string ProblemReadingFile(const std::string& path, std::string_view kind);
 
 }  // namespace quenfrel::cli

@@ -17,6 +17,7 @@
 #include "cli/Utf8Path.h"
 #include "model/Color.h"
 #include "model/FrameEncoder.h"
+#include "model/Messages.h"
 #include "model/PaletteIndex.h"
 #include "model/RunHeader.h"
 #include "model/TwoStepEncoding.h"
@@ -32,17 +33,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-DecodedFrame Decode(const FrameArgument& argument, std::string& error) {
-    bmp::DecodeResult result = bmp::LoadBmpFile(PathFromUtf8(argument.path));
-    if (!result.ok()) {
-        error = argument.path + ": " + result.error;
-    } else if (result.image.width > INT16_MAX || result.image.height > INT16_MAX) {
-        error = argument.path + ": the picture is larger than 32767 pixels";
-    }
-    if (!error.empty()) return {};
-    return DecodedFrame{argument.path, std::move(result.image)};
-}
-
 // A frame decoded and encoded as far as it goes without its animation's palette.
 struct PreparedFrame {
     FrameInfo frame;
@@ -57,6 +47,7 @@ struct PreparedFrame {
 
 // Pixels of an encoded frame whose colour found no slot: those that took slot
 // 0's colour in its place. Nothing is lost while a slot is free.
+// `frame` is the frame's window, whose pixels `image` holds.
 std::size_t PixelsWithoutSlot(const FrameInfo& frame, const Palette& palette,
                               const bmp::Image& image) {
     if (palette.back() == 0) return 0;
@@ -226,37 +217,38 @@ private:
     PreparedFrame Prepare(const FrameArgument& argument, PaletteIndex* index,
                           const Palette* palette) {
         PreparedFrame prepared;
-        DecodedFrame decoded = Decode(argument, prepared.error);
+        DecodedFrame decoded = DecodeFrame(argument, prepared.error);
         if (!prepared.error.empty()) return prepared;
+        const bmp::WindowedPicture& picture = decoded.picture;
         FrameInfo& frame = prepared.frame;
-        frame.hBitmap = &decoded;
-        frame.width = static_cast<std::int16_t>(decoded.image.width);
-        frame.height = static_cast<std::int16_t>(decoded.image.height);
-        SetDefaultCenter(frame);
-        if (argument.center) {
-            frame.centerX = argument.center->x;
-            frame.centerY = argument.center->y;
-        }
+        frame = FrameOfPicture(picture.width, picture.height, argument.center);
+        // Only the window can reach the patch: it is encoded as a frame of its own
+        // with the same center, which gives the frame's runs.
+        FrameInfo window = WindowFrame(frame, picture.window);
+        window.hBitmap = &decoded;
         std::ostringstream messages;
         Reports reports(prefix_, messages);
         reports.SetFrame(&argument.path);
         DecodedFrameAccess access;
         std::string error;
-        if (std::unique_ptr<PixelReader> reader = access.Open(frame, error)) {
+        if (std::unique_ptr<PixelReader> reader = access.Open(window, error)) {
             if (index) {
-                EncodeFramePixels(frame, *index, *reader, reports);
-                prepared.lost = PixelsWithoutSlot(frame, *palette, decoded.image);
+                EncodeFramePixels(window, *index, *reader, reports);
+                prepared.lost = PixelsWithoutSlot(window, *palette, picture.held);
+            } else {
+                EncodeFrameRuns(window, *reader, reports, prepared.colours);
+            }
+            frame.runs = std::move(window.runs);
+            if (picture.opaqueOutside > 0) reports.Report(kMsgFrameOutOfReach);
+            if (index) {
                 prepared.record = SerializeFrameRecord(frame);
                 frame.runs.reset();
-            } else {
-                EncodeFrameRuns(frame, *reader, reports, prepared.colours);
             }
         } else {  // written as an empty frame, as EncodeFrame does
             reports.Report(error);
             frame.runs = std::make_unique<RunNode>();
         }
         prepared.assigned = index != nullptr;
-        frame.hBitmap = nullptr;
         prepared.messages = messages.str();
         return prepared;
     }

@@ -35,6 +35,19 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 struct SystemError {
     int code = 0;
 };
+
+// What a name given as an input (a frame, a manifest) turned out to be.
+enum class InputKind { kRegularFile, kMissing, kNoAccess, kFolder, kPipe, kDevice, kOther };
+struct InputFile {
+    InputKind kind = InputKind::kMissing;
+    std::FILE* file = nullptr;  // open for reading, for a regular file the system let us open
+    std::uint64_t size = 0;
+    SystemError error;  // why a regular file could not be opened; or why it could not be looked at
+};
+// Opens a regular file for reading. Never waits: a named pipe or a device is
+// told by its kind and not read, even if it takes the name's place while it is
+// being opened. The caller closes `file`.
+InputFile OpenInput(const std::filesystem::path& path);
 WriteError::Cause CauseOf(SystemError error);
 std::string Describe(SystemError error);  // the system's own words, in UTF-8
 bool AlreadyExists(SystemError error);

@@ -27,6 +27,58 @@ std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+namespace {
+
+InputKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return InputKind::kRegularFile;
+    if (S_ISDIR(mode)) return InputKind::kFolder;
+    if (S_ISFIFO(mode) || S_ISSOCK(mode)) return InputKind::kPipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return InputKind::kDevice;
+    return InputKind::kOther;
+}
+
+InputKind KindOfFailure(int error) {
+    if (error == ENOENT || error == ENOTDIR) return InputKind::kMissing;
+    if (error == EACCES || error == EPERM) return InputKind::kNoAccess;
+    return InputKind::kOther;
+}
+
+}  // namespace
+
+InputFile OpenInput(const fs::path& path) {
+    InputFile input;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        input.error.code = errno;
+        input.kind = KindOfFailure(errno);
+        return input;
+    }
+    input.kind = KindOfMode(status.st_mode);
+    if (input.kind != InputKind::kRegularFile) return input;
+    // Without blocking: a pipe put in the file's place would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        input.error.code = errno;
+        input.kind = errno == EACCES || errno == EPERM ? InputKind::kNoAccess : InputKind::kOther;
+        return input;
+    }
+    if (::fstat(fd, &status) != 0 ||
+        (input.kind = KindOfMode(status.st_mode)) != InputKind::kRegularFile) {
+        ::close(fd);
+        return input;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    input.file = ::fdopen(fd, "rb");
+    if (!input.file) {
+        input.error.code = errno;
+        input.kind = InputKind::kOther;
+        ::close(fd);
+        return input;
+    }
+    input.size = static_cast<std::uint64_t>(status.st_size);
+    return input;
+}
+
 WriteError::Cause CauseOf(SystemError error) {
     switch (error.code) {
         case ENOSPC:

@@ -2,6 +2,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <atomic>
@@ -68,6 +69,65 @@ bool IsTerminal(std::FILE* file) {
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return _wfopen(path.c_str(), WideFromAscii(mode).c_str());
+}
+
+InputFile OpenInput(const fs::path& path) {
+    InputFile input;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        input.error.code = static_cast<int>(error);
+        input.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                         ? InputKind::kMissing
+                     : error == ERROR_ACCESS_DENIED ? InputKind::kNoAccess
+                                                    : InputKind::kOther;
+        return input;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        input.kind = InputKind::kFolder;
+        return input;
+    }
+    // Opened without waiting on anything, and looked at before it is read.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        input.error.code = static_cast<int>(error);
+        input.kind = error == ERROR_ACCESS_DENIED ? InputKind::kNoAccess : InputKind::kOther;
+        return input;
+    }
+    switch (GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+            input.kind = InputKind::kRegularFile;
+            break;
+        case FILE_TYPE_PIPE:
+            input.kind = InputKind::kPipe;
+            break;
+        case FILE_TYPE_CHAR:
+            input.kind = InputKind::kDevice;
+            break;
+        default:
+            input.kind = InputKind::kOther;
+            break;
+    }
+    LARGE_INTEGER size{};
+    if (input.kind != InputKind::kRegularFile || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        if (input.kind == InputKind::kRegularFile) input.kind = InputKind::kOther;
+        return input;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    input.file = fd < 0 ? nullptr : _fdopen(fd, "rb");
+    if (!input.file) {
+        if (fd < 0)
+            CloseHandle(handle);
+        else
+            _close(fd);
+        input.kind = InputKind::kOther;
+        return input;
+    }
+    input.size = static_cast<std::uint64_t>(size.QuadPart);
+    return input;
 }
 
 WriteError::Cause CauseOf(SystemError error) {

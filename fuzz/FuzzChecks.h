@@ -17,16 +17,26 @@
 namespace quenfrel::fuzz {
 
 // The decoder reads the file or refuses it with a reason; a picture it reads
-// has the size it says and fits a frame.
+// fits a frame, and it holds exactly the window asked for (around the middle,
+// as a frame's default center), cut to the picture.
 inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
-    const bmp::DecodeResult result = bmp::DecodeBmp(file);
-    const bmp::Image& image = result.image;
-    if (!result.ok()) return image.pixels.empty() ? "" : "a refused file came with pixels";
-    if (image.width <= 0 || image.height <= 0 || image.width > 32767 || image.height > 32767)
-        return "a picture of " + std::to_string(image.width) + " x " +
-               std::to_string(image.height) + " pixels was read";
-    if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
-        return "the pixels do not match the picture's size";
+    bmp::MemorySource source(file);
+    const bmp::WindowResult result =
+        bmp::DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
+            return bmp::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
+        });
+    const bmp::WindowedPicture& picture = result.picture;
+    if (!result.ok()) return picture.held.pixels.empty() ? "" : "a refused file came with pixels";
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > 32767 ||
+        picture.height > 32767)
+        return "a picture of " + std::to_string(picture.width) + " x " +
+               std::to_string(picture.height) + " pixels was read";
+    const bmp::PixelWindow& window = picture.window;
+    if (window.width > 1024 || window.height > 1024 || window.left < 0 || window.top < 0 ||
+        window.left + window.width > picture.width || window.top + window.height > picture.height)
+        return "the window lies outside the picture or is larger than asked";
+    if (picture.held.pixels.size() != static_cast<std::size_t>(window.width) * window.height)
+        return "the pixels do not match the window's size";
     return {};
 }
 

@@ -42,9 +42,9 @@ if [ ! -d "$seeds/manifest" ]; then
     printf '{"animations": []}' >"$seeds/manifest/empty.json"
     printf '{"animations": [{"name": "A", "block": -1, "frames": [{"file": "coin1.bmp"}]}]}' \
         >"$seeds/manifest/one.json"
-    find "$root/../shared/bmpsuite/g" "$root/../shared/bmpsuite/q" "$root/../shared/bmpsuite/b" \
+    find "$root/tests/data/bmpsuite/g" "$root/tests/data/bmpsuite/q" "$root/tests/data/bmpsuite/b" \
         -name '*.bmp' -exec cp {} "$seeds/bmp/" \;
-    frames=$(find "$root/../shared/bmpsuite/g" -name '*.bmp' | sort | head -12)
+    frames=$(find "$root/tests/data/bmpsuite/g" -name '*.bmp' | sort | head -12)
     n=0
     for frame in $frames; do
         n=$((n + 1))

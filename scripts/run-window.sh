@@ -5,15 +5,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_packages cmake g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest \
-    nlohmann-json3-dev libstb-dev
+install_packages cmake g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 fonts-wine \
+    googletest nlohmann-json3-dev libstb-dev
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target Quenfrel
+cmake --build --preset windows ${QUENFREL_JOBS:+-j"$QUENFREL_JOBS"} --target Quenfrel
 if [ -z "${DISPLAY:-}" ]; then
     # No display to show it on: show it in a virtual one and keep its pictures.
     echo "No display: showing Quenfrel.exe in a virtual display instead."
-    cmake --build --preset windows --target quenfrel_window_tests
+    cmake --build --preset windows ${QUENFREL_JOBS:+-j"$QUENFREL_JOBS"} --target quenfrel_window_tests
     scripts/screenshot-window.sh build/window-pictures
     exit 0
 fi
-WINEDEBUG=-all exec wine build/windows/ui/Quenfrel.exe
+# The project's own Wine prefix (or the one WINEPREFIX names), with Wine's fonts in it.
+. scripts/wine-prefix.sh
+export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Making a Wine prefix in $WINEPREFIX"
+    wine wineboot -i >/dev/null 2>&1 || true
+fi
+install_wine_fonts
+exec wine build/windows/ui/Quenfrel.exe

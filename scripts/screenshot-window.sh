@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_packages wine wine64 xvfb xauth x11-utils imagemagick
+install_packages wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
 out="$(realpath -m "${1:-docs}")"
 mkdir -p "$out"
 program=build/windows/ui/Quenfrel.exe

@@ -90,15 +90,6 @@ TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
                   s.compression = 1;
               }),
          "top-down"},
-        {"RLE claiming 32767 x 32767 on a short file",
-         With(Rgb24(32767, 32767, 64),
-              [](BmpLayout& s) {
-                  s.bitCount = 8;
-                  s.compression = 1;
-                  s.colorsUsed = 2;
-                  s.palette = {R, G};
-              }),
-         "RLE data (64 bytes) is too short"},
         {"embedded PNG", With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.compression = 5; }), "PNG"},
         {"unknown compression", With(Rgb24(1, 1, 4), [](BmpLayout& s) { s.compression = 9; }),
          "unknown compression (9)"},

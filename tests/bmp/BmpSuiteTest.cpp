@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "bmp/BmpDecoder.h"
+#include "model/Color.h"
 
 namespace quenfrel::bmp {
 namespace {
 
-const std::filesystem::path kSuite = std::filesystem::path(QUENFREL_SHARED_DIR) / "bmpsuite";
+const std::filesystem::path kSuite = std::filesystem::path(QUENFREL_TEST_DATA_DIR) / "bmpsuite";
 
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -154,6 +155,33 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     EXPECT_EQ(differ, 0u) << "first at (" << first % ref.width << ", " << first / ref.width
                           << "): got " << std::hex << result.image.pixels[first] << ", want "
                           << ref.pixels[first];
+
+    // Read from the file front to back as the command line reads a frame,
+    // keeping the middle of the picture: the same pixels there, and the opaque
+    // ones around it counted.
+    const std::filesystem::path path = kSuite / file.set / file.name;
+    std::FILE* opened = std::fopen(path.string().c_str(), "rb");
+    ASSERT_NE(opened, nullptr);
+    FileSource source(opened, std::filesystem::file_size(path));
+    const PixelWindow middle{ref.width / 4, ref.height / 3, (ref.width + 1) / 2,
+                             (ref.height + 1) / 2};
+    const WindowResult windowed =
+        DecodeBmpWindow(source, [&](std::int32_t, std::int32_t) { return middle; });
+    std::fclose(opened);
+    ASSERT_TRUE(windowed.ok()) << windowed.error;
+    std::vector<std::uint32_t> inside;
+    std::uint64_t opaqueOutside = 0;
+    for (std::int32_t y = 0; y < ref.height; ++y)
+        for (std::int32_t x = 0; x < ref.width; ++x) {
+            const std::uint32_t color = ref.pixels[std::size_t(y) * ref.width + x];
+            if (x >= middle.left && x < middle.left + middle.width && y >= middle.top &&
+                y < middle.top + middle.height)
+                inside.push_back(color);
+            else
+                opaqueOutside += IsTransparent(ColorToRgb555(color)) ? 0 : 1;
+        }
+    EXPECT_EQ(windowed.picture.held.pixels, inside);
+    EXPECT_EQ(windowed.picture.opaqueOutside, opaqueOutside);
 }
 
 // Every file of the suite has its line in the loader's list, so none is skipped.

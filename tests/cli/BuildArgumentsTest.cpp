@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "cli/BuildArguments.h"
 
 namespace quenfrel::cli {
@@ -73,6 +76,23 @@ TEST(BuildArguments, QuietAndManifestAnywhereAmongTheOptions) {
     EXPECT_EQ(Parse({"-o", "-q"}).error, "-o needs a value (OUT.uop)");
     EXPECT_EQ(Parse({"-o", "x.uop", "--manifest", "--quiet"}).error,
               "--manifest needs a value (FILE.json)");
+}
+
+TEST(BuildArguments, ThreadsFromOneTo64) {
+    EXPECT_EQ(Parse({"-o", "x.uop"}).arguments.threads, 0u);
+    EXPECT_EQ(Parse({"--threads", "1", "-o", "x.uop"}).arguments.threads, 1u);
+    EXPECT_EQ(Parse({"-o", "x.uop", "--threads", "64"}).arguments.threads, 64u);
+    const std::pair<std::string, std::string> refused[] = {
+        {"0", "--threads 0: the number of threads is 1 to 64"},
+        {"65", "--threads 65: the number of threads is 1 to 64"},
+        {"-2", "--threads -2: the number of threads is 1 to 64"},
+        {"many", "--threads many: the number of threads "},
+    };
+    for (const auto& [value, error] : refused) {
+        const std::string got = Parse({"-o", "x.uop", "--threads", value}).error;
+        EXPECT_EQ(got.substr(0, error.size()), error) << value;
+    }
+    EXPECT_EQ(Parse({"-o", "x.uop", "--threads", "-q"}).error, "--threads needs a value (N)");
 }
 
 TEST(BuildArguments, HelpAnywhereBeforeTheEndOfOptionsAsksForUsage) {

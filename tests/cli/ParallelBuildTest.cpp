@@ -125,6 +125,33 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
     }
 }
 
+// Only the pixels within reach of the center are kept while a file is read:
+// frames larger than that reach, their centers anywhere, give the bytes of the
+// whole picture's encoding, and the pixels left out are reported.
+TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesBytes) {
+    Picture large(1300, 1100);
+    const std::uint32_t colours[] = {W, R, G, B, K, 0x123456, 0x808080};
+    for (int y = 0; y < large.height; ++y)
+        for (int x = 0; x < large.width; ++x)
+            large.at(x, y) = colours[(x / 7 + y / 5 + x * y % 3) % 7];
+    AddAnimation(1);
+    const std::optional<FrameCenter> centers[] = {
+        std::nullopt,           FrameCenter{0, 0},      FrameCenter{1299, -1099},
+        FrameCenter{700, -50},  FrameCenter{-300, 200}, FrameCenter{2000, -3000},
+        FrameCenter{511, -511},
+    };
+    for (const auto& center : centers) AddFrame(large, center);
+
+    const Built built = BuildOn(3, animations_);
+    EXPECT_EQ(built.error, "");
+    EXPECT_EQ(built.bytes, OracleEntries());
+    for (std::size_t frame = 0; frame < pictures_.size(); ++frame) {
+        EXPECT_NE(built.messages.find("f" + std::to_string(frame) + ".bmp: " + kMsgFrameOutOfReach),
+                  std::string::npos)
+            << frame;
+    }
+}
+
 TEST_F(ParallelBuild, StopsAtTheFirstFrameThatCannotBeRead) {
     std::mt19937 rng(9);
     for (int a = 0; a < 10; ++a) {

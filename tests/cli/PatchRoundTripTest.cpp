@@ -35,7 +35,7 @@ std::vector<SuiteImage> PaletteSizedImages(std::size_t& skipped) {
     std::vector<SuiteImage> images;
     std::vector<fs::path> paths;
     for (const auto& entry :
-         fs::directory_iterator(fs::path(QUENFREL_SHARED_DIR) / "bmpsuite" / "g"))
+         fs::directory_iterator(fs::path(QUENFREL_TEST_DATA_DIR) / "bmpsuite" / "g"))
         if (entry.path().extension() == ".bmp") paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
     for (const fs::path& path : paths) {

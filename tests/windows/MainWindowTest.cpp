@@ -1,5 +1,6 @@
 // The main window right after start, its crosshair and preview placement, its
-// labels, the ways to close it, its minimised icon and the help route.
+// labels, the ways to close it, its minimised icon, the help route and the
+// font of its title-bar buttons.
 #include "WindowTest.h"
 
 #include <cstdlib>
@@ -167,4 +168,24 @@ TEST_F(WindowTest, MinimisedWindowPaintsItsIconAndDragsIt) {
         EXPECT_FALSE(::IsIconic(main));
         Click(main, IDCANCEL);
     });
+}
+
+// The system draws the title bar's minimise, maximise and close buttons as the
+// Marlett glyphs of "0", "1" and "r": without that font they come out as letters.
+TEST(TitleBar, ButtonsHaveTheSymbolFontTheirGlyphsComeFrom) {
+    HFONT font = ::CreateFontA(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                               DEFAULT_PITCH, "Marlett");
+    ASSERT_NE(font, nullptr);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    char face[LF_FACESIZE] = {};
+    ::GetTextFaceA(dc, LF_FACESIZE, face);
+    WORD glyphs[3] = {};
+    ::GetGlyphIndicesW(dc, L"01r", 3, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(font);
+    EXPECT_STREQ(face, "Marlett");
+    for (WORD glyph : glyphs) EXPECT_NE(glyph, 0xFFFF);
 }
