@@ -124,6 +124,16 @@ class Browser:
                                              "windowsVirtualKeyCode": key_code}, session=True)
         self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
 
+    def click(self, selector):
+        """A left click in the middle of the first element that `selector` finds."""
+        x, y = self.evaluate(
+            "(() => { const r = document.querySelector(%s).getBoundingClientRect();"
+            " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % json.dumps(selector))
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left",
+                                                   "clickCount": 1}, session=True)
+        self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+
     def screenshot(self):
         """The page as shown, as PNG bytes."""
         return base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"},

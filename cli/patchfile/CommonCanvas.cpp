@@ -52,8 +52,7 @@ RgbaImage PlaceOnCanvas(const FramePicture& picture, const CommonCanvas& canvas)
 std::vector<std::uint8_t> IndexFrameOnCanvas(const PatchFrame& frame, const Palette& palette,
                                              const CommonCanvas& canvas, std::uint8_t transparent) {
     const auto width = static_cast<std::size_t>(canvas.width);
-    std::vector<std::uint8_t> indices(width * static_cast<std::size_t>(canvas.height),
-                                      transparent);
+    std::vector<std::uint8_t> indices(width * static_cast<std::size_t>(canvas.height), transparent);
     for (const PatchRun& run : frame.runs) {
         const std::int64_t row = std::int64_t{run.yOffset} + canvas.centerRow;
         const std::int64_t column = std::int64_t{run.xOffset} + canvas.centerColumn;
@@ -63,8 +62,8 @@ std::vector<std::uint8_t> IndexFrameOnCanvas(const PatchFrame& frame, const Pale
         if (row < 0 || row >= canvas.height || column < 0 ||
             column + static_cast<std::int64_t>(runIndices.size()) > canvas.width)
             continue;
-        std::uint8_t* out = &indices[static_cast<std::size_t>(row) * width +
-                                     static_cast<std::size_t>(column)];
+        std::uint8_t* out =
+            &indices[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)];
         for (const std::uint8_t index : runIndices) {
             *out++ = palette[index] == 0 ? transparent : index;
         }

@@ -31,8 +31,7 @@ struct FramePlace {
 };
 
 inline FramePlace PlaceOf(const FramePicture& picture) {
-    return {picture.image.width(), picture.image.height(), picture.centerColumn,
-            picture.centerRow};
+    return {picture.image.width(), picture.image.height(), picture.centerColumn, picture.centerRow};
 }
 
 // Nothing when the canvas would exceed kMaxPicturePixels, or for no frames.

@@ -54,8 +54,7 @@ std::string Encode(const GifPicture& picture, std::vector<std::uint8_t>& bytes) 
     EGifGCBToExtension(&control, extension);
     for (std::size_t f = 0; ok && f < picture.frames; ++f) {
         std::vector<std::uint8_t> indices = picture.frame(f);
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) ==
-                 GIF_OK &&
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
              EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
         for (int y = 0; ok && y < picture.height; ++y) {
             ok = EGifPutLine(gif, &indices[static_cast<std::size_t>(y) * picture.width],
@@ -69,7 +68,9 @@ std::string Encode(const GifPicture& picture, std::vector<std::uint8_t>& bytes) 
 
 }  // namespace
 
-bool GifWritingAvailable() { return true; }
+bool GifWritingAvailable() {
+    return true;
+}
 
 std::string WriteGifFile(const std::string& path, const GifPicture& picture) {
     std::vector<std::uint8_t> bytes;

@@ -4,7 +4,9 @@
 
 namespace quenfrel::cli {
 
-bool GifWritingAvailable() { return false; }
+bool GifWritingAvailable() {
+    return false;
+}
 
 std::string WriteGifFile(const std::string& path, const GifPicture&) {
     return path + ": not written, GIF files need the native build of quenfrel";

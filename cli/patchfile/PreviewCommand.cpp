@@ -137,8 +137,8 @@ PreviewArguments ParseArguments(std::span<const std::string> args) {
 }
 
 bool Unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '/';
 }
 
 }  // namespace
@@ -206,7 +206,8 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         << (page.frames == 1 ? " frame" : " frames") << '\n';
     int status = kExitOk;
     if (page.notShown > 0) {
-        err << kPrefix << page.notShown << (page.notShown == 1 ? " animation is" : " animations are")
+        err << kPrefix << page.notShown
+            << (page.notShown == 1 ? " animation is" : " animations are")
             << " not shown: frames on one canvas would be larger than " << kMaxPicturePixels
             << " pixels\n";
         status = kExitFailure;

@@ -65,11 +65,20 @@ std::string EscapedHtml(std::string_view text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
@@ -87,9 +96,8 @@ PreviewPage MakePreviewPage(const PatchContents& contents, std::string_view file
     nlohmann::json animations = nlohmann::json::array();
     for (std::size_t e = 0; e < contents.entries.size(); ++e) {
         const PatchEntry& entry = contents.entries[e];
-        nlohmann::json animation = {{"entry", e + 1},
-                                    {"block", entry.blockNumber},
-                                    {"frames", nlohmann::json::array()}};
+        nlohmann::json animation = {
+            {"entry", e + 1}, {"block", entry.blockNumber}, {"frames", nlohmann::json::array()}};
         const std::optional<CommonCanvas> canvas = CommonCanvasOf(entry);
         if (!entry.frames.empty() && !canvas) {
             animation["problem"] = "not shown: its frames on one canvas would be larger than " +

@@ -115,8 +115,8 @@ TEST_F(AnimatedGif, PreviewWritesOneBesideThePage) {
     const std::string patch = Save("sprites.uop", PatchOfSprites(2, 2, 2).bytes);
     const CommandOutcome run = RunCommand(RunPreview, {patch, "-o", Path("page"), "--gif"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Names("page"), (std::set<std::string>{"index.html", "entry01_block40.gif",
-                                                    "entry02_block-3.gif"}));
+    EXPECT_EQ(Names("page"),
+              (std::set<std::string>{"index.html", "entry01_block40.gif", "entry02_block-3.gif"}));
     const Gif gif = ReadGif(Path("page/entry02_block-3.gif"));
     ASSERT_TRUE(gif);
     GraphicsControlBlock control{};
@@ -126,12 +126,12 @@ TEST_F(AnimatedGif, PreviewWritesOneBesideThePage) {
 
 TEST(GifTransparency, TakesAFreeSlotElseOneNoRunUsesElseNone) {
     struct Case {
-        int usedSlots;       // slots 0 .. usedSlots-1 hold a colour
-        int indexedSlots;    // the frame's runs use indices 0 .. indexedSlots-1
-        int expected;        // -1: no index is left
+        int usedSlots;     // slots 0 .. usedSlots-1 hold a colour
+        int indexedSlots;  // the frame's runs use indices 0 .. indexedSlots-1
+        int expected;      // -1: no index is left
     };
-    const Case cases[] = {{3, 3, 3}, {255, 255, 255}, {256, 200, 200}, {256, 255, 255},
-                          {256, 256, -1}};
+    const Case cases[] = {
+        {3, 3, 3}, {255, 255, 255}, {256, 200, 200}, {256, 255, 255}, {256, 256, -1}};
     for (const Case& c : cases) {
         PatchEntry entry;
         for (int slot = 0; slot < c.usedSlots; ++slot) entry.palette[slot] = 0x0400;
@@ -156,8 +156,8 @@ TEST_F(AnimatedGif, AnAnimationThatUsesAllSlotsIsToldAndTheOthersAreWritten) {
     // 256 colours that stay apart in RGB555 and are none of them transparent.
     Picture every(256, 1);
     for (int i = 0; i < 256; ++i)
-        every.at(i, 0) = static_cast<std::uint32_t>(0x400000 + (i % 16) * 0x0800 + (i / 16) * 0x08 +
-                                                    0x40);
+        every.at(i, 0) =
+            static_cast<std::uint32_t>(0x400000 + (i % 16) * 0x0800 + (i / 16) * 0x08 + 0x40);
     Picture dot(1, 1, R);
     Project project;
     project.AppendAnimation(1);

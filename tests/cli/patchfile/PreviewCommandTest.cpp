@@ -9,10 +9,10 @@
 
 #include "cli/ExtractCommand.h"
 #include "cli/FramePicture.h"
+#include "cli/Utf8Path.h"
 #include "cli/patchfile/AnimationGif.h"
 #include "cli/patchfile/CommonCanvas.h"
 #include "cli/patchfile/PreviewCommand.h"
-#include "cli/Utf8Path.h"
 #include "cli/patchfile/PreviewPage.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
@@ -34,7 +34,8 @@ struct Told {
 
 std::map<std::string, Told> PlacesTold(const std::string& out) {
     std::map<std::string, Told> told;
-    const std::regex line(R"(wrote .*[/\\]([^/\\]+\.png): (\d+)x(\d+), center at \((-?\d+), (-?\d+)\))");
+    const std::regex line(
+        R"(wrote .*[/\\]([^/\\]+\.png): (\d+)x(\d+), center at \((-?\d+), (-?\d+)\))");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
          ++it) {
         told[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]),
@@ -171,7 +172,8 @@ TEST_F(Preview, AnAnimationWithoutFramesIsListed) {
     std::vector<std::uint8_t> file = SerializeFileHeader(1);
     const std::vector<std::uint8_t> entry = SerializeAnimationEntry({&anim, {}});
     file.insert(file.end(), entry.begin(), entry.end());
-    const CommandOutcome run = RunCommand(RunPreview, {Save("empty.uop", file), "-o", Path("page")});
+    const CommandOutcome run =
+        RunCommand(RunPreview, {Save("empty.uop", file), "-o", Path("page")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(": 0 animations, 0 frames\n"), std::string::npos) << run.out;
     const std::vector<std::uint8_t> bytes = ReadBytes(Path("page/index.html"));

@@ -172,6 +172,14 @@ class PreviewPageTest(unittest.TestCase):
         self.assertEqual(self.card(1, "playing"), "true")
         self.browser.press(" ", "Space", 32, " ")
         self.assertEqual(self.card(1, "playing"), "false")
+        # A click on another animation's button selects that animation, and the
+        # keys then play and step it, once each, the first one left alone.
+        self.browser.click("[data-entry='2'] button[aria-label^='play']")
+        self.assertEqual(self.card(2, "playing"), "true")
+        self.browser.press(" ", "Space", 32, " ")
+        self.assertEqual(self.card(2, "playing"), "false")
+        self.assertEqual(self.card(1, "playing"), "false")
+        self.assertEqual(self.card(1, "frame"), "3")
         self.assertEqual(self.browser.problems(), [])
 
     def test_a_chosen_frame_without_crosshair_at_another_zoom(self):
