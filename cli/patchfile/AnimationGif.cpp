@@ -3,7 +3,7 @@
 #include <bitset>
 #include <cmath>
 
-#include "cli/FramePicture.h"
+#include "cli/patchfile/FramePicture.h"
 
 namespace quenfrel::cli {
 

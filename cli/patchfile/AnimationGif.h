@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/RgbaImage.h"
 #include "cli/patchfile/CommonCanvas.h"
+#include "cli/patchfile/RgbaImage.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {

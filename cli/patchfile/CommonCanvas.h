@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "cli/FramePicture.h"
-#include "cli/RgbaImage.h"
+#include "cli/patchfile/FramePicture.h"
+#include "cli/patchfile/RgbaImage.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/OutputFileSink.h"
 #include "cli/patchfile/AnimationGif.h"
+#include "cli/system/OutputFileSink.h"
 
 namespace quenfrel::cli {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "cli/ExtractCommand.h"
-#include "cli/Utf8Path.h"
+#include "build/Utf8Path.h"
 #include "cli/patchfile/AnimationGif.h"
+#include "cli/patchfile/ExtractCommand.h"
 
 namespace quenfrel::cli {
 

@@ -4,16 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "build/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/FramePicture.h"
-#include "cli/NumberParsing.h"
-#include "cli/OutputFileSink.h"
-#include "cli/PatchFile.h"
-#include "cli/Utf8Path.h"
 #include "cli/patchfile/AnimationGif.h"
 #include "cli/patchfile/CommonCanvas.h"
+#include "cli/patchfile/FramePicture.h"
 #include "cli/patchfile/GifOutput.h"
+#include "cli/patchfile/PatchFile.h"
 #include "cli/patchfile/PreviewPage.h"
+#include "cli/system/NumberParsing.h"
+#include "cli/system/OutputFileSink.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "cli/FramePicture.h"
 #include "cli/patchfile/CommonCanvas.h"
+#include "cli/patchfile/FramePicture.h"
 
 namespace quenfrel::cli {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/RgbaImage.h"
+#include "cli/patchfile/RgbaImage.h"
 
 namespace quenfrel::test {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "cli/ExtractCommand.h"
-#include "cli/FramePicture.h"
 #include "cli/patchfile/AnimationGif.h"
+#include "cli/patchfile/ExtractCommand.h"
+#include "cli/patchfile/FramePicture.h"
 #include "cli/patchfile/PreviewCommand.h"
 #include "model/Project.h"
 #include "patch/PatchReader.h"

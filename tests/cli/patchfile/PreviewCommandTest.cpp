@@ -7,11 +7,11 @@
 #include <regex>
 #include <string>
 
-#include "cli/ExtractCommand.h"
-#include "cli/FramePicture.h"
-#include "cli/Utf8Path.h"
+#include "build/Utf8Path.h"
 #include "cli/patchfile/AnimationGif.h"
 #include "cli/patchfile/CommonCanvas.h"
+#include "cli/patchfile/ExtractCommand.h"
+#include "cli/patchfile/FramePicture.h"
 #include "cli/patchfile/PreviewCommand.h"
 #include "cli/patchfile/PreviewPage.h"
 #include "patch/PatchReader.h"
