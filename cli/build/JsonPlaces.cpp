@@ -1,5 +1,7 @@
 #include "cli/build/JsonPlaces.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace quenfrel::cli {
@@ -30,6 +32,26 @@ TextPosition PositionOf(std::string_view text, std::size_t offset) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++position.column;
     }
     return position;
+}
+
+TextPosition TextPositions::Of(std::size_t offset) {
+    if (offset > text_.size()) offset = text_.size();
+    if (!started_ || offset < offset_) {
+        position_ = PositionOf(text_, offset);
+        offset_ = std::max(offset, StartsWithByteOrderMark(text_) ? kByteOrderMark.size() : 0);
+        started_ = true;
+        return position_;
+    }
+    for (; offset_ < offset; ++offset_) {
+        const auto byte = static_cast<unsigned char>(text_[offset_]);
+        if (byte == '\n') {
+            ++position_.line;
+            position_.column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++position_.column;
+        }
+    }
+    return position_;
 }
 
 std::string PointerTo(const std::string& pointer, std::string_view key) {

@@ -20,6 +20,21 @@ struct TextPosition {
 
 TextPosition PositionOf(std::string_view text, std::size_t offset);
 
+// The same for many offsets of one text: each goes on from the last one asked
+// for when it lies further on, so a walk through the text in order reads it
+// once, not once per offset.
+class TextPositions {
+public:
+    explicit TextPositions(std::string_view text) : text_(text) {}
+    TextPosition Of(std::size_t offset);
+
+private:
+    std::string_view text_;
+    std::size_t offset_ = 0;  // of the last position asked for, or 0
+    TextPosition position_;
+    bool started_ = false;
+};
+
 // Byte offsets into the text.
 struct JsonPlace {
     std::size_t keyBegin = std::string_view::npos;  // the member's key, when it is one

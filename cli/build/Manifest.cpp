@@ -113,6 +113,9 @@ public:
         return result;
     }
 
+    // The frames whose files the manifest named, up to where it was read.
+    const AnimationArgument& FramesNamed() const { return named_; }
+
     std::size_t OffsetOf(const Problem& problem) const {
         const JsonPlace* place = places_.Find(problem.pointer);
         if (!place) return 0;
@@ -125,6 +128,7 @@ private:
         const json& object = CheckObject(value, at.pointer, at.label, {"name", "block", "frames"},
                                          {}, "an object with \"name\", \"block\" and \"frames\"");
         AnimationArgument animation;
+        const std::string where = PlaceOf(at);  // before the frames': places are found in order
         const Member name = Key(at, "name");
         if (!object.at("name").is_string()) Fail(name, "must be a string");
         animation.name = object.at("name").get<std::string>();
@@ -134,7 +138,7 @@ private:
         if (!list.is_array()) Fail(frames, "must be an array of frames");
         for (std::size_t i = 0; i < list.size(); ++i)
             animation.frames.push_back(Frame(list[i], Element(frames, i)));
-        animation.place = PlaceOf(at) + "animation " + animation.name + " (block " +
+        animation.place = where + "animation " + animation.name + " (block " +
                           std::to_string(animation.blockNumber) + ")";
         return animation;
     }
@@ -148,8 +152,8 @@ private:
         if (name.empty()) Fail(file, "is empty");
         FrameArgument frame;
         frame.path = Utf8FromPath(folder_ / PathFromUtf8(name));
-        const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
-        if (!problem.empty()) Fail(file, frame.path + ": " + problem, ": ");
+        frame.place = PlaceOf(file) + file.label + ": ";
+        named_.frames.push_back({frame.path, std::nullopt, frame.place});
         if (object.contains("center"))
             frame.center = Center(object.at("center"), Key(at, "center"));
         return frame;
@@ -222,9 +226,9 @@ private:
     }
 
     // "FILE:LINE:COLUMN: " of the value.
-    std::string PlaceOf(const Member& at) const {
+    std::string PlaceOf(const Member& at) {
         const JsonPlace* place = places_.Find(at.pointer);
-        const TextPosition position = PositionOf(text_, place ? place->begin : 0);
+        const TextPosition position = positions_.Of(place ? place->begin : 0);
         return shownName_ + ":" + std::to_string(position.line) + ":" +
                std::to_string(position.column) + ": ";
     }
@@ -234,6 +238,8 @@ private:
     const json& document_;
     const JsonPlaces& places_;
     const std::filesystem::path& folder_;
+    TextPositions positions_{text_};
+    AnimationArgument named_;
 };
 
 std::string AtPlace(const std::string& shownName, std::string_view text, std::size_t offset,
@@ -267,11 +273,21 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
     Reader reader(text, shownName, document, places, folder);
     try {
         result.animations = reader.Animations();
+        // The files are checked once all are known, on a few threads; a file
+        // named before a problem of the text is told first, as read in order.
+        result.error = FirstFrameFileProblem({reader.FramesNamed()}, true, {});
     } catch (const Problem& problem) {
-        result.error = AtPlace(shownName, text, reader.OffsetOf(problem), problem.message);
+        try {
+            result.error = FirstFrameFileProblem({reader.FramesNamed()}, true, {});
+        } catch (const std::exception& failure) {
+            result.error = shownName + ": cannot be read: " + failure.what();
+        }
+        if (result.error.empty())
+            result.error = AtPlace(shownName, text, reader.OffsetOf(problem), problem.message);
     } catch (const std::exception& problem) {  // a path the system can't take, memory
         result.error = shownName + ": cannot be read: " + problem.what();
     }
+    if (!result.ok()) result.animations.clear();
     return result;
 }
 

@@ -39,6 +39,7 @@ private:
     std::filesystem::path temporary_;  // left unchanged while the interrupt handler knows it
     platform::SystemFile file_;
     std::uint64_t written_ = 0;
+    std::uint64_t writingBack_ = 0;  // bytes before this are on their way to the disk
     bool committed_ = false;
 };
 
