@@ -167,13 +167,12 @@ TEST(PreviewPageText, ANameThatHoldsMarkupStaysText) {
 }
 
 TEST_F(Preview, AnAnimationWithoutFramesIsListed) {
-    AnimInfo anim;
-    anim.blockNumber = 5;
-    std::vector<std::uint8_t> file = SerializeFileHeader(1);
-    const std::vector<std::uint8_t> entry = SerializeAnimationEntry({&anim, {}});
-    file.insert(file.end(), entry.begin(), entry.end());
+    // The writer leaves such animations out, but the format allows them.
+    MemorySink file;
+    FrameRecords none;
+    PatchWriter(file, 1).WriteEntry(5, Palette{}, none);
     const CommandOutcome run =
-        RunCommand(RunPreview, {Save("empty.uop", file), "-o", Path("page")});
+        RunCommand(RunPreview, {Save("empty.uop", file.data()), "-o", Path("page")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(": 0 animations, 0 frames\n"), std::string::npos) << run.out;
     const std::vector<std::uint8_t> bytes = ReadBytes(Path("page/index.html"));
