@@ -13,17 +13,35 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
         frameCounts.push_back(animation.frames.size());
     PatchWriter writer(out, CountEntries(frameCounts));
 
+    // Into a file, each record is written as soon as it and those before it
+    // are done, and the entry's head once the palette is known; into a pipe
+    // or a device, the whole entry once its animation is done.
+    const bool streaming = out.CanWriteBack();
+    std::size_t begun = animations.size();  // the animation whose entry is begun
+    const auto stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
+        if (begun != index) {
+            writer.BeginEntry(animations[index].frames.size());
+            begun = index;
+        }
+        writer.WriteRecord(record);
+        record = {};
+    };
     const auto write = [&](std::size_t index, BuiltAnimation& built) {
         if (!built.messages.empty()) observer.Warnings(built.messages);
         if (built.failure) std::rethrow_exception(built.failure);
         if (!built.error.empty()) throw FrameError(built.error);
-        if (!animations[index].frames.empty())  // left out of the entry count too
+        if (animations[index].frames.empty()) {
+            // left out of the entry count too
+        } else if (streaming) {
+            writer.FinishEntry(animations[index].blockNumber, built.palette);
+        } else {
             writer.WriteEntry(animations[index].blockNumber, built.palette, built.frames);
+        }
         observer.Written(index, built.palette);
     };
     const auto framesDone = [&](std::size_t done) { observer.FramesDone(done); };
     BuildAnimations(animations, settings.threads, settings.prefix, settings.files, write,
-                    framesDone);
+                    framesDone, streaming ? RecordStream(stream) : RecordStream());
 }
 
 }  // namespace quenfrel::build

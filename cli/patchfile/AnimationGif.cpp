@@ -3,7 +3,7 @@
 #include <bitset>
 #include <cmath>
 
-#include "cli/patchfile/FramePicture.h"
+#include "cli/patchfile/CommonCanvas.h"
 
 namespace quenfrel::cli {
 
@@ -25,13 +25,12 @@ std::optional<std::uint8_t> TransparentIndex(const PatchEntry& entry) {
     return std::nullopt;
 }
 
-std::optional<GifPicture> AnimationGif(const PatchEntry& entry, const CommonCanvas& canvas,
-                                       int fps) {
+std::optional<GifPicture> AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fps) {
     const std::optional<std::uint8_t> transparent = TransparentIndex(entry);
     if (!transparent) return std::nullopt;
     GifPicture picture;
-    picture.width = canvas.width;
-    picture.height = canvas.height;
+    picture.width = canvas.Width();
+    picture.height = canvas.Height();
     for (std::size_t slot = 0; slot < entry.palette.size(); ++slot) {
         if (entry.palette[slot] != 0) picture.colors[slot] = WidenRgb555(entry.palette[slot]);
     }

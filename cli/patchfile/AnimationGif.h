@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/patchfile/CommonCanvas.h"
+#include "cli/patchfile/FrameCanvas.h"
 #include "cli/patchfile/RgbaImage.h"
 #include "patch/PatchReader.h"
 
@@ -40,8 +40,7 @@ int GifDelay(int fps);
 std::optional<std::uint8_t> TransparentIndex(const PatchEntry& entry);
 
 // Nothing when every palette slot is in use (see TransparentIndex).
-std::optional<GifPicture> AnimationGif(const PatchEntry& entry, const CommonCanvas& canvas,
-                                       int fps);
+std::optional<GifPicture> AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fps);
 
 // Whether this build can write GIF files.
 bool GifWritingAvailable();

@@ -8,25 +8,22 @@
 
 namespace quenfrel::cli {
 
-bool WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,
-                   const CommonCanvas& canvas, const std::filesystem::path& folder, int fps,
-                   const std::string& prefix, std::ostream& out, std::ostream& err) {
+GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,
+                         const CanvasBox& canvas, const std::filesystem::path& folder, int fps) {
     const std::string path = Utf8FromPath(folder / AnimationGifName(e, entries, entry.blockNumber));
     const std::optional<GifPicture> gif = AnimationGif(entry, canvas, fps);
     if (!gif) {
-        err << prefix << path << ": not written, the animation uses all 256 palette slots and "
-            << "a GIF needs one of them for transparency\n";
-        return false;
+        return {false, path +
+                           ": not written, the animation uses all 256 palette slots and a "
+                           "GIF needs one of them for transparency"};
     }
-    if (const std::string problem = WriteGifFile(path, *gif); !problem.empty()) {
-        err << prefix << problem << '\n';
-        return false;
-    }
-    out << "wrote " << path << ": " << entry.frames.size()
-        << (entry.frames.size() == 1 ? " frame, " : " frames, ") << canvas.width << "x"
-        << canvas.height << ", center at (" << canvas.centerColumn << ", " << canvas.centerRow
-        << "), each frame " << 10 * gif->delayCentiseconds << " ms\n";
-    return true;
+    if (std::string problem = WriteGifFile(path, *gif); !problem.empty()) return {false, problem};
+    const std::size_t frames = entry.frames.size();
+    return {true, "wrote " + path + ": " + std::to_string(frames) +
+                      (frames == 1 ? " frame, " : " frames, ") + std::to_string(canvas.Width()) +
+                      "x" + std::to_string(canvas.Height()) + ", center at (" +
+                      std::to_string(-canvas.left) + ", " + std::to_string(-canvas.top) +
+                      "), each frame " + std::to_string(10 * gif->delayCentiseconds) + " ms"};
 }
 
 }  // namespace quenfrel::cli

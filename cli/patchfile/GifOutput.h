@@ -4,19 +4,20 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <ostream>
 #include <string>
 
-#include "cli/patchfile/CommonCanvas.h"
+#include "cli/patchfile/FrameCanvas.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {
 
-// Writes entry `e` of `entries` into `folder`, telling what it wrote on `out`
-// and what it could not on `err` (each line after `prefix`). Returns whether the
-// file was written.
-bool WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,
-                   const CommonCanvas& canvas, const std::filesystem::path& folder, int fps,
-                   const std::string& prefix, std::ostream& out, std::ostream& err);
+struct GifOutcome {
+    bool written = false;
+    std::string text;  // "wrote PATH: ..." when written, else the path and why not
+};
+
+// Writes entry `e` of `entries` on `canvas` into `folder`.
+GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,
+                         const CanvasBox& canvas, const std::filesystem::path& folder, int fps);
 
 }  // namespace quenfrel::cli

@@ -8,7 +8,6 @@
 #include "cli/Command.h"
 #include "cli/patchfile/AnimationGif.h"
 #include "cli/patchfile/CommonCanvas.h"
-#include "cli/patchfile/FramePicture.h"
 #include "cli/patchfile/GifOutput.h"
 #include "cli/patchfile/PatchFile.h"
 #include "cli/patchfile/PreviewPage.h"
@@ -164,10 +163,21 @@ std::string FileUrl(const fs::path& absolute) {
 
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const PreviewArguments arguments = ParseArguments(args);
-    LoadedFile file;
-    if (const auto status = StartPatchCommand(arguments, "preview", Usage(), file, out, err))
+    std::unique_ptr<PatchInput> input;
+    if (const auto status = StartPatchCommand(arguments, "preview", Usage(), input, out, err))
         return *status;
-    const PatchContents contents = ReadPatch(file.bytes);
+    // The page holds every frame, so the whole patch is read before it is written.
+    PatchContents contents;
+    try {
+        ByteCursor cursor(*input);
+        contents = ReadPatch(cursor);
+    } catch (const ReadFailure& failure) {
+        err << kPrefix << arguments.path << ": " << failure.what() << '\n';
+        return kExitFailure;
+    } catch (const PatchTooLarge& tooLarge) {
+        err << kPrefix << arguments.path << ": " << tooLarge.what() << '\n';
+        return kExitFailure;
+    }
     if (!contents.valid()) {
         err << kPrefix << arguments.path << ": invalid at offset " << contents.problem->offset
             << ": " << contents.problem->message << "; nothing was written\n";
@@ -205,24 +215,20 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         << (page.animations == 1 ? " animation, " : " animations, ") << page.frames
         << (page.frames == 1 ? " frame" : " frames") << '\n';
     int status = kExitOk;
-    if (page.notShown > 0) {
-        err << kPrefix << page.notShown
-            << (page.notShown == 1 ? " animation is" : " animations are")
-            << " not shown: frames on one canvas would be larger than " << kMaxPicturePixels
-            << " pixels\n";
-        status = kExitFailure;
-    }
 
     if (arguments.gif) {
         const std::size_t entries = contents.entries.size();
         for (std::size_t e = 0; e < entries; ++e) {
             const PatchEntry& entry = contents.entries[e];
             if (entry.frames.empty()) continue;
-            const std::optional<CommonCanvas> canvas = CommonCanvasOf(entry);
-            if (!canvas) continue;  // told with the page
-            if (!WriteEntryGif(entry, e, entries, *canvas, folder, arguments.fps, kPrefix, out,
-                               err))
+            const GifOutcome gif =
+                WriteEntryGif(entry, e, entries, CommonCanvasOf(entry), folder, arguments.fps);
+            if (gif.written) {
+                out << gif.text << '\n';
+            } else {
+                err << kPrefix << gif.text << '\n';
                 status = kExitFailure;
+            }
         }
     }
 

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <vector>
 
 #include "cli/patchfile/CommonCanvas.h"
-#include "cli/patchfile/FramePicture.h"
+#include "cli/patchfile/FrameCanvas.h"
 
 namespace quenfrel::cli {
 
@@ -37,13 +36,13 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 }
 
 // A frame's runs on the canvas, as the page's drawFrame() reads them.
-std::string CanvasRuns(const PatchFrame& frame, const CommonCanvas& canvas) {
+std::string CanvasRuns(const PatchFrame& frame, const CanvasBox& canvas) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(12 * frame.runs.size() + frame.indices.size());
     for (const PatchRun& run : frame.runs) {
         const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
-        PutU32(bytes, static_cast<std::uint32_t>(run.xOffset + canvas.centerColumn));
-        PutU32(bytes, static_cast<std::uint32_t>(run.yOffset + canvas.centerRow));
+        PutU32(bytes, static_cast<std::uint32_t>(run.xOffset - canvas.left));
+        PutU32(bytes, static_cast<std::uint32_t>(run.yOffset - canvas.top));
         PutU32(bytes, static_cast<std::uint32_t>(indices.size()));
         bytes.insert(bytes.end(), indices.begin(), indices.end());
     }
@@ -98,19 +97,15 @@ PreviewPage MakePreviewPage(const PatchContents& contents, std::string_view file
         const PatchEntry& entry = contents.entries[e];
         nlohmann::json animation = {
             {"entry", e + 1}, {"block", entry.blockNumber}, {"frames", nlohmann::json::array()}};
-        const std::optional<CommonCanvas> canvas = CommonCanvasOf(entry);
-        if (!entry.frames.empty() && !canvas) {
-            animation["problem"] = "not shown: its frames on one canvas would be larger than " +
-                                   std::to_string(kMaxPicturePixels) + " pixels";
-            ++page.notShown;
-        } else if (canvas) {
-            animation["width"] = canvas->width;
-            animation["height"] = canvas->height;
-            animation["centerX"] = canvas->centerColumn;
-            animation["centerY"] = canvas->centerRow;
+        if (!entry.frames.empty()) {
+            const CanvasBox canvas = CommonCanvasOf(entry);
+            animation["width"] = canvas.Width();
+            animation["height"] = canvas.Height();
+            animation["centerX"] = -canvas.left;
+            animation["centerY"] = -canvas.top;
             animation["colours"] = Colours(entry.palette);
             for (const PatchFrame& frame : entry.frames) {
-                animation["frames"].push_back(CanvasRuns(frame, *canvas));
+                animation["frames"].push_back(CanvasRuns(frame, canvas));
             }
             ++page.animations;
             page.frames += entry.frames.size();

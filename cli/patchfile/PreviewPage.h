@@ -18,7 +18,6 @@ struct PreviewPage {
     std::string html;
     std::size_t animations = 0;  // that the page plays
     std::size_t frames = 0;
-    std::size_t notShown = 0;  // animations whose canvas is too large to draw
 };
 
 // `fileName` names the patch in the page's title.

@@ -31,12 +31,21 @@ void RemoveTemporaryFileOnInterrupt() {
     platform::InstallInterruptHandler();
 }
 
-OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) {
+OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
+    : target_(std::move(target)), rule_(rule) {
     if (target_.empty())
         throw WriteError(WriteError::Cause::Generic, target_, "no output file given");
     const fs::path given = PathFromUtf8(target_);
     platform::SystemError error;
-    switch (platform::KindOf(given)) {
+    if (rule_ == TargetRule::OwnFile) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(given, ec))) {
+            throw WriteError(WriteError::Cause::AccessDenied, target_,
+                             target_ + ": is a folder, not a file");
+        }
+    }
+    switch (rule_ == TargetRule::OwnFile ? platform::TargetKind::Missing
+                                         : platform::KindOf(given)) {
         case platform::TargetKind::Folder:
             throw WriteError(WriteError::Cause::AccessDenied, target_,
                              target_ + ": is a folder, not a patch file");
@@ -50,7 +59,7 @@ OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) 
     }
 
     // Through a symbolic link, the file it points at is the one replaced.
-    finalPath_ = platform::FileBehindLinks(given);
+    finalPath_ = rule_ == TargetRule::Patch ? platform::FileBehindLinks(given) : given;
     std::random_device seed;
     std::mt19937_64 random((std::uint64_t{seed()} << 32) ^ seed());
     for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
@@ -66,7 +75,7 @@ OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) 
         Fail(error.code, "cannot create a file in the folder \"" + Utf8FromPath(folder) + "\"");
     }
     platform::RemoveOnInterrupt(temporary_);
-    platform::KeepPermissions(finalPath_, temporary_);
+    if (rule_ == TargetRule::Patch) platform::KeepPermissions(finalPath_, temporary_);
 }
 
 OutputFileSink::~OutputFileSink() {
@@ -90,10 +99,19 @@ void OutputFileSink::Write(const void* buffer, std::size_t count) {
     }
 }
 
+void OutputFileSink::WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) {
+    if (!file_.IsOpen()) throw std::logic_error("write after the patch file was closed");
+    if (!CanWriteBack() || offset > written_ || count > written_ - offset)
+        throw std::logic_error("written back outside the patch written so far");
+    platform::SystemError error;
+    if (!file_.WriteAllAt(offset, buffer, count, error)) Fail(error.code, "cannot write");
+}
+
 void OutputFileSink::Commit() {
     if (!file_.IsOpen()) throw std::logic_error("patch file committed twice");
     platform::SystemError error;
-    if (!temporary_.empty() && !file_.FlushToDisk(error)) Fail(error.code, "cannot write");
+    if (!temporary_.empty() && rule_ == TargetRule::Patch && !file_.FlushToDisk(error))
+        Fail(error.code, "cannot write");
     if (!file_.Close(error)) Fail(error.code, "cannot write");
     if (temporary_.empty()) {
         committed_ = true;

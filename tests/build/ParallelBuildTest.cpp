@@ -31,8 +31,10 @@ struct Built {
     bool operator==(const Built&) const = default;
 };
 
-// The patch of the animations handed over, written as they come.
-Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations) {
+// The patch of the animations handed over, written as they come: whole
+// entries, or, streamed, each record as it is done and the head written back.
+Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
+              bool streamed = false) {
     Built built;
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)
@@ -40,17 +42,32 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations) 
     MemorySink patch;
     PatchWriter writer(patch, CountEntries(frameCounts));
     cli::InputFrameFiles files;
-    BuildAnimations(animations, threads, "quenfrel build: ", files,
-                    [&](std::size_t index, BuiltAnimation& animation) {
-                        EXPECT_EQ(index, built.handedOver);
-                        ++built.handedOver;
-                        if (animation.error.empty() && !animations[index].frames.empty())
-                            writer.WriteEntry(animations[index].blockNumber, animation.palette,
-                                              animation.frames);
-                        built.messages += animation.messages;
-                        built.error = animation.error;
-                        EXPECT_FALSE(animation.failure);
-                    });
+    std::size_t begun = animations.size();
+    const RecordStream stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
+        EXPECT_EQ(index, built.handedOver);  // after the animation before is handed over
+        if (begun != index) writer.BeginEntry(animations[index].frames.size());
+        begun = index;
+        writer.WriteRecord(record);
+    };
+    BuildAnimations(
+        animations, threads, "quenfrel build: ", files,
+        [&](std::size_t index, BuiltAnimation& animation) {
+            EXPECT_EQ(index, built.handedOver);
+            ++built.handedOver;
+            if (animation.error.empty() && !animations[index].frames.empty()) {
+                if (streamed) {
+                    EXPECT_EQ(animation.frames.Count(), 0u);
+                    writer.FinishEntry(animations[index].blockNumber, animation.palette);
+                } else {
+                    writer.WriteEntry(animations[index].blockNumber, animation.palette,
+                                      animation.frames);
+                }
+            }
+            built.messages += animation.messages;
+            built.error = animation.error;
+            EXPECT_FALSE(animation.failure);
+        },
+        {}, streamed ? stream : RecordStream());
     built.bytes = patch.data();
     return built;
 }
@@ -129,9 +146,11 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
               std::string::npos);
     EXPECT_NE(one.messages.find("--anim a100:100: more colours than the palette's 256"),
               std::string::npos);
-    for (unsigned threads : {2u, 3u, 5u, 8u, 16u}) {
-        SCOPED_TRACE(threads);
-        EXPECT_EQ(BuildOn(threads, animations_), one);
+    for (bool streamed : {false, true}) {
+        for (unsigned threads : {1u, 2u, 3u, 5u, 8u, 16u}) {
+            SCOPED_TRACE(std::to_string(threads) + (streamed ? " threads, streamed" : " threads"));
+            EXPECT_EQ(BuildOn(threads, animations_, streamed), one);
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "cli/patchfile/AnimationGif.h"
 #include "cli/patchfile/ExtractCommand.h"
-#include "cli/patchfile/FramePicture.h"
+#include "cli/patchfile/FrameCanvas.h"
 #include "cli/patchfile/PreviewCommand.h"
 #include "model/Project.h"
 #include "patch/PatchReader.h"

@@ -11,7 +11,7 @@
 #include "cli/patchfile/AnimationGif.h"
 #include "cli/patchfile/CommonCanvas.h"
 #include "cli/patchfile/ExtractCommand.h"
-#include "cli/patchfile/FramePicture.h"
+#include "cli/patchfile/FrameCanvas.h"
 #include "cli/patchfile/PreviewCommand.h"
 #include "cli/patchfile/PreviewPage.h"
 #include "patch/PatchReader.h"
@@ -141,14 +141,13 @@ TEST_F(Preview, WritesOnePageWithEveryAnimationOnItsCommonCanvas) {
     ASSERT_EQ(data["animations"].size(), 2u);
     for (std::size_t e = 0; e < 2; ++e) {
         const nlohmann::json& animation = data["animations"][e];
-        const std::optional<CommonCanvas> canvas = CommonCanvasOf(contents.entries[e]);
-        ASSERT_TRUE(canvas);
+        const CanvasBox canvas = CommonCanvasOf(contents.entries[e]);
         EXPECT_EQ(animation["entry"], e + 1);
         EXPECT_EQ(animation["block"], contents.entries[e].blockNumber);
-        EXPECT_EQ(animation["width"], canvas->width);
-        EXPECT_EQ(animation["height"], canvas->height);
-        EXPECT_EQ(animation["centerX"], canvas->centerColumn);
-        EXPECT_EQ(animation["centerY"], canvas->centerRow);
+        EXPECT_EQ(animation["width"], canvas.Width());
+        EXPECT_EQ(animation["height"], canvas.Height());
+        EXPECT_EQ(animation["centerX"], -canvas.left);
+        EXPECT_EQ(animation["centerY"], -canvas.top);
         EXPECT_EQ(animation["frames"].size(), 3u);
     }
 }
