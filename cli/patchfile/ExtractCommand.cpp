@@ -284,12 +284,14 @@ struct EntryWork {
 struct JobResult {
     bool done = false;
     bool failed = false;
-    std::string text;  // the line for stdout, or the message for stderr
+    std::string text;         // the line for stdout, or the message for stderr
+    bool othersGoOn = false;  // a failure of this animation's own, not of the output
 };
 
 // Writes the pictures of entries on a few threads, and tells them in patch
 // order; the files are the same for any number of threads. After a failure no
-// further picture is started.
+// further picture is started, unless it was the animation's own (a GIF that
+// its palette leaves no room for).
 class PictureWriter {
 public:
     PictureWriter(unsigned threads, const fs::path& folder, std::size_t entries,
@@ -330,7 +332,8 @@ public:
         pending_.notify_all();
         for (std::thread& worker : workers_) worker.join();
         workers_.clear();
-        return Failed() ? kExitFailure : kExitOk;
+        std::lock_guard lock(mutex_);
+        return failed_ || toldFailure_ ? kExitFailure : kExitOk;
     }
 
     bool Failed() {
@@ -389,7 +392,9 @@ private:
                           (job < work->rows.size() ? " frame " + std::to_string(job + 1) : "")};
         }
         std::lock_guard lock(mutex_);
-        if (result.failed) {
+        if (result.failed && result.othersGoOn) {
+            toldFailure_ = true;
+        } else if (result.failed) {
             failed_ = true;
             roomy_.notify_all();
         }
@@ -427,7 +432,7 @@ private:
         if (job == frames + work.sheets.size()) {
             const GifOutcome gif = WriteEntryGif(work.entry, work.index, entries_,
                                                  CommonCanvasOf(work.entry), folder_, fps_);
-            return {true, !gif.written, gif.text};
+            return {true, !gif.written, gif.text, gif.paletteFull};
         }
         if (job < frames) {
             path = Utf8FromPath(folder_ /
@@ -470,6 +475,7 @@ private:
     std::size_t inFlight_ = 0;       // entries with jobs not yet done
     bool closing_ = false;
     bool failed_ = false;
+    bool toldFailure_ = false;  // a failure that left the other pictures to be written
 };
 
 // Gathers each entry with its runs and hands it to the writer once it is whole.

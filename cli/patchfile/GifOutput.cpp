@@ -13,9 +13,11 @@ GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t ent
     const std::string path = Utf8FromPath(folder / AnimationGifName(e, entries, entry.blockNumber));
     const std::optional<GifPicture> gif = AnimationGif(entry, canvas, fps);
     if (!gif) {
-        return {false, path +
-                           ": not written, the animation uses all 256 palette slots and a "
-                           "GIF needs one of them for transparency"};
+        return {false,
+                path +
+                    ": not written, the animation uses all 256 palette slots and a "
+                    "GIF needs one of them for transparency",
+                true};
     }
     if (std::string problem = WriteGifFile(path, *gif); !problem.empty()) return {false, problem};
     const std::size_t frames = entry.frames.size();

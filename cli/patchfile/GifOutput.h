@@ -13,7 +13,8 @@ namespace quenfrel::cli {
 
 struct GifOutcome {
     bool written = false;
-    std::string text;  // "wrote PATH: ..." when written, else the path and why not
+    std::string text;          // "wrote PATH: ..." when written, else the path and why not
+    bool paletteFull = false;  // not written for the animation's own sake, not the output's
 };
 
 // Writes entry `e` of `entries` on `canvas` into `folder`.

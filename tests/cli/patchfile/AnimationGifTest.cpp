@@ -166,15 +166,22 @@ TEST_F(AnimatedGif, AnAnimationThatUsesAllSlotsIsToldAndTheOthersAreWritten) {
     project.AppendFrame(1, FrameOf(dot));
     const std::vector<std::uint8_t> bytes = WriteProject(project);
     ASSERT_EQ(UsedPaletteSlots(ReadPatch(bytes).entries[0].palette), 256u);
-    const CommandOutcome run =
-        RunCommand(RunExtract, {Save("full.uop", bytes), "-o", Path("out"), "--gif"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("entry01_block1.gif: not written, the animation uses all 256 palette"),
-              std::string::npos)
-        << run.err;
-    EXPECT_FALSE(std::filesystem::exists(Path("out/entry01_block1.gif")));
-    EXPECT_TRUE(std::filesystem::exists(Path("out/entry02_block2.gif")));
-    EXPECT_TRUE(std::filesystem::exists(Path("out/entry01_block1_frame001.png")));
+    const std::string patch = Save("full.uop", bytes);
+    // On one thread and on several, the failure is the animation's own: the
+    // pictures after it are written all the same.
+    for (const char* threads : {"1", "4"}) {
+        const std::string out = Path(std::string("out") + threads);
+        const CommandOutcome run =
+            RunCommand(RunExtract, {patch, "-o", out, "--gif", "--threads", threads});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("entry01_block1.gif: not written, the animation uses all 256"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out + "/entry01_block1.gif"));
+        EXPECT_TRUE(std::filesystem::exists(out + "/entry01_block1_frame001.png"));
+        EXPECT_TRUE(std::filesystem::exists(out + "/entry02_block2_frame001.png"));
+        EXPECT_TRUE(std::filesystem::exists(out + "/entry02_block2.gif"));
+    }
 }
 
 }  // namespace
