@@ -1,7 +1,9 @@
 #include "bmp/BmpAlpha.h"
 
+#include <optional>
+
 #include "bmp/BmpHeader.h"
-#include "bmp/ByteReader.h"
+#include "model/ByteCursor.h"
 
 namespace quenfrel::bmp {
 
@@ -32,9 +34,11 @@ bool ReadBmpAlpha(std::span<const std::uint8_t> file, Image& image) {
         IsRle(header.compression) || !HasAlphaMask(header) || image.width != header.width ||
         image.height != header.height)
         return false;
-    ByteReader maskReader(file, kAlphaMaskOffset);
-    const std::uint32_t mask = maskReader.U32();
-    if (maskReader.Failed() || mask == 0) return false;
+    ByteCursor masks(file);
+    masks.SkipTo(kAlphaMaskOffset);
+    const std::optional<std::uint32_t> read = masks.Read<std::uint32_t>();
+    if (!read || *read == 0) return false;
+    const std::uint32_t mask = *read;
     int low = 0;
     while ((mask >> low & 1) == 0) ++low;
     int bits = 0;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "cli/build/NumberParsing.h"
+#include "cli/system/NumberParsing.h"
 
 namespace quenfrel::cli {
 

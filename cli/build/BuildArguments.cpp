@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "cli/build/Anchors.h"
-#include "cli/build/NumberParsing.h"
+#include "cli/system/NumberParsing.h"
 
 namespace quenfrel::cli {
 

@@ -13,8 +13,8 @@
 #include "cli/build/Anchors.h"
 #include "cli/build/FolderFrames.h"
 #include "cli/build/JsonPlaces.h"
-#include "cli/build/NumberParsing.h"
 #include "cli/system/InputFiles.h"
+#include "cli/system/NumberParsing.h"
 
 namespace quenfrel::cli {
 
