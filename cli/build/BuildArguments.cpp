@@ -27,11 +27,17 @@ bool IsQuiet(std::string_view arg) {
     return arg == "--quiet" || arg == "-q";
 }
 
+// The options that take no value, besides --help and --quiet.
+bool IsFlag(std::string_view arg) {
+    return arg == "--alpha" || arg == "--keep-black" || arg == "--keep-white" ||
+           arg == "--quantize" || arg == "--dither" || arg == "--strict";
+}
+
 // An option name where a value should be is taken for a forgotten value.
 bool IsOptionName(std::string_view arg) {
     return arg == kOutput || arg == kAnim || arg == kCenter || arg == kManifest ||
-           arg == kThreads || arg == kAnchor || arg == kAlphaThreshold || arg == kEndOfOptions ||
-           IsHelp(arg) || IsQuiet(arg);
+           arg == kThreads || arg == kAnchor || arg == kAlphaThreshold || IsFlag(arg) ||
+           arg == kEndOfOptions || IsHelp(arg) || IsQuiet(arg);
 }
 
 class Parser {

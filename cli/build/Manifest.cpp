@@ -175,7 +175,7 @@ private:
                 Fail(where, "must be a string such as \"bottom-center\" or \"50%,0%\"");
             std::string reason;
             anchor = ParseAnchor(object.at("anchor").get<std::string>(), reason);
-            if (!anchor) Fail(where, reason);
+            if (!anchor) Fail(where, reason, ": ");
         }
     }
 

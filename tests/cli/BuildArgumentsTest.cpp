@@ -95,6 +95,58 @@ TEST(BuildArguments, ThreadsFromOneTo64) {
     EXPECT_EQ(Parse({"-o", "x.uop", "--threads", "-q"}).error, "--threads needs a value (N)");
 }
 
+TEST(BuildArguments, AnchorsAndFrameOptions) {
+    const ParsedBuildArguments parsed =
+        Parse({"-o", "x.uop", "--dither", "--alpha", "--alpha-threshold", "0", "--keep-black",
+               "--strict", "--anim", "A:1", "--anchor", "bottom-center", "a.png", "b.png",
+               "--anchor", "25%,-10%", "walk/", "--center", "3,4"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const BuildArguments& a = parsed.arguments;
+    EXPECT_TRUE(a.frameOptions.quantize);  // --dither dithers what it quantizes
+    EXPECT_TRUE(a.frameOptions.dither);
+    EXPECT_TRUE(a.frameOptions.bmpAlpha);
+    EXPECT_EQ(a.frameOptions.alphaThreshold, 0);
+    EXPECT_TRUE(a.frameOptions.keepBlack);
+    EXPECT_FALSE(a.frameOptions.keepWhite);
+    EXPECT_TRUE(a.strict);
+    const AnimationArgument& animation = a.animations[0];
+    ASSERT_TRUE(animation.anchor);
+    EXPECT_EQ(animation.anchor->xPercent, 50);
+    EXPECT_EQ(animation.anchor->yPercent, 0);
+    EXPECT_FALSE(animation.frames[0].anchor || animation.frames[0].center);
+    ASSERT_TRUE(animation.frames[1].anchor);
+    EXPECT_EQ(animation.frames[1].anchor->xPercent, 25);
+    EXPECT_EQ(animation.frames[1].anchor->yPercent, -10);
+    ASSERT_TRUE(animation.frames[2].center);
+    EXPECT_EQ(animation.frames[2].center->y, 4);
+
+    const std::pair<std::vector<std::string>, std::string> errors[] = {
+        {{"--anchor", "center"}, "--anchor center: comes before any --anim"},
+        {{"--anim", "A:1", "--anchor", "center", "--anchor", "top-left"},
+         "--anchor top-left: the animation already has an anchor"},
+        {{"--anim", "A:1", "f.bmp", "--center", "1,1", "--anchor", "center"},
+         "--anchor center: f.bmp already has a center"},
+        {{"--anim", "A:1", "f.bmp", "--anchor", "center", "--center", "1,1"},
+         "--center 1,1: f.bmp already has a center"},
+        {{"--anim", "A:1", "--anchor", "middle"},
+         "--anchor middle: expected one of top-left, top-center, top-right, center-left, center, "
+         "center-right, bottom-left, bottom-center, bottom-right, or X%,Y%"},
+        {{"--anim", "A:1", "--anchor", "50,0%"},
+         "--anchor 50,0%: \"50\" is not a percentage such as 50%"},
+        {{"--anim", "A:1", "--anchor", "50%,20000%"},
+         "--anchor 50%,20000%: 20000% lies beyond -10000% to 10000%"},
+        {{"--alpha-threshold", "257"},
+         "--alpha-threshold 257: the threshold is 0 to 256 (alpha below it is transparent)"},
+        {{"--alpha-threshold", "--strict"}, "--alpha-threshold needs a value (N)"},
+        {{"--anim", "A:1", "--anchor"}, "--anchor needs a value (POINT)"},
+    };
+    for (const auto& [args, error] : errors) {
+        std::vector<std::string> all = {"-o", "x.uop"};
+        all.insert(all.end(), args.begin(), args.end());
+        EXPECT_EQ(Parse(all).error, error);
+    }
+}
+
 TEST(BuildArguments, HelpAnywhereBeforeTheEndOfOptionsAsksForUsage) {
     EXPECT_TRUE(Parse({"--anim", "--help"}).arguments.help);
     EXPECT_TRUE(Parse({"-h"}).arguments.help);
