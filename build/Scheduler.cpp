@@ -10,6 +10,19 @@
 
 namespace quenfrel::build {
 
+namespace {
+
+// Frames prepared ahead hold their runs and their colours, three bytes an
+// opaque pixel: large frames are prepared ahead only while these stay below
+// this, so that few of them wait at once.
+constexpr std::size_t kPreparedBytesAtMost = std::size_t{8} << 20;
+
+std::size_t BytesHeld(const PreparedFrame& prepared) {
+    return 3 * prepared.colours.pixels.size();
+}
+
+}  // namespace
+
 Scheduler::Scheduler(const std::vector<AnimationSource>& animations, unsigned threads,
                      std::string prefix, FrameFiles& files)
     : animations_(animations),
@@ -164,7 +177,7 @@ bool Scheduler::CanPrepareNext() {
     while (nextPrepare_ < frames_.size() && frames_[nextPrepare_].state != Frame::kWaiting)
         ++nextPrepare_;
     return nextPrepare_ < frames_.size() && InFlight(frames_[nextPrepare_].animation) &&
-           prepared_ < preparedLimit_;
+           prepared_ < preparedLimit_ && preparedBytes_ < kPreparedBytesAtMost;
 }
 
 // Prepares the next frame in project order; called with the lock held.
@@ -181,6 +194,7 @@ void Scheduler::PrepareNext(std::unique_lock<std::mutex>& lock) {
         prepared.failure = std::current_exception();
     }
     lock.lock();
+    preparedBytes_ += BytesHeld(prepared);
     frame.prepared = std::make_unique<PreparedFrame>(std::move(prepared));
     frame.state = Frame::kReady;
     frameReady_.notify_all();
@@ -221,6 +235,7 @@ PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index, const Pale
     if (stop_) throw FrameError("stopped");
     frame.state = Frame::kTaken;
     --prepared_;
+    preparedBytes_ -= BytesHeld(*frame.prepared);
     workAvailable_.notify_one();
     const std::unique_ptr<PreparedFrame> prepared = std::move(frame.prepared);
     if (prepared->failure) std::rethrow_exception(prepared->failure);

@@ -14,6 +14,7 @@
 #include "model/Messages.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
 
@@ -74,13 +75,6 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
 
 class ParallelBuild : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("quenfrel-parallel-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // Adds a frame to the last animation, as a file and as the oracle sees it.
     void AddFrame(Picture picture, std::optional<FrameCenter> center = {}) {
         const fs::path path = folder_ / ("f" + std::to_string(pictures_.size()) + ".bmp");
@@ -108,7 +102,8 @@ protected:
         return sink.data();
     }
 
-    fs::path folder_;
+    TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
     std::vector<AnimationSource> animations_;
     std::vector<std::unique_ptr<Picture>> pictures_;
     Project project_;
