@@ -22,7 +22,8 @@ inline PixelMap ExpectedPixels(int width, int height, std::span<const std::uint3
     PixelMap pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const std::uint16_t color = ColorToRgb555(colours[static_cast<std::size_t>(y) * width + x]);
+            const std::uint16_t color =
+                ColorToRgb555(colours[static_cast<std::size_t>(y) * width + x]);
             if (!IsTransparent(color)) pixels[{x, y}] = color;
         }
     }
