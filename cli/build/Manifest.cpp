@@ -11,8 +11,8 @@
 
 #include "build/Utf8Path.h"
 #include "cli/build/JsonPlaces.h"
-#include "cli/build/NumberParsing.h"
 #include "cli/system/InputFiles.h"
+#include "cli/system/NumberParsing.h"
 
 namespace quenfrel::cli {
 
