@@ -33,7 +33,8 @@ order given. Each animation's frames share one palette of up to 256 colours;
 white and black pixels (and those close to them) are transparent.
 
   -o OUT.uop          the patch file to write; it is replaced only once the
-                      new patch is complete
+                      new patch is complete. "-" writes the patch to standard
+                      output (once complete) and the report to stderr
   --anim NAME:BLOCK   starts an animation that replaces the game's animation
                       block BLOCK (a whole number, -2147483648 to 2147483647);
                       NAME only labels it and may itself contain colons, the
@@ -172,6 +173,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
 
     std::ostringstream summary;
     std::uint64_t bytes = 0;
+    bool toStandardOutput = false;
     try {
         // Gone, and its line erased, before any message below.
         BuildProgress progress(err, showProgress, frames);
@@ -179,6 +181,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         WriteAnimations(arguments, sink, summary, err, progress);
         sink.Commit();
         bytes = sink.BytesWritten();
+        toStandardOutput = sink.ToStandardOutput();
     } catch (const InputError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
@@ -190,7 +193,11 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         return kExitFailure;
     }
 
-    out << summary.str() << "wrote " << arguments.output << ": " << bytes << " bytes\n";
+    // Beside a patch on standard output, the report goes to stderr.
+    std::ostream& report = toStandardOutput ? err : out;
+    report << summary.str() << "wrote "
+           << (toStandardOutput ? std::string("the patch to standard output") : arguments.output)
+           << ": " << bytes << " bytes\n";
     return kExitOk;
 }
 

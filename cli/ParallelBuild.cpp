@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include "model/PaletteIndex.h"
 #include "model/RunHeader.h"
 #include "model/TwoStepEncoding.h"
+#include "patch/PatchFormat.h"
 #include "patch/PatchWriter.h"
 
 namespace quenfrel::cli {
@@ -61,6 +63,17 @@ std::size_t PixelsWithoutSlot(const FrameInfo& frame, const Palette& palette,
             count += palette[run->pixels[i]] != ColorToRgb555(image.pixels[first + i]) ? 1 : 0;
     }
     return count;
+}
+
+// How messages name an animation: by its place in the manifest, or as given.
+std::string AnimationLabel(const AnimationArgument& animation) {
+    if (!animation.place.empty()) return animation.place;
+    return "--anim " + animation.name + ":" + std::to_string(animation.blockNumber);
+}
+
+std::string OutOfMemory(const FrameArgument& frame) {
+    return frame.path +
+           ": not enough memory to encode the frame (at most 1024 x 1024 of its pixels are held)";
 }
 
 class Reports : public Reporter {
@@ -262,7 +275,10 @@ private:
         PreparedFrame prepared;
         try {
             prepared = Prepare(*frame.argument, nullptr, nullptr);
-        } catch (...) {  // memory, most likely: passed on to the frame's encoder
+        } catch (const std::bad_alloc&) {
+            prepared = PreparedFrame{};
+            prepared.error = OutOfMemory(*frame.argument);
+        } catch (...) {  // passed on to the frame's encoder
             prepared = PreparedFrame{};
             prepared.failure = std::current_exception();
         }
@@ -300,7 +316,12 @@ private:
         if (frame.state == Frame::kWaiting) {
             frame.state = Frame::kTaken;
             lock.unlock();
-            PreparedFrame prepared = Prepare(*frame.argument, &index, &palette);
+            PreparedFrame prepared;
+            try {
+                prepared = Prepare(*frame.argument, &index, &palette);
+            } catch (const std::bad_alloc&) {
+                throw FrameError(OutOfMemory(*frame.argument));
+            }
             if (!prepared.error.empty()) throw FrameError(prepared.error);
             return prepared;
         }
@@ -382,12 +403,8 @@ private:
             Encoding encoding(*this, animation, messages);
             EncodeAnimation(view, encoding);
             if (const std::size_t lost = encoding.Finish()) {
-                messages << prefix_;
-                if (argument.place.empty())
-                    messages << "--anim " << argument.name << ':' << argument.blockNumber;
-                else
-                    messages << argument.place;
-                messages << ": more colours than the palette's 256; " << lost
+                messages << prefix_ << AnimationLabel(argument)
+                         << ": more colours than the palette's 256; " << lost
                          << (lost == 1 ? " pixel was" : " pixels were")
                          << " written with the palette's first colour\n";
             }
@@ -395,11 +412,21 @@ private:
                 std::vector<std::int32_t> sizes;
                 for (const auto& record : encoding.Records())
                     sizes.push_back(static_cast<std::int32_t>(record.size()));
+                if (std::string problem = EntrySizeProblem(AnimationLabel(argument), sizes);
+                    !problem.empty()) {
+                    built.error = std::move(problem);
+                    return built;
+                }
                 built.entry.push_back(SerializeEntryHead(view, sizes));
                 for (auto& record : encoding.Records()) built.entry.push_back(std::move(record));
             }
         } catch (const FrameError& error) {
             built.error = error.what();  // reported alone, as when the file is read first
+            return built;
+        } catch (const std::bad_alloc&) {
+            built.error = AnimationLabel(argument) +
+                          ": not enough memory to hold its frames' runs until the entry is "
+                          "written";
             return built;
         } catch (...) {
             built.failure = std::current_exception();
@@ -438,6 +465,18 @@ void BuildAnimations(const std::vector<AnimationArgument>& animations, unsigned 
                      const std::function<void(std::size_t, BuiltAnimation&)>& consume,
                      const std::function<void(std::size_t)>& framesDone) {
     Build(animations, threads, prefix).Run(consume, framesDone);
+}
+
+std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes) {
+    // The entry's length field counts what follows its header.
+    std::int64_t body =
+        static_cast<std::int64_t>(uop::kBodyFixedSize) + 4 * std::int64_t(frameSizes.size());
+    for (std::int32_t size : frameSizes) body += size;
+    if (body <= INT32_MAX) return {};
+    return label + ": its entry would take " +
+           std::to_string(body + static_cast<std::int64_t>(uop::kEntryHeaderSize)) +
+           " bytes, more than a patch entry holds (" + std::to_string(INT32_MAX) +
+           " bytes after its header); split its frames into several animations";
 }
 
 unsigned DefaultBuildThreads() {

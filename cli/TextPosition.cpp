@@ -14,8 +14,7 @@ std::size_t TextStart(std::string_view text) {
 
 }  // namespace
 
-TextCursor::TextCursor(std::string_view text)
-    : text_(text), offset_(TextStart(text)) {}
+TextCursor::TextCursor(std::string_view text) : text_(text), offset_(TextStart(text)) {}
 
 TextPosition TextCursor::At(std::size_t offset) {
     offset = std::clamp(offset, offset_, text_.size());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,6 +148,41 @@ TEST_F(OutputFileSinkTest, ADeviceIsWrittenStraightThroughAndAFailedWriteTellsIt
         EXPECT_EQ(error.path(), *device);
     }
 }
+
+#ifndef _WIN32
+// The handler that removes the temporary file takes the signals that end the
+// program, except those the user had ignored (nohup ignores the hang-up).
+TEST(InterruptHandler, LeavesASignalTheUserIgnoredIgnored) {
+    struct Case {
+        int signal;
+        bool ignored;
+    };
+    const Case cases[][3] = {
+        {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, true}},
+        {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, false}},
+        {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}},
+    };
+    for (const auto& signals : cases) {
+        struct sigaction saved[3];
+        for (int i = 0; i < 3; ++i) {
+            ::sigaction(signals[i].signal, nullptr, &saved[i]);
+            std::signal(signals[i].signal, signals[i].ignored ? SIG_IGN : SIG_DFL);
+        }
+        RemoveTemporaryFileOnInterrupt();
+        for (int i = 0; i < 3; ++i) {
+            struct sigaction now {};
+            ::sigaction(signals[i].signal, nullptr, &now);
+            if (signals[i].ignored) {
+                EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(signals[i].signal);
+            } else {
+                EXPECT_NE(now.sa_handler, SIG_IGN) << strsignal(signals[i].signal);
+                EXPECT_NE(now.sa_handler, SIG_DFL) << strsignal(signals[i].signal);
+            }
+            ::sigaction(signals[i].signal, &saved[i], nullptr);
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace quenfrel::cli
