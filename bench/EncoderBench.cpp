@@ -8,10 +8,10 @@
 
 #include "bench/BenchPictures.h"
 #include "model/Color.h"
+#include "model/FrameColours.h"
 #include "model/FrameEncoder.h"
 #include "model/RunHeader.h"
-#include "model/TwoStepEncoding.h"
-#include "tests/support/LiteralEncoder.h"
+#include "tests/support/ReferenceEncoder.h"
 
 namespace quenfrel::bench {
 namespace {
@@ -124,7 +124,7 @@ void EncodeLiterally(benchmark::State& state) {
     for (auto _ : state) {
         Palette palette{};
         test::PictureReader reader(picture);
-        test::EncodeFrameLiterally(frame, palette, reader, reporter);
+        test::ReferenceEncodeFrame(frame, palette, reader, reporter);
         benchmark::DoNotOptimize(frame.runs.get());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));

@@ -6,7 +6,7 @@
 #
 #   bench/compare.sh [BUILD_DIR] [SECTION...]
 #
-# BUILD_DIR defaults to build/release (configured and built here when missing).
+# BUILD_DIR defaults to out/bench, the bench preset's folder (configured and built here).
 # Each section is a function below that prints its own lines through `ratio`;
 # with no SECTION named, all of them run in the order of `sections`. To add
 # figures, add a function and its name to `sections`.
@@ -17,7 +17,7 @@ install_packages build-essential cmake imagemagick hyperfine time python3 eatmyd
 
 root=$(pwd)
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
-build=${1:-build/release}
+build=${1:-out/bench}
 shift || true
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF -DQUENFREL_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target quenfrel quenfrel_core_encode_time quenfrel_bench \

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/BuildCommand.h"
 #include "cli/Command.h"
-#include "cli/ExtractCommand.h"
-#include "cli/InspectCommand.h"
-#include "cli/OutputFileSink.h"
-#include "cli/Platform.h"
+#include "cli/build/BuildCommand.h"
+#include "cli/patchfile/ExtractCommand.h"
+#include "cli/patchfile/InspectCommand.h"
+#include "cli/system/OutputFileSink.h"
+#include "cli/system/Platform.h"
 
 namespace {
 

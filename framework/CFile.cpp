@@ -1,5 +1,14 @@
 #include "framework/CFile.h"
 
+namespace {
+
+[[noreturn]] void ThrowLastError(const CString& path) {
+    const LONG osError = static_cast<LONG>(::GetLastError());
+    throw CFileException(CFileException::OsErrorToException(osError), osError, path);
+}
+
+}  // namespace
+
 CFile::~CFile() {
     if (m_hFile != INVALID_HANDLE_VALUE) ::CloseHandle(m_hFile);
 }
@@ -58,14 +67,23 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
 void CFile::Write(const void* buffer, UINT count) {
     if (count == 0) return;
     DWORD written = 0;
-    if (!::WriteFile(m_hFile, buffer, count, &written, nullptr)) {
-        const LONG osError = static_cast<LONG>(::GetLastError());
-        throw CFileException(CFileException::OsErrorToException(osError), osError, m_strFileName);
-    }
+    if (!::WriteFile(m_hFile, buffer, count, &written, nullptr)) ThrowLastError(m_strFileName);
     if (written != count) throw CFileException(CFileException::diskFull, -1, m_strFileName);
 }
 
+void CFile::Flush() {
+    if (m_hFile != INVALID_HANDLE_VALUE && !::FlushFileBuffers(m_hFile))
+        ThrowLastError(m_strFileName);
+}
+
 void CFile::Close() {
+    if (m_hFile == INVALID_HANDLE_VALUE) return;
+    HANDLE file = m_hFile;
+    m_hFile = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(file)) ThrowLastError(m_strFileName);
+}
+
+void CFile::Abort() {
     if (m_hFile != INVALID_HANDLE_VALUE) ::CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
 }

@@ -1,7 +1,8 @@
 // CFile: a file opened for the program's output. Open reports failure by its
-// result; Write writes every byte or throws a CFileException with the cause and
-// the full path (a write that writes fewer bytes counts as a full disk). The
-// destructor closes a file still open and keeps what was written.
+// result; Write, Flush and Close succeed or throw a CFileException with the
+// cause and the file's path (a write that writes fewer bytes counts as a full
+// disk). Abort and the destructor close a file still open, keep what was
+// written and raise nothing.
 #pragma once
 
 #include <windows.h>
@@ -35,9 +36,14 @@ public:
     // Opens `fileName` in `openFlags`; on failure fills `error` when given.
     BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
     void Write(const void* buffer, UINT count);
+    // Has the system write what it holds of the file to the disk.
+    void Flush();
     void Close();
+    void Abort();
 
     CString GetFilePath() const { return m_strFileName; }
+    // The path that failures name from now on.
+    void SetFilePath(const char* path) { m_strFileName = path; }
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
 
 private:

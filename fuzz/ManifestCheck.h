@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Manifest.h"
+#include "cli/build/Manifest.h"
 
 namespace quenfrel::fuzz {
 

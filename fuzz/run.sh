@@ -8,7 +8,7 @@
 # N inputs together (default 10000000), and the executions are totalled at the
 # end. --brief runs each target for a few seconds on its corpus, as ./test does.
 # Targets: bmp, patch, manifest (default: all). A failing input is left in
-# build/fuzz/findings/TARGET/; keep it in fuzz/regressions/TARGET/ once fixed.
+# out/fuzz/findings/TARGET/; keep it in fuzz/regressions/TARGET/ once fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,11 +28,9 @@ while [ $# -gt 0 ]; do
 done
 [ ${#targets[@]} -gt 0 ] || targets=(bmp patch manifest)
 
-build=$root/build/fuzz
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENFREL_SANITIZE=ON -DQUENFREL_FUZZ=ON \
-    -DQUENFREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target fuzz_bmp fuzz_patch fuzz_manifest quenfrel >/dev/null
+build=$root/out/fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"${QUENFREL_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}" >/dev/null
 
 # Seeds: the conformance suite, and patches the tool writes from its frames.
 seeds=$build/seeds

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "model/Color.h"
+#include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
 #include "model/RunHeader.h"
-#include "model/TwoStepEncoding.h"
 
 namespace quenfrel {
 
@@ -176,12 +176,14 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
 void EncodeFramePixels(FrameInfo& frame, PaletteIndex& index, PixelReader& pixels,
                        Reporter& reporter) {
     RunListBuilder runs(frame);
+    const std::size_t lostBefore = index.Lost();
     const bool leftOut = ScanFrame<PaletteIndex, std::uint8_t>(
         frame, pixels, index,
         [&](std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
             runs.Add(header, first, last);
         });
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
+    if (const std::size_t lost = index.Lost() - lostBefore) reporter.PaletteFull(lost);
 }
 
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,

@@ -17,7 +17,9 @@ void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Repo
 
 // Rebuilds the frame's run list from its pixels, rows from the top and each row
 // from the left, and adds its colours to the palette in that order. Opaque pixels
-// farther than a run header reaches from the center are left out, with one report.
+// outside a run header's reach (offsets -512..511 from the center) are left out,
+// with one report; pixels whose colour finds the palette full get slot 0, and
+// their number is reported.
 void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels, Reporter& reporter);
 
 // 12 bytes (center, size, terminator) plus each run's header and index bytes.

@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 install_packages wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
 out="$(realpath -m "${1:-docs}")"
 mkdir -p "$out"
-program=build/windows/ui/Quenfrel.exe
-tests=build/windows/tests/windows/quenfrel_window_tests.exe
+program=out/windows/ui/Quenfrel.exe
+tests=out/windows/tests/windows/quenfrel_window_tests.exe
 for f in "$program" "$tests"; do
     [ -f "$f" ] || { echo "no $f: run 'cmake --preset windows && cmake --build --preset windows'" >&2; exit 1; }
 done

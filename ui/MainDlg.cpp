@@ -8,9 +8,9 @@
 #include "res/resource.h"
 #include "ui/DeviceContextPixels.h"
 #include "ui/FileSink.h"
-#include "ui/MessageBoxReporter.h"
 #include "ui/Messages.h"
 #include "ui/NewAnimDlg.h"
+#include "ui/PatchTarget.h"
 
 using quenfrel::AnimInfo;
 using quenfrel::FrameInfo;
@@ -217,21 +217,40 @@ void CMainDlg::OnOpenPatch() {
 void CMainDlg::OnCreatePatch() {
     CFileDialog dialog(FALSE, "uop", "anim", OFN_OVERWRITEPROMPT, "UO Patch Files (*.uop)|*.uop||");
     if (dialog.DoModal() != IDOK) return;
-    const CString path = dialog.GetPathName();
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+    PatchTarget target(dialog.GetPathName());
+    if (!target.Open()) {
         AfxMessageBox(kMsgCannotCreateDataFile, MB_OK);
         return;
     }
-    // A failed write leaves here as the file's exception: the wait cursor ends,
-    // the file closes with what was written, and the framework reports it.
-    BeginWaitCursor();
-    struct EndWait {
-        CMainDlg& window;
-        ~EndWait() { window.EndWaitCursor(); }
-    } endWait{*this};
-    WritePatch(file);
-    file.Close();
+    // A failed write leaves here as the file's exception, naming the target:
+    // the wait cursor ends, the temporary file goes, an old patch stays as it
+    // was, and the framework reports it.
+    {
+        BeginWaitCursor();
+        struct EndWait {
+            CMainDlg& window;
+            ~EndWait() { window.EndWaitCursor(); }
+        } endWait{*this};
+        NameFramesForSummary();
+        WritePatch(target.File());
+        target.Commit();
+    }
+    if (!m_writingSummary.Empty())
+        AfxMessageBox(m_writingSummary.Text(static_cast<const char*>(target.Path())).c_str(),
+                      MB_OK);
+}
+
+void CMainDlg::NameFramesForSummary() {
+    m_writingSummary.Clear();
+    for (HTREEITEM animation = m_tree.GetRootItem(); animation;
+         animation = m_tree.GetNextSiblingItem(animation)) {
+        m_writingSummary.AddAnimation(static_cast<const char*>(m_tree.GetItemText(animation)));
+        for (HTREEITEM item = m_tree.GetChildItem(animation); item;
+             item = m_tree.GetNextSiblingItem(item)) {
+            const auto* frame = reinterpret_cast<const FrameInfo*>(m_tree.GetItemData(item));
+            m_writingSummary.AddFrame(*frame, static_cast<const char*>(m_tree.GetItemText(item)));
+        }
+    }
 }
 
 quenfrel::AnimationView CMainDlg::AnimationFromTree(HTREEITEM animation) const {
@@ -266,8 +285,7 @@ void CMainDlg::WriteAnimationEntry(quenfrel::ByteSink& out, HTREEITEM animation)
 
 void CMainDlg::EncodeFrame(FrameInfo& frame, quenfrel::Palette& palette) {
     DeviceContextBitmaps bitmaps(m_hWnd);
-    MessageBoxReporter reporter;
-    quenfrel::EncodeFrame(frame, palette, bitmaps, reporter);
+    quenfrel::EncodeFrame(frame, palette, bitmaps, m_writingSummary.For(frame));
 }
 
 std::int32_t CMainDlg::EncodedFrameSize(const FrameInfo& frame) {

@@ -15,6 +15,7 @@
 #include "model/Project.h"
 #include "patch/ByteSink.h"
 #include "patch/PatchWriter.h"
+#include "ui/WritingSummary.h"
 
 // Where the shown frame's center lies, in pixels of the client area.
 inline constexpr POINT PreviewAnchor = {281, 211};
@@ -33,7 +34,8 @@ public:
     // Shows the frame's center in the two labels.
     void UpdateCenterLabels(const quenfrel::FrameInfo& frame);
 
-    // Create Patch's steps: the whole tree, one animation, one frame.
+    // Create Patch's steps: the whole tree, one animation, one frame. The
+    // encoder's reports go to the summary shown once the patch is written.
     void WritePatch(CFile& file);
     void WriteAnimationEntry(quenfrel::ByteSink& out, HTREEITEM animation);
     void EncodeFrame(quenfrel::FrameInfo& frame, quenfrel::Palette& palette);
@@ -69,8 +71,11 @@ private:
     void NudgeSelected(int dx, int dy);
     quenfrel::AnimationView AnimationFromTree(HTREEITEM animation) const;
     quenfrel::ProjectView ProjectFromTree() const;
+    // Makes the summary ready for a write of the tree as it is.
+    void NameFramesForSummary();
 
     // The records the tree's items point to; they live as long as this window object.
     std::vector<std::unique_ptr<quenfrel::AnimInfo>> m_animations;
     std::vector<std::unique_ptr<quenfrel::FrameInfo>> m_frames;
+    WritingSummary m_writingSummary;
 };

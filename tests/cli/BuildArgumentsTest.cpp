@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/BuildArguments.h"
+#include "cli/build/BuildArguments.h"
 
 namespace quenfrel::cli {
 namespace {

@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "cli/BuildArguments.h"
-#include "cli/BuildCommand.h"
+#include "build/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/Utf8Path.h"
+#include "cli/build/BuildArguments.h"
+#include "cli/build/BuildCommand.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 #include "tests/cli/BuildOutcome.h"
@@ -137,8 +137,8 @@ TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
         Build({"-o", Path("out.uop"), "--anim", "W:1", file, "--center", "550,0"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, kBuildPrefix + file +
-                               ": ERROR: frame reaches farther than 512 pixels from its center; "
-                               "those pixels were left out.\n");
+                               ": ERROR: frame has pixels outside offsets -512..511 from its "
+                               "center; those pixels were left out.\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{1, {{&wide, FrameCenter{550, 0}}}}}));
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/BuildCommand.h"
 #include "cli/Command.h"
+#include "cli/build/BuildCommand.h"
 
 namespace quenfrel::test {
 

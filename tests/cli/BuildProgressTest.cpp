@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "cli/BuildProgress.h"
+#include "cli/build/BuildProgress.h"
 #include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TempFolder.h"

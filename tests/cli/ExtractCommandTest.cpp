@@ -4,9 +4,9 @@
 #include <memory>
 #include <random>
 
-#include "cli/ContactSheet.h"
-#include "cli/ExtractCommand.h"
-#include "cli/FramePicture.h"
+#include "cli/patchfile/ContactSheet.h"
+#include "cli/patchfile/ExtractCommand.h"
+#include "cli/patchfile/FramePicture.h"
 #include "model/Color.h"
 #include "model/RunHeader.h"
 #include "tests/cli/PatchFolder.h"

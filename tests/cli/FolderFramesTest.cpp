@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <random>
 
-#include "cli/NaturalOrder.h"
+#include "cli/build/NaturalOrder.h"
 #include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TempFolder.h"

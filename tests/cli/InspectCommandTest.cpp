@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/InspectCommand.h"
+#include "cli/patchfile/InspectCommand.h"
 #include "patch/PatchReader.h"
 #include "tests/cli/PatchFolder.h"
 #include "tests/support/TestPatches.h"

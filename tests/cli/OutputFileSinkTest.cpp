@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "cli/OutputFileSink.h"
+#include "cli/system/OutputFileSink.h"
 #include "tests/support/TestSystem.h"
 
 namespace quenfrel::cli {

@@ -19,7 +19,7 @@
 #include <set>
 #include <sstream>
 
-#include "cli/BuildCommand.h"
+#include "cli/build/BuildCommand.h"
 #include "patch/PatchReader.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TempFolder.h"

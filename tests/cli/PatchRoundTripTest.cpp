@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "bmp/BmpDecoder.h"
-#include "cli/BuildCommand.h"
-#include "cli/PatchFile.h"
+#include "cli/build/BuildCommand.h"
+#include "cli/patchfile/PatchFile.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
 #include "tests/cli/PatchFolder.h"

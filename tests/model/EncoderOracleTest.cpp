@@ -1,16 +1,16 @@
 // The fast encoder (one row-wise pass, palette answered from the reverse index)
-// and the two-step encoder of parallel builds against the literal two-pass
+// and the two-step encoder of parallel builds against the reference two-pass
 // encoder: identical run lists, palettes, reports and patch bytes, on a table of
 // pictures and on random projects.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "model/FrameColours.h"
 #include "model/FrameEncoder.h"
 #include "model/Project.h"
-#include "model/TwoStepEncoding.h"
 #include "patch/PatchWriter.h"
-#include "tests/support/LiteralEncoder.h"
+#include "tests/support/ReferenceEncoder.h"
 #include "tests/support/TestPixels.h"
 
 namespace quenfrel {
@@ -42,11 +42,11 @@ public:
     ListReporter reporter;
 };
 
-class LiteralEncoding : public FrameEncoding {
+class ReferenceEncoding : public FrameEncoding {
 public:
     void EncodeFrame(FrameInfo& frame, Palette& palette) override {
         PictureReader reader(*static_cast<const Picture*>(frame.hBitmap));
-        EncodeFrameLiterally(frame, palette, reader, reporter);
+        ReferenceEncodeFrame(frame, palette, reader, reporter);
     }
     ListReporter reporter;
 };
@@ -74,8 +74,8 @@ Snapshot Write(Project& project, FrameEncoding& encoding, ListReporter& reporter
 
 void ExpectSameEncoding(Project& project) {
     FastEncoding fast;
-    LiteralEncoding literal;
-    const Snapshot expected = Write(project, literal, literal.reporter);
+    ReferenceEncoding reference;
+    const Snapshot expected = Write(project, reference, reference.reporter);
     TwoStepEncoding twoStep;
     const Snapshot snapshots[] = {Write(project, fast, fast.reporter),
                                   Write(project, twoStep, twoStep.reporter)};

@@ -185,12 +185,13 @@ TEST(EncodeFrame, AFrameThatCantBeOpenedIsReportedAndLeftEmpty) {
     EXPECT_EQ(kept[1], 0);
 }
 
-TEST(EncodeFrame, MoreThan256ColoursMapToSlotZero) {
+std::uint32_t ColourOf555(std::uint32_t c) {
+    return (c >> 10 & 0x1F) << 3 | (c >> 5 & 0x1F) << 11 | (c & 0x1F) << 19;
+}
+
+TEST(EncodeFrame, MoreThan256ColoursMapToSlotZeroAndAreCounted) {
     Picture picture(300, 1, W);
-    for (int x = 0; x < 300; ++x) {
-        const auto c = static_cast<std::uint32_t>(x + 1);  // RGB555 value x + 1
-        picture.at(x, 0) = (c >> 10 & 0x1F) << 3 | (c >> 5 & 0x1F) << 11 | (c & 0x1F) << 19;
-    }
+    for (int x = 0; x < 300; ++x) picture.at(x, 0) = ColourOf555(static_cast<std::uint32_t>(x + 1));
     FrameInfo frame = FrameOf(picture);
     Palette palette{};
     Encoded out = Encode(frame, palette);
@@ -198,6 +199,26 @@ TEST(EncodeFrame, MoreThan256ColoursMapToSlotZero) {
     for (int x = 0; x < 256; ++x) EXPECT_EQ(out.runs[0].pixels[x], x);
     for (int x = 256; x < 300; ++x) EXPECT_EQ(out.runs[0].pixels[x], 0);
     EXPECT_TRUE(out.reporter.messages.empty());
+    EXPECT_EQ(out.reporter.paletteFull, std::vector<std::size_t>{44});
+
+    // Against the full palette: held colours keep their slots, slot 0's own
+    // colour is no loss, every pixel of a new colour is counted.
+    Picture next(5, 1, W);
+    next.at(0, 0) = ColourOf555(1);    // slot 0's colour
+    next.at(1, 0) = ColourOf555(200);  // held in slot 199
+    next.at(2, 0) = ColourOf555(290);  // new
+    next.at(3, 0) = ColourOf555(290);
+    next.at(4, 0) = ColourOf555(1000);  // new
+    FrameInfo nextFrame = FrameOf(next);
+    Encoded nextOut = Encode(nextFrame, palette);
+    ASSERT_EQ(nextOut.runs.size(), 1u);
+    EXPECT_EQ(nextOut.runs[0].pixels, (std::vector<std::uint8_t>{0, 199, 0, 0, 0}));
+    EXPECT_EQ(nextOut.reporter.paletteFull, std::vector<std::size_t>{3});
+
+    // A frame of held colours alone reports nothing.
+    Picture held(2, 1, ColourOf555(7));
+    FrameInfo heldFrame = FrameOf(held);
+    EXPECT_TRUE(Encode(heldFrame, palette).reporter.paletteFull.empty());
 }
 
 }  // namespace

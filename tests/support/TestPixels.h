@@ -63,7 +63,9 @@ public:
 class ListReporter : public Reporter {
 public:
     void Report(std::string_view message) override { messages.emplace_back(message); }
+    void PaletteFull(std::size_t pixels) override { paletteFull.push_back(pixels); }
     std::vector<std::string> messages;
+    std::vector<std::size_t> paletteFull;  // one count per report
 };
 
 // A frame over `picture` with the default center.

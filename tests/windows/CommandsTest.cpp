@@ -14,45 +14,6 @@ using quenfrel::test::Picture;
 
 namespace {
 
-// The portable core's patch for the same pictures, centers and order.
-class CoreEncoding : public quenfrel::FrameEncoding {
-public:
-    void EncodeFrame(FrameInfo& frame, quenfrel::Palette& palette) override {
-        quenfrel::EncodeFrame(frame, palette, access, reporter);
-    }
-    quenfrel::test::PictureAccess access;
-    quenfrel::test::ListReporter reporter;
-};
-
-struct ExpectedFrame {
-    Picture* picture;  // null: a frame whose bitmap can't be read
-    std::int16_t centerX, centerY;
-    std::string file;
-};
-struct ExpectedAnimation {
-    std::int32_t blockNumber;
-    std::vector<ExpectedFrame> frames;
-};
-
-std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animations) {
-    quenfrel::Project project;
-    for (const ExpectedAnimation& animation : animations) {
-        const std::size_t at = project.AppendAnimation(animation.blockNumber);
-        for (const ExpectedFrame& expected : animation.frames) {
-            FrameInfo frame;
-            if (expected.picture) frame = quenfrel::test::FrameOf(*expected.picture);
-            frame.hBitmap = expected.picture;
-            frame.centerX = expected.centerX;
-            frame.centerY = expected.centerY;
-            project.AppendFrame(at, std::move(frame));
-        }
-    }
-    quenfrel::MemorySink sink;
-    CoreEncoding encoding;
-    quenfrel::WritePatch(sink, project.View(), encoding);
-    return sink.data();
-}
-
 // A picture with opaque runs, near-white and near-black gaps, and `tint` in it.
 Picture Sample(int width, int height, std::uint32_t tint) {
     Picture picture(width, height);
@@ -94,18 +55,6 @@ Picture TwoColors(int width, int height) {
 
 class CommandsTest : public WindowTest {
 protected:
-    void AddAnimation(HWND main, const std::string& name, const std::string& block) {
-        driver.Then([=](HWND dialog) {
-            Type(dialog, IDC_ANIM_NAME, name);
-            Type(dialog, IDC_BLOCK_NUMBER, block);
-            Click(dialog, IDOK);
-        });
-        Click(main, IDC_ADD_ANIMATION);
-    }
-    void AddImage(HWND main, const std::string& path) {
-        driver.Then([=](HWND dialog) { ChooseFile(dialog, path); });
-        Click(main, IDC_ADD_IMAGE);
-    }
     void CreatePatch(HWND main, const std::string& name) {
         driver.Then([=](HWND dialog) { ChooseFile(dialog, name); });
         Click(main, IDC_CREATE_PATCH);

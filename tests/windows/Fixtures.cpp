@@ -4,9 +4,23 @@
 #include <fstream>
 #include <iterator>
 
+#include "model/FrameEncoder.h"
+#include "model/Project.h"
+#include "patch/PatchWriter.h"
+
+using quenfrel::FrameInfo;
 using quenfrel::test::Picture;
 
 namespace {
+
+class CoreEncoding : public quenfrel::FrameEncoding {
+public:
+    void EncodeFrame(FrameInfo& frame, quenfrel::Palette& palette) override {
+        quenfrel::EncodeFrame(frame, palette, access, reporter);
+    }
+    quenfrel::test::PictureAccess access;
+    quenfrel::test::ListReporter reporter;
+};
 
 void Put16(std::string& out, std::uint32_t value) {
     out.push_back(static_cast<char>(value & 0xFF));
@@ -169,4 +183,36 @@ HTREEITEM TreeSelection(HWND tree) {
 bool IsExpanded(HWND tree, HTREEITEM item) {
     return (::SendMessageA(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) &
             TVIS_EXPANDED) != 0;
+}
+
+std::set<std::string> FileNames(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.insert(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animations) {
+    quenfrel::Project project;
+    for (const ExpectedAnimation& animation : animations) {
+        const std::size_t at = project.AppendAnimation(animation.blockNumber);
+        for (const ExpectedFrame& expected : animation.frames) {
+            FrameInfo frame;
+            if (expected.picture) frame = quenfrel::test::FrameOf(*expected.picture);
+            frame.hBitmap = expected.picture;
+            frame.centerX = expected.centerX;
+            frame.centerY = expected.centerY;
+            project.AppendFrame(at, std::move(frame));
+        }
+    }
+    quenfrel::MemorySink sink;
+    CoreEncoding encoding;
+    quenfrel::WritePatch(sink, project.View(), encoding);
+    return sink.data();
 }

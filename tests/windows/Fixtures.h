@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ private:
 };
 
 std::vector<std::uint8_t> ReadFile(const std::string& path);
+// The names of the files and folders in `folder`.
+std::set<std::string> FileNames(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
@@ -40,3 +43,15 @@ std::string TreeItemText(HWND tree, HTREEITEM item);
 LPARAM TreeItemData(HWND tree, HTREEITEM item);
 HTREEITEM TreeSelection(HWND tree);
 bool IsExpanded(HWND tree, HTREEITEM item);
+
+// The portable core's patch for the same pictures, centers and order.
+struct ExpectedFrame {
+    quenfrel::test::Picture* picture;  // null: a frame whose bitmap can't be read
+    std::int16_t centerX, centerY;
+    std::string file;
+};
+struct ExpectedAnimation {
+    std::int32_t blockNumber;
+    std::vector<ExpectedFrame> frames;
+};
+std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animations);

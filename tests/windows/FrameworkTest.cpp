@@ -123,6 +123,22 @@ TEST(FileException, AWriteThatWritesFewerBytesCountsAsAFullDisk) {
     ::CloseHandle(reader);
 }
 
+TEST(FileException, ACloseThatFailsThrowsWithTheNamedPath) {
+    CFile file;
+    ASSERT_TRUE(file.Open("Z:\\dev\\null", CFile::modeWrite | CFile::typeBinary));
+    file.SetFilePath("C:\\out\\target.uop");
+    // The handle is closed behind the file's back, so its own close fails.
+    ASSERT_TRUE(::CloseHandle(file.m_hFile));
+    try {
+        file.Close();
+        FAIL() << "the close succeeded";
+    } catch (const CFileException& failure) {
+        EXPECT_EQ(failure.m_strFileName.str(), "C:\\out\\target.uop");
+    }
+    EXPECT_EQ(file.m_hFile, INVALID_HANDLE_VALUE);  // closed once, not again
+    file.Close();
+}
+
 TEST(Application, TitleIsTheExecutablesNameWithoutFolderOrExtension) {
     // The resources hold no string 0xE000, so every message box is captioned so.
     char title[16] = {};

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "DialogDriver.h"
+#include "res/resource.h"
 #include "ui/MainDlg.h"
 #include "ui/PatchApp.h"
 
@@ -24,6 +25,21 @@ protected:
         const INT_PTR result = dialog.DoModal();
         theApp.m_pMainWnd = nullptr;
         return result;
+    }
+
+    // Adds an animation through the Add New Animation dialog.
+    void AddAnimation(HWND main, const std::string& name, const std::string& block) {
+        driver.Then([=](HWND dialog) {
+            Type(dialog, IDC_ANIM_NAME, name);
+            Type(dialog, IDC_BLOCK_NUMBER, block);
+            Click(dialog, IDOK);
+        });
+        Click(main, IDC_ADD_ANIMATION);
+    }
+    // Adds a frame to the selected animation through the open dialog.
+    void AddImage(HWND main, const std::string& path) {
+        driver.Then([=](HWND dialog) { ChooseFile(dialog, path); });
+        Click(main, IDC_ADD_IMAGE);
     }
 
     // A window left open would keep the test waiting for ever: after a minute

@@ -1,0 +1,119 @@
+#include "build/AnimationEncoding.h"
+
+#include <deque>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <vector>
+
+#include "build/ParallelBuild.h"
+#include "build/Scheduler.h"
+#include "model/FrameColours.h"
+#include "model/PaletteIndex.h"
+#include "patch/PatchWriter.h"
+
+namespace quenfrel::build {
+
+namespace {
+
+// Gives each prepared frame, in order, its slots of the animation's palette.
+class Encoding : public FrameEncoding {
+public:
+    Encoding(Scheduler& scheduler, std::size_t animation, std::ostringstream& messages)
+        : scheduler_(scheduler), next_(scheduler.FirstFrame(animation)), messages_(messages) {}
+
+    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
+        if (!index_) index_ = std::make_unique<PaletteIndex>(palette);  // cleared just now
+        PreparedFrame prepared = scheduler_.Take(next_++, *index_, palette);
+        frame = std::move(prepared.frame);
+        messages_ << prepared.messages;
+        scheduler_.FrameDone();
+        std::vector<std::uint8_t>& record = records_.emplace_back();
+        if (prepared.assigned) {
+            lost_ += prepared.lost;
+            record = std::move(prepared.record);
+            return;
+        }
+        // The colours go into the palette here, in order; the indices are
+        // filled in on any thread, while the next frames are taken up.
+        FrameFill fill{&frame, std::move(prepared.colours), {}, {}, &fills_, &record};
+        fill.slots = AddFrameColours(fill.colours, *index_);
+        if (palette.back() != 0) {  // full: some colours may have found no slot
+            fill.lost.resize(fill.slots.size());
+            for (std::size_t i = 0; i < fill.slots.size(); ++i)
+                fill.lost[i] = palette[fill.slots[i]] != fill.colours.colours[i];
+        }
+        scheduler_.Post(std::move(fill));
+    }
+
+    // Waits until every frame's indices are filled in; then the pixels that
+    // found the palette full and took slot 0's colour.
+    std::size_t Finish() {
+        scheduler_.Drain(fills_);
+        if (fills_.failure) std::rethrow_exception(fills_.failure);
+        return lost_ + fills_.lost;
+    }
+    // The frames' records, in order, once Finish() returned.
+    std::deque<std::vector<std::uint8_t>>& Records() { return records_; }
+    // The fills refer to the frames and to this object.
+    ~Encoding() { scheduler_.Drain(fills_); }
+    Encoding(const Encoding&) = delete;
+    Encoding& operator=(const Encoding&) = delete;
+
+private:
+    Scheduler& scheduler_;
+    std::size_t next_;
+    std::ostringstream& messages_;
+    std::unique_ptr<PaletteIndex> index_;
+    std::size_t lost_ = 0;
+    FrameFills fills_;
+    std::deque<std::vector<std::uint8_t>> records_;  // stay in place as more are added
+};
+
+}  // namespace
+
+BuiltAnimation EncodeAnimationInTurn(Scheduler& scheduler, std::size_t animation) {
+    const AnimationSource& source = scheduler.animations()[animation];
+    const std::string& prefix = scheduler.prefix();
+    BuiltAnimation built;
+    std::ostringstream messages;
+    AnimInfo info;
+    info.blockNumber = source.blockNumber;
+    std::vector<FrameInfo> frames(source.frames.size());
+    AnimationView view{&info, {}};
+    for (FrameInfo& frame : frames) view.frames.push_back(&frame);
+    try {
+        Encoding encoding(scheduler, animation, messages);
+        EncodeAnimation(view, encoding);
+        if (const std::size_t lost = encoding.Finish()) {
+            messages << prefix << source.place << ": more colours than the palette's 256; " << lost
+                     << (lost == 1 ? " pixel was" : " pixels were")
+                     << " written with the palette's first colour\n";
+        }
+        if (!frames.empty()) {
+            std::vector<std::int32_t> sizes;
+            for (const auto& record : encoding.Records())
+                sizes.push_back(static_cast<std::int32_t>(record.size()));
+            if (std::string problem = EntrySizeProblem(source.place, sizes); !problem.empty()) {
+                built.error = std::move(problem);
+                return built;
+            }
+            built.entry.push_back(SerializeEntryHead(view, sizes));
+            for (auto& record : encoding.Records()) built.entry.push_back(std::move(record));
+        }
+    } catch (const FrameError& error) {
+        built.error = error.what();  // reported alone, as when the file is read first
+        return built;
+    } catch (const std::bad_alloc&) {
+        built.error = source.place +
+                      ": not enough memory to hold its frames' runs until its entry is written";
+        return built;
+    } catch (...) {
+        built.failure = std::current_exception();
+    }
+    built.palette = info.palette;
+    built.messages = messages.str();
+    return built;
+}
+
+}  // namespace quenfrel::build

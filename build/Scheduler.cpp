@@ -1,0 +1,197 @@
+#include "build/Scheduler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "build/AnimationEncoding.h"
+#include "model/FrameEncoder.h"
+#include "patch/PatchWriter.h"
+
+namespace quenfrel::build {
+
+namespace {
+
+std::string OutOfMemory(const FrameSource& frame) {
+    return frame.path +
+           ": not enough memory to encode the frame (at most 1024 x 1024 of its pixels are held)";
+}
+
+}  // namespace
+
+Scheduler::Scheduler(const std::vector<AnimationSource>& animations, unsigned threads,
+                     std::string prefix, FrameFiles& files)
+    : animations_(animations),
+      prefix_(std::move(prefix)),
+      preparation_{files, prefix_},
+      threads_(std::max(1u, threads)),
+      maxInFlight_(threads_),
+      preparedLimit_(4 * threads_),
+      results_(animations.size()) {
+    for (std::size_t a = 0; a < animations.size(); ++a) {
+        firstFrame_.push_back(frames_.size());
+        for (std::size_t k = 0; k < animations[a].frames.size(); ++k)
+            frames_.push_back(Frame{a, &animations[a].frames[k], Frame::kWaiting, nullptr});
+    }
+    firstFrame_.push_back(frames_.size());
+}
+
+void Scheduler::Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+                    const std::function<void(std::size_t)>& framesDone) {
+    std::vector<std::jthread> workers;
+    struct Stopper {
+        Scheduler& scheduler;
+        ~Stopper() { scheduler.Stop(); }  // before the workers are joined
+    } stopper{*this};
+    for (std::size_t i = 0; i < threads_; ++i) workers.emplace_back([this] { Work(); });
+
+    for (std::size_t a = 0; a < animations_.size(); ++a) {
+        std::unique_lock lock(mutex_);
+        while (!resultReady_.wait_for(lock, std::chrono::milliseconds(50),
+                                      [&] { return results_[a] != nullptr; })) {
+            if (!framesDone) continue;
+            lock.unlock();
+            framesDone(framesDone_);
+            lock.lock();
+        }
+        const std::unique_ptr<BuiltAnimation> built = std::move(results_[a]);
+        lock.unlock();
+        if (framesDone) framesDone(framesDone_);
+        const bool failed = !built->error.empty() || built->failure;
+        consume(a, *built);
+        if (failed) return;
+        lock.lock();
+        written_ = a + 1;
+        workAvailable_.notify_all();
+    }
+}
+
+void Scheduler::Post(FrameFill fill) {
+    std::lock_guard lock(mutex_);
+    ++fill.of->pending;
+    fillQueue_.push_back(std::move(fill));
+    workAvailable_.notify_one();
+}
+
+// Runs the oldest fill; called with the lock held.
+void Scheduler::RunFill(std::unique_lock<std::mutex>& lock) {
+    FrameFill fill = std::move(fillQueue_.front());
+    fillQueue_.pop_front();
+    lock.unlock();
+    std::size_t lost = 0;
+    std::exception_ptr failure;
+    try {
+        FillFrameIndices(*fill.frame, fill.colours, fill.slots);
+        if (!fill.lost.empty()) {
+            for (std::uint16_t local : fill.colours.pixels) lost += fill.lost[local] ? 1 : 0;
+        }
+        *fill.record = SerializeFrameRecord(*fill.frame);
+        fill.frame->runs.reset();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    FrameFills& of = *fill.of;
+    fill = FrameFill{};  // its memory goes before the lock is taken
+    lock.lock();
+    of.lost += lost;
+    if (failure && !of.failure) of.failure = failure;
+    if (--of.pending == 0) fillsDone_.notify_all();
+}
+
+void Scheduler::Drain(FrameFills& fills) {
+    std::unique_lock lock(mutex_);
+    while (fills.pending > 0) {
+        if (!fillQueue_.empty()) {
+            RunFill(lock);
+        } else {
+            fillsDone_.wait(lock);
+        }
+    }
+}
+
+void Scheduler::Stop() {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    workAvailable_.notify_all();
+    frameReady_.notify_all();
+}
+
+// Helpers prepare frames ahead, in project order, while few prepared frames
+// wait; an encoder takes up its own frames as their turn comes.
+bool Scheduler::CanPrepareNext() {
+    while (nextPrepare_ < frames_.size() && frames_[nextPrepare_].state != Frame::kWaiting)
+        ++nextPrepare_;
+    return nextPrepare_ < frames_.size() && InFlight(frames_[nextPrepare_].animation) &&
+           prepared_ < preparedLimit_;
+}
+
+// Prepares the next frame in project order; called with the lock held.
+void Scheduler::PrepareNext(std::unique_lock<std::mutex>& lock) {
+    Frame& frame = frames_[nextPrepare_++];
+    frame.state = Frame::kPreparing;
+    ++prepared_;
+    lock.unlock();
+    PreparedFrame prepared;
+    try {
+        prepared = PrepareFrame(*frame.source, preparation_);
+    } catch (const std::bad_alloc&) {
+        prepared = PreparedFrame{};
+        prepared.error = OutOfMemory(*frame.source);
+    } catch (...) {  // passed on to the frame's encoder
+        prepared = PreparedFrame{};
+        prepared.failure = std::current_exception();
+    }
+    lock.lock();
+    frame.prepared = std::make_unique<PreparedFrame>(std::move(prepared));
+    frame.state = Frame::kReady;
+    frameReady_.notify_all();
+}
+
+void Scheduler::Work() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (!fillQueue_.empty()) {
+            RunFill(lock);
+        } else if (nextEncode_ < animations_.size() && InFlight(nextEncode_)) {
+            const std::size_t animation = nextEncode_++;
+            lock.unlock();
+            BuiltAnimation built = EncodeAnimationInTurn(*this, animation);
+            lock.lock();
+            results_[animation] = std::make_unique<BuiltAnimation>(std::move(built));
+            resultReady_.notify_one();
+        } else if (CanPrepareNext()) {
+            PrepareNext(lock);
+        } else {
+            workAvailable_.wait(lock);
+        }
+    }
+}
+
+PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index, const Palette& palette) {
+    std::unique_lock lock(mutex_);
+    Frame& frame = frames_[which];
+    if (frame.state == Frame::kWaiting) {
+        frame.state = Frame::kTaken;
+        lock.unlock();
+        PreparedFrame prepared;
+        try {
+            prepared = PrepareFrameInTurn(*frame.source, preparation_, index, palette);
+        } catch (const std::bad_alloc&) {
+            throw FrameError(OutOfMemory(*frame.source));
+        }
+        if (!prepared.error.empty()) throw FrameError(prepared.error);
+        return prepared;
+    }
+    frameReady_.wait(lock, [&] { return stop_ || frame.state == Frame::kReady; });
+    if (stop_) throw FrameError("stopped");
+    frame.state = Frame::kTaken;
+    --prepared_;
+    workAvailable_.notify_one();
+    const std::unique_ptr<PreparedFrame> prepared = std::move(frame.prepared);
+    if (prepared->failure) std::rethrow_exception(prepared->failure);
+    if (!prepared->error.empty()) throw FrameError(prepared->error);
+    return std::move(*prepared);
+}
+
+}  // namespace quenfrel::build

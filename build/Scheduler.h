@@ -1,0 +1,116 @@
+// The threads of a build and what each does next. A worker fills in the indices
+// of frames whose colours have their slots, else takes up the next animation
+// while fewer than `threads` are in flight (taken up and not yet handed back),
+// else decodes a frame ahead while few decoded frames wait. The calling thread
+// hands the animations back in project order as they are done.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "build/FrameFiles.h"
+#include "build/FramePreparation.h"
+#include "build/ParallelBuild.h"
+#include "build/Sources.h"
+#include "model/FrameColours.h"
+#include "model/PaletteIndex.h"
+#include "model/Records.h"
+
+namespace quenfrel::build {
+
+// A frame file that can't be decoded; the message names the file.
+class FrameError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The fills of one animation: how many are not done, and the pixels they found
+// without a slot. Guarded by the scheduler.
+struct FrameFills {
+    std::size_t pending = 0;
+    std::size_t lost = 0;
+    std::exception_ptr failure;
+};
+
+// A frame's runs to fill in from its colours' slots, on any thread.
+struct FrameFill {
+    FrameInfo* frame;
+    FrameColours colours;
+    std::vector<std::uint8_t> slots;
+    std::vector<bool> lost;  // per colour, when the palette is full
+    FrameFills* of;
+    std::vector<std::uint8_t>* record;  // the frame's record, written here
+};
+
+class Scheduler {
+public:
+    Scheduler(const std::vector<AnimationSource>& animations, unsigned threads, std::string prefix,
+              FrameFiles& files);
+
+    void Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+             const std::function<void(std::size_t)>& framesDone);
+
+    // For the encoding of an animation, on its thread.
+    const std::vector<AnimationSource>& animations() const { return animations_; }
+    const std::string& prefix() const { return prefix_; }
+    std::size_t FirstFrame(std::size_t animation) const { return firstFrame_[animation]; }
+    // Hands over frame `which` of the project: prepared by a helper, or encoded
+    // here whole into the palette that `index` indexes when no helper has taken
+    // it up. Throws FrameError for a file that can't be read.
+    PreparedFrame Take(std::size_t which, PaletteIndex& index, const Palette& palette);
+    void FrameDone() { ++framesDone_; }
+    void Post(FrameFill fill);
+    // Waits for an animation's fills, running fills meanwhile.
+    void Drain(FrameFills& fills);
+
+private:
+    // Kept small: a project of thousands of frames holds one of these per frame.
+    struct Frame {
+        std::size_t animation;
+        const FrameSource* source;
+        enum State { kWaiting, kPreparing, kReady, kTaken } state = kWaiting;
+        std::unique_ptr<PreparedFrame> prepared;  // while kReady
+    };
+
+    void Work();
+    void Stop();
+    bool InFlight(std::size_t animation) const { return animation < written_ + maxInFlight_; }
+    bool CanPrepareNext();
+    void PrepareNext(std::unique_lock<std::mutex>& lock);
+    void RunFill(std::unique_lock<std::mutex>& lock);
+
+    const std::vector<AnimationSource>& animations_;
+    const std::string prefix_;
+    const Preparation preparation_;
+    const std::size_t threads_;
+    const std::size_t maxInFlight_;        // animations taken up and not yet handed back, at most
+    const std::size_t preparedLimit_;      // frames prepared ahead at most
+    std::vector<Frame> frames_;            // every frame of the project, in order
+    std::vector<std::size_t> firstFrame_;  // per animation, its first frame in frames_
+
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;  // idle workers wait here
+    std::condition_variable frameReady_;     // encoders waiting for a frame
+    std::condition_variable resultReady_;    // the consumer
+    std::condition_variable fillsDone_;      // encoders waiting for their fills
+    std::deque<FrameFill> fillQueue_;
+    std::vector<std::unique_ptr<BuiltAnimation>> results_;  // done, not yet handed over
+    std::size_t written_ = 0;                               // animations handed back
+    std::size_t nextEncode_ = 0;
+    std::atomic<std::size_t> framesDone_ = 0;  // encoded into their palette
+    std::size_t nextPrepare_ = 0;              // no frame before it waits to be prepared
+    std::size_t prepared_ = 0;                 // frames prepared or being prepared, not yet taken
+    bool stop_ = false;
+};
+
+}  // namespace quenfrel::build

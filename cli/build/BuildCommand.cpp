@@ -1,0 +1,205 @@
+#include "cli/build/BuildCommand.h"
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build/ParallelBuild.h"
+#include "build/Utf8Path.h"
+#include "cli/Command.h"
+#include "cli/build/BuildArguments.h"
+#include "cli/build/BuildInputs.h"
+#include "cli/build/BuildProgress.h"
+#include "cli/system/InputFiles.h"
+#include "cli/system/OutputFileSink.h"
+#include "cli/system/Terminal.h"
+#include "model/FrameEncoder.h"
+#include "patch/PatchWriter.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+const std::string kPrefix = CommandPrefix("build");
+
+// What follows the synopsis lines of the usage, from the end of the last one.
+constexpr char kUsageBody[] = R"(
+
+Writes the animations and their frames into the patch file OUT.uop, in the
+order given. Each animation's frames share one palette of up to 256 colours;
+white and black pixels (and those close to them) are transparent.
+
+  -o OUT.uop          the patch file to write; it is replaced only once the
+                      new patch is complete. "-" writes the patch to standard
+                      output (once complete) and the report to stderr
+  --anim NAME:BLOCK   starts an animation that replaces the game's animation
+                      block BLOCK (a whole number, -2147483648 to 2147483647);
+                      NAME only labels it and may itself contain colons, the
+                      block number follows the last one
+  FRAME.bmp           adds a frame to the animation started last
+  FOLDER              adds every .bmp file of the folder, in natural name
+                      order (frame2 before frame10), each with its default
+                      center
+  --center X,Y        sets the center of the frame just before it: column X
+                      from the left edge, and row Y measured from the bottom
+                      edge (negative is up); each -32768 to 32767. Without it
+                      a frame is centered on the middle of its picture
+  --                  takes every argument after it as a frame file or folder
+  --manifest FILE.json
+                      reads the animations, their frames and centers from a
+                      JSON file instead of --anim (see the README)
+  --threads N         decodes and encodes on N threads (1 to 64); by
+                      default one a core, at most 8. The patch is the same
+                      for any number
+  -q, --quiet         leaves out the progress line and the warnings; errors
+                      are still shown
+  -h, --help          shows this text
+
+An animation without frames is left out of the patch. A build of more than
+10 frames shows its progress on stderr when that is a terminal. Exit status: 0
+when the patch was written, 2 on bad input or when it could not be written
+(the target is then left as it was).
+)";
+
+std::string Usage() {
+    const std::string command = std::string(kProgramName) + " build";
+    const std::string start = "Usage: " + command + " ";
+    return start + "-o OUT.uop --anim NAME:BLOCK FRAME.bmp [--center X,Y]\n" +
+           std::string(start.size(), ' ') +
+           "[FRAME.bmp [--center X,Y]]... [--anim NAME:BLOCK ...]\n" +
+           std::string(std::string_view("Usage: ").size(), ' ') + command +
+           " -o OUT.uop --manifest FILE.json" + kUsageBody;
+}
+
+// Bad input found after the arguments were read: a frame file that can't be
+// decoded. The message names the file.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+int ColoursIn(const Palette& palette) {
+    int used = 0;
+    for (std::uint16_t slot : palette) used += slot != 0 ? 1 : 0;
+    return used;
+}
+
+void WriteSummary(std::ostream& out, const AnimationArgument& animation, const Palette& palette) {
+    out << animation.name << " (" << animation.blockNumber << "): ";
+    if (animation.frames.empty()) {
+        out << "no frames, left out of the patch\n";
+        return;
+    }
+    const std::size_t frames = animation.frames.size();
+    const int colours = ColoursIn(palette);
+    out << frames << (frames == 1 ? " frame, " : " frames, ") << colours
+        << (colours == 1 ? " colour\n" : " colours\n");
+}
+
+// Animations are decoded and encoded on a few threads and written in project
+// order, only a few of them held at once (see build/ParallelBuild.h).
+void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std::ostream& summary,
+                     std::ostream& err, BuildProgress& progress) {
+    std::int32_t entries = 0;
+    for (const AnimationArgument& animation : arguments.animations)
+        entries += animation.frames.empty() ? 0 : 1;
+    const std::vector<std::uint8_t> header = SerializeFileHeader(entries);
+    sink.Write(header.data(), header.size());
+
+    std::size_t shown = 0;
+    const auto framesDone = [&](std::size_t done) {
+        for (; shown < done; ++shown) progress.FrameDone();
+    };
+    const auto write = [&](std::size_t index, build::BuiltAnimation& built) {
+        // The encoder's messages are warnings, since the patch is still written.
+        if (!arguments.quiet && !built.messages.empty()) {
+            progress.Erase();
+            err << built.messages;
+        }
+        if (built.failure) std::rethrow_exception(built.failure);
+        if (!built.error.empty()) throw InputError(built.error);
+        for (const auto& part : built.entry) sink.Write(part.data(), part.size());
+        WriteSummary(summary, arguments.animations[index], built.palette);
+    };
+    const unsigned threads = arguments.threads ? arguments.threads : build::DefaultBuildThreads();
+    InputFrameFiles files;
+    build::BuildAnimations(arguments.animations, threads, kPrefix, files, write, framesDone);
+}
+
+}  // namespace
+
+int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const ParsedBuildArguments parsed = ParseBuildArguments(args);
+    if (parsed.arguments.help) {
+        out << Usage();
+        return kExitOk;
+    }
+    if (!parsed.ok()) {
+        err << kPrefix << parsed.error << '\n';
+        return kExitFailure;
+    }
+    BuildArguments arguments = parsed.arguments;
+    if (const std::string error = ResolveBuildInputs(arguments); !error.empty()) {
+        err << kPrefix << error << '\n';
+        return kExitFailure;
+    }
+
+    // A mistyped file name fails at once, before any picture is decoded.
+    for (const AnimationArgument& animation : arguments.animations) {
+        for (const FrameArgument& frame : animation.frames) {
+            const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
+            if (!problem.empty()) {
+                err << kPrefix << frame.path << ": " << problem << '\n';
+                return kExitFailure;
+            }
+            // Replacing a frame's own file with the patch would lose the picture.
+            std::error_code ec;
+            if (std::filesystem::equivalent(PathFromUtf8(arguments.output),
+                                            PathFromUtf8(frame.path), ec)) {
+                err << kPrefix << "-o " << arguments.output << ": is also a frame file ("
+                    << frame.path << ")\n";
+                return kExitFailure;
+            }
+        }
+    }
+
+    std::size_t frames = 0;
+    for (const AnimationArgument& animation : arguments.animations)
+        frames += animation.frames.size();
+    const bool showProgress =
+        !arguments.quiet && frames > kFramesWithoutProgress && IsTerminal(err);
+
+    std::ostringstream summary;
+    std::uint64_t bytes = 0;
+    bool toStandardOutput = false;
+    try {
+        // Gone, and its line erased, before any message below.
+        BuildProgress progress(err, showProgress, frames);
+        OutputFileSink sink(arguments.output);
+        WriteAnimations(arguments, sink, summary, err, progress);
+        sink.Commit();
+        bytes = sink.BytesWritten();
+        toStandardOutput = sink.ToStandardOutput();
+    } catch (const InputError& error) {
+        err << kPrefix << error.what() << '\n';
+        return kExitFailure;
+    } catch (const WriteError& error) {
+        err << kPrefix << error.what() << '\n';
+        return kExitFailure;
+    } catch (const std::exception& error) {
+        err << kPrefix << arguments.output << ": cannot write the patch: " << error.what() << '\n';
+        return kExitFailure;
+    }
+
+    // Beside a patch on standard output, the report goes to stderr.
+    std::ostream& report = toStandardOutput ? err : out;
+    report << summary.str() << "wrote "
+           << (toStandardOutput ? std::string("the patch to standard output") : arguments.output)
+           << ": " << bytes << " bytes\n";
+    return kExitOk;
+}
+
+}  // namespace quenfrel::cli

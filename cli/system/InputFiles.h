@@ -1,0 +1,47 @@
+// The files a build reads (frames, manifests): regular files only, opened so
+// that nothing can make the build wait, with a plain sentence when one can't be
+// read.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "build/FrameFiles.h"
+
+namespace quenfrel::cli {
+
+// An input open for reading; closed on destruction.
+class OpenedInput {
+public:
+    OpenedInput() = default;
+    OpenedInput(std::FILE* file, std::uint64_t size) : file_(file), size_(size) {}
+    ~OpenedInput();
+    OpenedInput(OpenedInput&& other) noexcept;
+    OpenedInput& operator=(OpenedInput&& other) noexcept;
+
+    bool IsOpen() const { return file_ != nullptr; }
+    std::FILE* File() const { return file_; }
+    std::uint64_t Size() const { return size_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
+// Opens the file at `path` (UTF-8); when it can't, says why in `problem`.
+// `kind` names what the file should be ("a .bmp file", "a manifest").
+OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::string& problem);
+
+// A build's frames, opened as OpenInputFile opens "a .bmp file".
+class InputFrameFiles : public build::FrameFiles {
+public:
+    std::unique_ptr<bmp::ByteSource> Open(const std::string& path, std::string& problem) override;
+};
+
+// Why the file can't be read, or nothing when it can.
+std::string ProblemReadingFile(const std::string& path, std::string_view kind);
+
+}  // namespace quenfrel::cli

@@ -1,0 +1,162 @@
+#include "cli/system/OutputFileSink.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "build/Utf8Path.h"
+#include "cli/system/Platform.h"
+
+namespace quenfrel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name beside the target that no other writer uses, "OUT.uop.quenfrel-1a2b3c4d.tmp".
+fs::path TemporaryNameFor(const fs::path& target, std::mt19937_64& random) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string suffix = ".quenfrel-";
+    std::uint64_t bits = random();
+    for (int i = 0; i < 8; ++i, bits >>= 4) suffix += kHex[bits & 0xF];
+    fs::path name = target;
+    name += suffix + ".tmp";
+    return name;
+}
+
+}  // namespace
+
+int StreamNamed(std::string_view target) {
+    if (target == "-") return 1;
+    return platform::StreamBehindName(target);
+}
+
+void RemoveTemporaryFileOnInterrupt() {
+    platform::InstallInterruptHandler();
+}
+
+OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) {
+    if (target_.empty())
+        throw WriteError(WriteError::Cause::Generic, target_, "no output file given");
+    platform::SystemError error;
+    if (const int stream = StreamNamed(target_); stream >= 0) {
+        file_ = platform::SystemFile::OpenStream(stream, error);
+        if (!file_.IsOpen()) Fail(error.code, "cannot write to this stream");
+        toStandardOutput_ = stream == 1;
+        OpenSpool();
+        return;
+    }
+    const fs::path given = PathFromUtf8(target_);
+    switch (platform::KindOf(given)) {
+        case platform::TargetKind::Folder:
+            throw WriteError(WriteError::Cause::AccessDenied, target_,
+                             target_ + ": is a folder, not a patch file");
+        case platform::TargetKind::Device:
+            file_ = platform::SystemFile::OpenExisting(given, error);
+            if (!file_.IsOpen()) Fail(error.code, "cannot open");
+            OpenSpool();
+            return;
+        case platform::TargetKind::Missing:
+        case platform::TargetKind::RegularFile:
+            break;
+    }
+
+    // Through a symbolic link, the file it points at is the one replaced.
+    finalPath_ = platform::FileBehindLinks(given);
+    if (platform::IsReadOnly(finalPath_)) {
+        throw WriteError(WriteError::Cause::AccessDenied, target_,
+                         target_ + ": is read-only, so it is not replaced; make it writable first");
+    }
+    std::random_device seed;
+    std::mt19937_64 random((std::uint64_t{seed()} << 32) ^ seed());
+    for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
+        error = {};
+        temporary_ = TemporaryNameFor(finalPath_, random);
+        file_ = platform::SystemFile::CreateNew(temporary_, error);
+        if (!file_.IsOpen() && !platform::AlreadyExists(error)) break;
+    }
+    if (!file_.IsOpen()) {
+        temporary_.clear();
+        fs::path folder = finalPath_.parent_path();
+        if (folder.empty()) folder = ".";
+        Fail(error.code, "cannot create a file in the folder \"" + Utf8FromPath(folder) + "\"");
+    }
+    platform::RemoveOnInterrupt(temporary_);
+    platform::KeepPermissions(finalPath_, temporary_);
+}
+
+void OutputFileSink::OpenSpool() {
+    platform::SystemError error;
+    spool_ = platform::OpenScratchFile(error);
+    if (!spool_)
+        Fail(error.code, "cannot make a temporary file to hold the patch until it is complete");
+}
+
+OutputFileSink::~OutputFileSink() {
+    if (spool_) std::fclose(spool_);
+    file_ = platform::SystemFile();
+    if (!temporary_.empty()) platform::ForgetOnInterrupt(temporary_);
+    if (!committed_ && !temporary_.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary_, ignored);
+    }
+}
+
+void OutputFileSink::Write(const void* buffer, std::size_t count) {
+    if (!file_.IsOpen()) throw std::logic_error("write after the patch file was closed");
+    if (spool_) {
+        errno = 0;
+        if (std::fwrite(buffer, 1, count, spool_) != count)
+            Fail(errno, "cannot hold the patch in a temporary file");
+    } else {
+        platform::SystemError error;
+        if (!file_.WriteAll(buffer, count, error)) Fail(error.code, "cannot write");
+    }
+    written_ += count;
+}
+
+// The patch, complete, from the scratch file to the target.
+void OutputFileSink::Pour() {
+    errno = 0;
+    if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0)
+        Fail(errno, "cannot hold the patch in a temporary file");
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), spool_);
+        if (read == 0) break;
+        platform::SystemError error;
+        if (!file_.WriteAll(buffer.data(), read, error)) Fail(error.code, "cannot write");
+    }
+    if (std::ferror(spool_)) Fail(errno, "cannot hold the patch in a temporary file");
+    std::fclose(spool_);
+    spool_ = nullptr;
+}
+
+void OutputFileSink::Commit() {
+    if (!file_.IsOpen()) throw std::logic_error("patch file committed twice");
+    if (spool_) Pour();
+    platform::SystemError error;
+    if (!temporary_.empty() && !file_.FlushToDisk(error)) Fail(error.code, "cannot write");
+    if (!file_.Close(error)) Fail(error.code, "cannot write");
+    if (temporary_.empty()) {
+        committed_ = true;
+        return;
+    }
+    if (!platform::PutInPlace(temporary_, finalPath_, error)) {
+        throw WriteError(
+            platform::CauseOf(error), target_,
+            target_ + ": cannot put the new patch in its place: " + platform::Describe(error));
+    }
+    platform::ForgetOnInterrupt(temporary_);
+    committed_ = true;
+}
+
+void OutputFileSink::Fail(int error, const std::string& doing) const {
+    const platform::SystemError system{error};
+    throw WriteError(platform::CauseOf(system), target_,
+                     target_ + ": " + doing + ": " + platform::Describe(system));
+}
+
+}  // namespace quenfrel::cli

@@ -1,0 +1,63 @@
+// Writes a patch so that the target is either left as it was or replaced by the
+// complete new file: the bytes go to a temporary file beside the target, which
+// Commit() renames over it. A sink destroyed without Commit() removes its
+// temporary file. A target that can't be replaced (a device, the program's own
+// standard output as "-", /dev/stdout or /dev/fd/N) is written through, never
+// by its path, and only once the patch is complete: until Commit() the bytes
+// wait in a scratch file of the system's temporary folder, so a build that
+// fails writes nothing there. `target` is UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "cli/system/Platform.h"
+#include "patch/ByteSink.h"
+
+namespace quenfrel::cli {
+
+class OutputFileSink : public ByteSink {
+public:
+    // Creates the temporary file. Throws WriteError naming `target` when it can't
+    // be created, or when the target is a folder.
+    explicit OutputFileSink(std::string target);
+    ~OutputFileSink() override;
+    OutputFileSink(const OutputFileSink&) = delete;
+    OutputFileSink& operator=(const OutputFileSink&) = delete;
+
+    void Write(const void* buffer, std::size_t count) override;
+    // Flushes the file to the disk and puts it in the target's place.
+    void Commit();
+
+    std::uint64_t BytesWritten() const { return written_; }
+    // The patch goes to standard output: the report must go elsewhere.
+    bool ToStandardOutput() const { return toStandardOutput_; }
+    // Empty when the target is written straight through.
+    const std::filesystem::path& TemporaryPath() const { return temporary_; }
+
+private:
+    [[noreturn]] void Fail(int error, const std::string& doing) const;
+    void OpenSpool();
+    void Pour();
+
+    std::string target_;               // as the user named it, for messages
+    std::filesystem::path finalPath_;  // the file the temporary replaces
+    std::filesystem::path temporary_;  // left unchanged while the interrupt handler knows it
+    platform::SystemFile file_;
+    std::FILE* spool_ = nullptr;  // the patch while it waits for a target written through
+    std::uint64_t written_ = 0;
+    bool committed_ = false;
+    bool toStandardOutput_ = false;
+};
+
+// The program's own stream that `target` names, or -1: 1 for "-" (and on POSIX
+// systems /dev/stdout, /dev/fd/1), 2 for /dev/stderr, N for /dev/fd/N.
+int StreamNamed(std::string_view target);
+
+// Has an interrupted process (Ctrl+C, a request to terminate) remove the temporary
+// file being written before it ends. Called once, by main().
+void RemoveTemporaryFileOnInterrupt();
+
+}  // namespace quenfrel::cli

@@ -1,0 +1,376 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cwchar>
+
+#include "cli/system/Platform.h"
+
+namespace quenfrel::cli::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8FromWide(const wchar_t* text, int length) {
+    if (length == 0) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+std::wstring WideFromAscii(const char* text) {
+    std::wstring wide;
+    for (; *text; ++text) wide += static_cast<wchar_t>(*text);
+    return wide;
+}
+
+HANDLE HandleOf(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+UINT gConsoleCodePage = 0;
+
+void RestoreConsole() {
+    SetConsoleOutputCP(gConsoleCodePage);
+}
+
+}  // namespace
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i)
+        args.push_back(Utf8FromWide(wide[i], static_cast<int>(std::wcslen(wide[i]))));
+    LocalFree(wide);
+    return args;
+}
+
+void UseUtf8Console() {
+    gConsoleCodePage = GetConsoleOutputCP();
+    if (gConsoleCodePage == 0 || gConsoleCodePage == CP_UTF8) return;  // no console, or set
+    if (SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsole);
+}
+
+bool IsTerminal(std::FILE* file) {
+    DWORD mode = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
+    return _wfopen(path.c_str(), WideFromAscii(mode).c_str());
+}
+
+InputFile OpenInput(const fs::path& path) {
+    InputFile input;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        input.error.code = static_cast<int>(error);
+        input.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                         ? InputKind::kMissing
+                     : error == ERROR_ACCESS_DENIED ? InputKind::kNoAccess
+                                                    : InputKind::kOther;
+        return input;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        input.kind = InputKind::kFolder;
+        return input;
+    }
+    // Opened without waiting on anything, and looked at before it is read.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        input.error.code = static_cast<int>(error);
+        input.kind = error == ERROR_ACCESS_DENIED ? InputKind::kNoAccess : InputKind::kOther;
+        return input;
+    }
+    switch (GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+            input.kind = InputKind::kRegularFile;
+            break;
+        case FILE_TYPE_PIPE:
+            input.kind = InputKind::kPipe;
+            break;
+        case FILE_TYPE_CHAR:
+            input.kind = InputKind::kDevice;
+            break;
+        default:
+            input.kind = InputKind::kOther;
+            break;
+    }
+    LARGE_INTEGER size{};
+    if (input.kind != InputKind::kRegularFile || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        if (input.kind == InputKind::kRegularFile) input.kind = InputKind::kOther;
+        return input;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    input.file = fd < 0 ? nullptr : _fdopen(fd, "rb");
+    if (!input.file) {
+        if (fd < 0)
+            CloseHandle(handle);
+        else
+            _close(fd);
+        input.kind = InputKind::kOther;
+        return input;
+    }
+    input.size = static_cast<std::uint64_t>(size.QuadPart);
+    return input;
+}
+
+WriteError::Cause CauseOf(SystemError error) {
+    switch (static_cast<DWORD>(error.code)) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return WriteError::Cause::DiskFull;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+            return WriteError::Cause::AccessDenied;
+        case ERROR_CRC:
+        case ERROR_WRITE_FAULT:
+        case ERROR_READ_FAULT:
+        case ERROR_IO_DEVICE:
+            return WriteError::Cause::HardIo;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return WriteError::Cause::SharingViolation;
+        default:
+            return WriteError::Cause::Generic;
+    }
+}
+
+std::string Describe(SystemError error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error.code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    if (length == 0 || !text) return "system error " + std::to_string(error.code);
+    std::string message = Utf8FromWide(text, static_cast<int>(length));
+    LocalFree(text);
+    // The system's texts end with a full stop and a line break; ours go on.
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+bool AlreadyExists(SystemError error) {
+    return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
+}
+
+TargetKind KindOf(const fs::path& path) {
+    // Opened for no access at all: that neither changes nor locks the target,
+    // and works for devices (NUL, CON) and folders alike.
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return TargetKind::Missing;
+        // There, but not to be opened at all (in use without sharing): as a file,
+        // so that replacing it reports why it can't be done.
+        return GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY
+                   ? TargetKind::Folder
+                   : TargetKind::RegularFile;
+    }
+    TargetKind kind = TargetKind::Device;
+    if (GetFileType(handle) == FILE_TYPE_DISK) {
+        BY_HANDLE_FILE_INFORMATION info;
+        kind = GetFileInformationByHandle(handle, &info) &&
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                   ? TargetKind::Folder
+                   : TargetKind::RegularFile;
+    }
+    CloseHandle(handle);
+    return kind;
+}
+
+fs::path FileBehindLinks(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return path;
+    std::wstring resolved(MAX_PATH, L'\0');
+    DWORD length =
+        GetFinalPathNameByHandleW(handle, resolved.data(), static_cast<DWORD>(resolved.size()), 0);
+    if (length >= resolved.size()) {
+        resolved.resize(length);
+        length = GetFinalPathNameByHandleW(handle, resolved.data(),
+                                           static_cast<DWORD>(resolved.size()), 0);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= resolved.size()) return path;
+    resolved.resize(length);
+    return fs::path(resolved);
+}
+
+int StreamBehindName(std::string_view) {
+    return -1;
+}
+
+bool IsReadOnly(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+std::FILE* OpenScratchFile(SystemError& error) {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"qfr", 0, name) == 0) {
+        error.code = static_cast<int>(GetLastError());
+        return nullptr;
+    }
+    const HANDLE handle =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error.code = static_cast<int>(GetLastError());
+        DeleteFileW(name);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "w+b");
+    if (!file) {
+        error.code = ERROR_OPEN_FAILED;
+        if (fd < 0)
+            CloseHandle(handle);
+        else
+            _close(fd);
+    }
+    return file;
+}
+
+SystemFile::~SystemFile() {
+    if (IsOpen()) CloseHandle(HandleOf(handle_));
+}
+
+SystemFile::SystemFile(SystemFile&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = kClosed;
+}
+
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
+    if (this != &other) {
+        if (IsOpen()) CloseHandle(HandleOf(handle_));
+        handle_ = other.handle_;
+        other.handle_ = kClosed;
+    }
+    return *this;
+}
+
+SystemFile SystemFile::CreateNew(const fs::path& path, SystemError& error) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) error.code = static_cast<int>(GetLastError());
+    return SystemFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+SystemFile SystemFile::OpenExisting(const fs::path& path, SystemError& error) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) error.code = static_cast<int>(GetLastError());
+    return SystemFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+SystemFile SystemFile::OpenStream(int stream, SystemError& error) {
+    const DWORD which = stream == 1 ? STD_OUTPUT_HANDLE : stream == 2 ? STD_ERROR_HANDLE : 0;
+    const HANDLE own = which != 0 ? GetStdHandle(which) : INVALID_HANDLE_VALUE;
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (own == INVALID_HANDLE_VALUE || own == nullptr ||
+        !DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        error.code = which == 0 ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError());
+        if (error.code == 0) error.code = ERROR_INVALID_HANDLE;
+        return SystemFile();
+    }
+    return SystemFile(reinterpret_cast<std::intptr_t>(copy));
+}
+
+bool SystemFile::WriteAll(const void* buffer, std::size_t count, SystemError& error) {
+    // WriteFile takes a 32-bit count.
+    constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+        DWORD done = 0;
+        const DWORD chunk = static_cast<DWORD>(count < kMaxChunk ? count : kMaxChunk);
+        if (!WriteFile(HandleOf(handle_), bytes, chunk, &done, nullptr)) {
+            error.code = static_cast<int>(GetLastError());
+            return false;
+        }
+        if (done == 0) {
+            error.code = ERROR_WRITE_FAULT;
+            return false;
+        }
+        bytes += done;
+        count -= done;
+    }
+    return true;
+}
+
+bool SystemFile::FlushToDisk(SystemError& error) {
+    if (FlushFileBuffers(HandleOf(handle_))) return true;
+    error.code = static_cast<int>(GetLastError());
+    return false;
+}
+
+bool SystemFile::Close(SystemError& error) {
+    const HANDLE handle = HandleOf(handle_);
+    handle_ = kClosed;
+    if (CloseHandle(handle)) return true;
+    error.code = static_cast<int>(GetLastError());
+    return false;
+}
+
+void KeepPermissions(const fs::path&, const fs::path&) {}
+
+bool PutInPlace(const fs::path& from, const fs::path& to, SystemError& error) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error.code = static_cast<int>(GetLastError());
+    return false;
+}
+
+namespace {
+
+std::atomic<const wchar_t*> gRemoveOnInterrupt{nullptr};
+
+// Runs on a thread of its own while the main thread may still be writing: the
+// file was opened with FILE_SHARE_DELETE, so it goes once the process ends.
+BOOL WINAPI RemoveAndEnd(DWORD) {
+    if (const wchar_t* path = gRemoveOnInterrupt.load()) DeleteFileW(path);
+    return FALSE;  // the default handler ends the process
+}
+
+}  // namespace
+
+void InstallInterruptHandler() {
+    SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
+}
+
+void RemoveOnInterrupt(const fs::path& path) {
+    gRemoveOnInterrupt.store(path.c_str());
+}
+
+void ForgetOnInterrupt(const fs::path& path) {
+    const wchar_t* ours = path.c_str();
+    gRemoveOnInterrupt.compare_exchange_strong(ours, nullptr);
+}
+
+}  // namespace quenfrel::cli::platform

@@ -1,0 +1,34 @@
+// Where Create Patch writes. A file is written under a temporary name in its
+// folder and takes the target's place only once it is complete, flushed and
+// closed, so a failed write leaves an existing patch as it was. A device (NUL,
+// a character device) has no place to take and is written directly.
+#pragma once
+
+#include "framework/CFile.h"
+#include "framework/CString.h"
+
+class PatchTarget {
+public:
+    explicit PatchTarget(const char* path) : path_(path) {}
+    // Not committed: the file is closed and the temporary file removed.
+    ~PatchTarget();
+    PatchTarget(const PatchTarget&) = delete;
+    PatchTarget& operator=(const PatchTarget&) = delete;
+
+    // Opens the file to write into; false when the target can't be written
+    // (held open by another program, read-only, a folder without write access).
+    bool Open();
+    // Write failures throw CFileException naming the target.
+    CFile& File() { return file_; }
+    // The target's full path, once opened.
+    const CString& Path() const { return path_; }
+    // Closes the file and puts it in the target's place; failures throw
+    // CFileException naming the target.
+    void Commit();
+
+private:
+    CString path_;       // the target's full path once opened
+    CString temporary_;  // empty when the target is written directly
+    CFile file_;
+    bool committed_ = false;
+};
