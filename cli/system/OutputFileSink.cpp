@@ -21,9 +21,18 @@ fs::path TemporaryNameFor(const fs::path& target, std::mt19937_64& random) {
     std::string suffix = ".quenfrel-";
     std::uint64_t bits = random();
     for (int i = 0; i < 8; ++i, bits >>= 4) suffix += kHex[bits & 0xF];
-    fs::path name = target;
-    name += suffix + ".tmp";
-    return name;
+    suffix += ".tmp";
+    // A name near the systems' limit of 255 would pass it with the suffix: the
+    // temporary file then takes only the start of the name, cut between characters.
+    constexpr std::size_t kLongestName = 255;
+    std::string name = Utf8FromPath(target.filename());
+    if (name.size() + suffix.size() > kLongestName) {
+        name.resize(kLongestName - suffix.size());
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+            name.pop_back();  // continuation bytes
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    }
+    return target.parent_path() / PathFromUtf8(name + suffix);
 }
 
 }  // namespace
