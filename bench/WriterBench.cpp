@@ -29,13 +29,14 @@ void SerializeProject(benchmark::State& state) {
     const ProjectView view = project.View();
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        std::vector<std::uint8_t> header = SerializeFileHeader(CountEntries(view));
-        bytes += static_cast<std::int64_t>(header.size());
+        MemorySink patch;
+        PatchWriter writer(patch, static_cast<std::int32_t>(view.size()));
         for (const AnimationView& animation : view) {
-            std::vector<std::uint8_t> entry = SerializeAnimationEntry(animation);
-            bytes += static_cast<std::int64_t>(entry.size());
-            benchmark::DoNotOptimize(entry.data());
+            FrameRecords records = FrameRecords::Of(animation.frames);
+            writer.WriteEntry(animation.anim->blockNumber, animation.anim->palette, records);
         }
+        bytes += static_cast<std::int64_t>(patch.data().size());
+        benchmark::DoNotOptimize(patch.data().data());
     }
     state.SetBytesProcessed(bytes);
 }

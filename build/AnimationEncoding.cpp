@@ -17,12 +17,12 @@ namespace quenfrel::build {
 namespace {
 
 // Gives each prepared frame, in order, its slots of the animation's palette.
-class Encoding : public FrameEncoding {
+class Encoding {
 public:
     Encoding(Scheduler& scheduler, std::size_t animation, std::ostringstream& messages)
         : scheduler_(scheduler), next_(scheduler.FirstFrame(animation)), messages_(messages) {}
 
-    void EncodeFrame(FrameInfo& frame, Palette& palette) override {
+    void EncodeFrame(FrameInfo& frame, Palette& palette) {
         if (!index_) index_ = std::make_unique<PaletteIndex>(palette);  // cleared just now
         PreparedFrame prepared = scheduler_.Take(next_++, *index_, palette);
         frame = std::move(prepared.frame);
@@ -77,29 +77,21 @@ BuiltAnimation EncodeAnimationInTurn(Scheduler& scheduler, std::size_t animation
     const std::string& prefix = scheduler.prefix();
     BuiltAnimation built;
     std::ostringstream messages;
-    AnimInfo info;
-    info.blockNumber = source.blockNumber;
+    Palette palette{};
     std::vector<FrameInfo> frames(source.frames.size());
-    AnimationView view{&info, {}};
-    for (FrameInfo& frame : frames) view.frames.push_back(&frame);
     try {
         Encoding encoding(scheduler, animation, messages);
-        EncodeAnimation(view, encoding);
+        for (FrameInfo& frame : frames) encoding.EncodeFrame(frame, palette);
         if (const std::size_t lost = encoding.Finish()) {
             messages << prefix << source.place << ": more colours than the palette's 256; " << lost
                      << (lost == 1 ? " pixel was" : " pixels were")
                      << " written with the palette's first colour\n";
         }
-        if (!frames.empty()) {
-            std::vector<std::int32_t> sizes;
-            for (const auto& record : encoding.Records())
-                sizes.push_back(static_cast<std::int32_t>(record.size()));
-            if (std::string problem = EntrySizeProblem(source.place, sizes); !problem.empty()) {
-                built.error = std::move(problem);
-                return built;
-            }
-            built.entry.push_back(SerializeEntryHead(view, sizes));
-            for (auto& record : encoding.Records()) built.entry.push_back(std::move(record));
+        for (auto& record : encoding.Records()) built.frames.Add(std::move(record));
+        if (std::string problem = EntrySizeProblem(source.place, built.frames.RecordSizes());
+            !problem.empty()) {
+            built.error = std::move(problem);
+            return built;
         }
     } catch (const FrameError& error) {
         built.error = error.what();  // reported alone, as when the file is read first
@@ -111,7 +103,7 @@ BuiltAnimation EncodeAnimationInTurn(Scheduler& scheduler, std::size_t animation
     } catch (...) {
         built.failure = std::current_exception();
     }
-    built.palette = info.palette;
+    built.palette = palette;
     built.messages = messages.str();
     return built;
 }

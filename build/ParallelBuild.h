@@ -10,20 +10,26 @@
 #include <exception>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "build/FrameFiles.h"
 #include "build/Sources.h"
 #include "model/Records.h"
+#include "patch/PatchWriter.h"
 
 namespace quenfrel::build {
 
+// A frame file that can't be decoded; the message names the file.
+class FrameError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct BuiltAnimation {
-    // The entry's bytes, in parts to be written in order (its head, then each
-    // frame's record); none for an animation without frames.
-    std::vector<std::vector<std::uint8_t>> entry;
-    Palette palette{};
+    FrameRecords frames;         // the frames' records, in order, for the patch writer
+    Palette palette{};           // as the frames filled it
     std::string messages;        // the encoder's reports, one line each, as they go to stderr
     std::string error;           // the first frame that can't be read, with the reason; or empty
     std::exception_ptr failure;  // any other failure (memory, an entry too large); or null

@@ -28,12 +28,6 @@
 
 namespace quenfrel::build {
 
-// A frame file that can't be decoded; the message names the file.
-class FrameError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The fills of one animation: how many are not done, and the pixels they found
 // without a slot. Guarded by the scheduler.
 struct FrameFills {

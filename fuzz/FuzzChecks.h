@@ -42,13 +42,11 @@ inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
 
 // The bytes the writer writes for what the reader read from a valid patch.
 inline std::vector<std::uint8_t> RewritePatch(const PatchContents& contents) {
-    std::vector<std::uint8_t> bytes = SerializeFileHeader(contents.entryCount);
+    MemorySink bytes;
+    PatchWriter writer(bytes, contents.entryCount);
     for (const PatchEntry& entry : contents.entries) {
-        AnimInfo info;
-        info.blockNumber = entry.blockNumber;
-        info.palette = entry.palette;
         std::vector<FrameInfo> frames(entry.frames.size());
-        AnimationView view{&info, {}};
+        std::vector<const FrameInfo*> written;
         for (std::size_t k = 0; k < frames.size(); ++k) {
             const PatchFrame& read = entry.frames[k];
             FrameInfo& frame = frames[k];
@@ -65,12 +63,12 @@ inline std::vector<std::uint8_t> RewritePatch(const PatchContents& contents) {
                 node->next = std::make_unique<RunNode>();
                 node = node->next.get();
             }
-            view.frames.push_back(&frame);
+            written.push_back(&frame);
         }
-        const std::vector<std::uint8_t> written = SerializeAnimationEntry(view);
-        bytes.insert(bytes.end(), written.begin(), written.end());
+        FrameRecords records = FrameRecords::Of(written);
+        writer.WriteEntry(entry.blockNumber, entry.palette, records);
     }
-    return bytes;
+    return bytes.data();
 }
 
 // The reader tells the first problem or takes the patch as valid; a valid patch

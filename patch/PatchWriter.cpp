@@ -1,5 +1,7 @@
 #include "patch/PatchWriter.h"
 
+#include <stdexcept>
+
 #include "model/FrameEncoder.h"
 #include "model/RunHeader.h"
 #include "patch/PatchFormat.h"
@@ -28,35 +30,30 @@ public:
     }
 
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+    void WriteTo(ByteSink& out) const {
+        if (!bytes_.empty()) out.Write(bytes_.data(), bytes_.size());
+    }
 
 private:
     std::vector<std::uint8_t> bytes_;
 };
 
-void WriteAll(ByteSink& out, const std::vector<std::uint8_t>& bytes) {
-    if (!bytes.empty()) out.Write(bytes.data(), bytes.size());
-}
-
 }  // namespace
 
-std::int32_t CountEntries(const ProjectView& project) {
-    std::int32_t count = 0;
-    for (const AnimationView& animation : project) count += animation.frames.empty() ? 0 : 1;
-    return count;
+FrameRecords FrameRecords::Of(std::span<const FrameInfo* const> frames) {
+    FrameRecords records;
+    for (const FrameInfo* frame : frames) records.Add(SerializeFrameRecord(*frame));
+    return records;
 }
 
-std::vector<std::uint8_t> SerializeFileHeader(std::int32_t entryCount) {
-    LittleEndianBuffer header(uop::kFileHeaderSize);
-    header.Bytes(uop::kMagic, sizeof uop::kMagic);
-    header.U8(uop::kFormatByte);
-    header.I32(entryCount);
-    header.I32(0);
-    return header.Take();
+void FrameRecords::Add(std::vector<std::uint8_t> record) {
+    sizes_.push_back(static_cast<std::int32_t>(record.size()));
+    records_.push_back(std::move(record));
 }
 
-void EncodeAnimation(const AnimationView& animation, FrameEncoding& encoding) {
-    animation.anim->palette.fill(0);
-    for (FrameInfo* frame : animation.frames) encoding.EncodeFrame(*frame, animation.anim->palette);
+void FrameRecords::WriteRecords(ByteSink& out) {
+    for (const std::vector<std::uint8_t>& record : records_)
+        out.Write(record.data(), record.size());
 }
 
 std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame) {
@@ -76,51 +73,61 @@ std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame) {
     return record.Take();
 }
 
-std::vector<std::uint8_t> SerializeEntryHead(const AnimationView& animation,
-                                             std::span<const std::int32_t> frameSizes) {
-    const auto frameCount = static_cast<std::int32_t>(frameSizes.size());
+std::int32_t CountEntries(std::span<const std::size_t> frameCounts) {
+    std::int32_t count = 0;
+    for (std::size_t frames : frameCounts) count += frames == 0 ? 0 : 1;
+    return count;
+}
+
+PatchWriter::PatchWriter(ByteSink& out, std::int32_t entryCount) : out_(out) {
+    LittleEndianBuffer header(uop::kFileHeaderSize);
+    header.Bytes(uop::kMagic, sizeof uop::kMagic);
+    header.U8(uop::kFormatByte);
+    header.I32(entryCount);
+    header.I32(0);
+    header.WriteTo(out_);
+}
+
+void PatchWriter::WriteEntry(std::int32_t blockNumber, const Palette& palette,
+                             EncodedFrames& frames) {
+    const std::span<const std::int32_t> sizes = frames.RecordSizes();
+    const auto frameCount = static_cast<std::int32_t>(sizes.size());
     std::int64_t framesBytes = 0;
-    for (std::int32_t size : frameSizes) framesBytes += size;
+    for (std::int32_t size : sizes) framesBytes += size;
     const std::int64_t bodyLength =
         static_cast<std::int64_t>(uop::kBodyFixedSize) + 4 * std::int64_t{frameCount} + framesBytes;
     if (bodyLength > INT32_MAX) throw std::length_error("animation too large for a patch entry");
 
-    LittleEndianBuffer head(uop::kEntryHeaderSize + uop::kBodyFixedSize + 4 * frameSizes.size());
+    LittleEndianBuffer head(uop::kEntryHeaderSize + uop::kBodyFixedSize + 4 * sizes.size());
     head.U8(uop::kEntryType);
-    head.I32(animation.anim->blockNumber);
+    head.I32(blockNumber);
     head.I32(static_cast<std::int32_t>(bodyLength));
     head.I32(0);
-    for (std::uint16_t color : animation.anim->palette) head.U16(color);
+    for (std::uint16_t color : palette) head.U16(color);
     head.I32(frameCount);
     std::int32_t offset = 4 + 4 * frameCount;
-    for (std::int32_t size : frameSizes) {
+    for (std::int32_t size : sizes) {
         head.I32(offset);
         offset += size;
     }
-    return head.Take();
-}
-
-std::vector<std::uint8_t> SerializeAnimationEntry(const AnimationView& animation) {
-    std::vector<std::int32_t> sizes;
-    sizes.reserve(animation.frames.size());
-    for (const FrameInfo* frame : animation.frames) sizes.push_back(EncodedFrameSize(*frame));
-    std::vector<std::uint8_t> entry = SerializeEntryHead(animation, sizes);
-    for (const FrameInfo* frame : animation.frames) {
-        const std::vector<std::uint8_t> record = SerializeFrameRecord(*frame);
-        entry.insert(entry.end(), record.begin(), record.end());
-    }
-    return entry;
-}
-
-void WriteAnimationEntry(ByteSink& out, const AnimationView& animation, FrameEncoding& encoding) {
-    EncodeAnimation(animation, encoding);
-    if (animation.frames.empty()) return;
-    WriteAll(out, SerializeAnimationEntry(animation));
+    head.WriteTo(out_);
+    frames.WriteRecords(out_);
 }
 
 void WritePatch(ByteSink& out, const ProjectView& project, FrameEncoding& encoding) {
-    WriteAll(out, SerializeFileHeader(CountEntries(project)));
-    for (const AnimationView& animation : project) WriteAnimationEntry(out, animation, encoding);
+    std::vector<std::size_t> frameCounts;
+    for (const AnimationView& animation : project) frameCounts.push_back(animation.frames.size());
+    PatchWriter writer(out, CountEntries(frameCounts));
+    for (const AnimationView& animation : project) {
+        // Every frame is encoded before the entry is written: the palette they
+        // fill stands ahead of them.
+        animation.anim->palette.fill(0);
+        for (FrameInfo* frame : animation.frames)
+            encoding.EncodeFrame(*frame, animation.anim->palette);
+        if (animation.frames.empty()) continue;
+        FrameRecords records = FrameRecords::Of(animation.frames);
+        writer.WriteEntry(animation.anim->blockNumber, animation.anim->palette, records);
+    }
 }
 
 }  // namespace quenfrel

@@ -1,8 +1,14 @@
-// Writes a whole project into a ".uop" patch file, strictly front to back: each
-// animation's palette is cleared, its frames encoded and measured, and only then
-// is its entry written. Animations without frames are left out of the file.
+// Writes ".uop" patch files, strictly front to back: the file header, then one
+// entry per animation in project order, each entry's head (sizes, palette,
+// offsets) before its frame records. Every size is known before the first byte
+// of an entry is written, so nothing is ever patched afterwards.
+//
+// WritePatch writes a whole project, encoding each animation's frames on the
+// way. PatchWriter is the same writer for frames encoded elsewhere, such as on
+// other threads: it takes each animation's encoded frames in project order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,23 +26,55 @@ public:
     virtual void EncodeFrame(FrameInfo& frame, Palette& palette) = 0;
 };
 
+// For each animation: clears its palette, encodes its frames in order, and only
+// then writes its entry. Animations without frames are left out of the file.
 void WritePatch(ByteSink& out, const ProjectView& project, FrameEncoding& encoding);
-void WriteAnimationEntry(ByteSink& out, const AnimationView& animation, FrameEncoding& encoding);
 
-// The two halves of WriteAnimationEntry, for callers that encode several
-// animations at once and write them in project order.
-void EncodeAnimation(const AnimationView& animation, FrameEncoding& encoding);
-std::vector<std::uint8_t> SerializeAnimationEntry(const AnimationView& animation);
+// One animation's frames as encoded: the sizes of their records, for the
+// entry's head, and then the records themselves.
+class EncodedFrames {
+public:
+    virtual ~EncodedFrames() = default;
+    // Each frame's record size (EncodedFrameSize), in frame order.
+    virtual std::span<const std::int32_t> RecordSizes() const = 0;
+    // Writes the records in frame order, back to back, each of its size told.
+    virtual void WriteRecords(ByteSink& out) = 0;
+};
 
-// SerializeAnimationEntry in parts, for callers that serialize frames as they
-// are encoded: the entry's header, palette, frame count and offsets, for frames
-// of the given sizes (each EncodedFrameSize); and one frame's record.
-std::vector<std::uint8_t> SerializeEntryHead(const AnimationView& animation,
-                                             std::span<const std::int32_t> frameSizes);
+// Frame records kept in memory.
+class FrameRecords : public EncodedFrames {
+public:
+    // The records of frames whose run lists are built.
+    static FrameRecords Of(std::span<const FrameInfo* const> frames);
+
+    void Add(std::vector<std::uint8_t> record);
+    std::span<const std::int32_t> RecordSizes() const override { return sizes_; }
+    void WriteRecords(ByteSink& out) override;
+    std::size_t Count() const { return records_.size(); }
+
+private:
+    std::vector<std::vector<std::uint8_t>> records_;
+    std::vector<std::int32_t> sizes_;
+};
+
+// A frame's record in the patch: its center, size, runs and terminator.
 std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame);
 
-// The 12-byte file header for `entryCount` entries.
-std::vector<std::uint8_t> SerializeFileHeader(std::int32_t entryCount);
-std::int32_t CountEntries(const ProjectView& project);
+// Animations without frames are left out of a patch: the number of entries of
+// a patch of animations with these numbers of frames.
+std::int32_t CountEntries(std::span<const std::size_t> frameCounts);
+
+class PatchWriter {
+public:
+    // Writes the file header of a patch of `entryCount` entries.
+    PatchWriter(ByteSink& out, std::int32_t entryCount);
+
+    // Writes the next entry: the animation's block number, its palette as the
+    // encoding filled it, and its frames.
+    void WriteEntry(std::int32_t blockNumber, const Palette& palette, EncodedFrames& frames);
+
+private:
+    ByteSink& out_;
+};
 
 }  // namespace quenfrel

@@ -271,16 +271,8 @@ quenfrel::ProjectView CMainDlg::ProjectFromTree() const {
 
 void CMainDlg::WritePatch(CFile& file) {
     CFileSink out(file);
-    const std::vector<std::uint8_t> header =
-        quenfrel::SerializeFileHeader(quenfrel::CountEntries(ProjectFromTree()));
-    out.Write(header.data(), header.size());
-    for (HTREEITEM item = m_tree.GetRootItem(); item; item = m_tree.GetNextSiblingItem(item))
-        WriteAnimationEntry(out, item);
-}
-
-void CMainDlg::WriteAnimationEntry(quenfrel::ByteSink& out, HTREEITEM animation) {
     WindowFrameEncoding encoding(*this);
-    quenfrel::WriteAnimationEntry(out, AnimationFromTree(animation), encoding);
+    quenfrel::WritePatch(out, ProjectFromTree(), encoding);
 }
 
 void CMainDlg::EncodeFrame(FrameInfo& frame, quenfrel::Palette& palette) {

@@ -34,10 +34,10 @@ public:
     // Shows the frame's center in the two labels.
     void UpdateCenterLabels(const quenfrel::FrameInfo& frame);
 
-    // Create Patch's steps: the whole tree, one animation, one frame. The
-    // encoder's reports go to the summary shown once the patch is written.
+    // Create Patch's steps: the whole tree, read from the tree as it is written,
+    // and one frame. The encoder's reports go to the summary shown once the
+    // patch is written.
     void WritePatch(CFile& file);
-    void WriteAnimationEntry(quenfrel::ByteSink& out, HTREEITEM animation);
     void EncodeFrame(quenfrel::FrameInfo& frame, quenfrel::Palette& palette);
     static std::int32_t EncodedFrameSize(const quenfrel::FrameInfo& frame);
 

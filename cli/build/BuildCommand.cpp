@@ -1,13 +1,14 @@
 #include "cli/build/BuildCommand.h"
 
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "build/ParallelBuild.h"
+#include "build/BuildPatch.h"
 #include "build/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/build/BuildArguments.h"
@@ -16,8 +17,7 @@
 #include "cli/system/InputFiles.h"
 #include "cli/system/OutputFileSink.h"
 #include "cli/system/Terminal.h"
-#include "model/FrameEncoder.h"
-#include "patch/PatchWriter.h"
+#include "patch/PatchReader.h"
 
 namespace quenfrel::cli {
 
@@ -74,19 +74,6 @@ std::string Usage() {
            " -o OUT.uop --manifest FILE.json" + kUsageBody;
 }
 
-// Bad input found after the arguments were read: a frame file that can't be
-// decoded. The message names the file.
-class InputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-int ColoursIn(const Palette& palette) {
-    int used = 0;
-    for (std::uint16_t slot : palette) used += slot != 0 ? 1 : 0;
-    return used;
-}
-
 void WriteSummary(std::ostream& out, const AnimationArgument& animation, const Palette& palette) {
     out << animation.name << " (" << animation.blockNumber << "): ";
     if (animation.frames.empty()) {
@@ -94,40 +81,39 @@ void WriteSummary(std::ostream& out, const AnimationArgument& animation, const P
         return;
     }
     const std::size_t frames = animation.frames.size();
-    const int colours = ColoursIn(palette);
+    const std::size_t colours = UsedPaletteSlots(palette);
     out << frames << (frames == 1 ? " frame, " : " frames, ") << colours
         << (colours == 1 ? " colour\n" : " colours\n");
 }
 
-// Animations are decoded and encoded on a few threads and written in project
-// order, only a few of them held at once (see build/ParallelBuild.h).
-void WriteAnimations(const BuildArguments& arguments, OutputFileSink& sink, std::ostream& summary,
-                     std::ostream& err, BuildProgress& progress) {
-    std::int32_t entries = 0;
-    for (const AnimationArgument& animation : arguments.animations)
-        entries += animation.frames.empty() ? 0 : 1;
-    const std::vector<std::uint8_t> header = SerializeFileHeader(entries);
-    sink.Write(header.data(), header.size());
+// What the build tells, as the command shows it: the progress line, the
+// encoder's messages on stderr as warnings (the patch is still written), and a
+// summary line per animation.
+class BuildReport : public build::BuildObserver {
+public:
+    BuildReport(const BuildArguments& arguments, std::ostream& summary, std::ostream& err,
+                BuildProgress& progress)
+        : arguments_(arguments), summary_(summary), err_(err), progress_(progress) {}
 
-    std::size_t shown = 0;
-    const auto framesDone = [&](std::size_t done) {
-        for (; shown < done; ++shown) progress.FrameDone();
-    };
-    const auto write = [&](std::size_t index, build::BuiltAnimation& built) {
-        // The encoder's messages are warnings, since the patch is still written.
-        if (!arguments.quiet && !built.messages.empty()) {
-            progress.Erase();
-            err << built.messages;
-        }
-        if (built.failure) std::rethrow_exception(built.failure);
-        if (!built.error.empty()) throw InputError(built.error);
-        for (const auto& part : built.entry) sink.Write(part.data(), part.size());
-        WriteSummary(summary, arguments.animations[index], built.palette);
-    };
-    const unsigned threads = arguments.threads ? arguments.threads : build::DefaultBuildThreads();
-    InputFrameFiles files;
-    build::BuildAnimations(arguments.animations, threads, kPrefix, files, write, framesDone);
-}
+    void FramesDone(std::size_t done) override {
+        for (; shown_ < done; ++shown_) progress_.FrameDone();
+    }
+    void Warnings(const std::string& lines) override {
+        if (arguments_.quiet) return;
+        progress_.Erase();
+        err_ << lines;
+    }
+    void Written(std::size_t index, const Palette& palette) override {
+        WriteSummary(summary_, arguments_.animations[index], palette);
+    }
+
+private:
+    const BuildArguments& arguments_;
+    std::ostream& summary_;
+    std::ostream& err_;
+    BuildProgress& progress_;
+    std::size_t shown_ = 0;
+};
 
 }  // namespace
 
@@ -179,15 +165,26 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         // Gone, and its line erased, before any message below.
         BuildProgress progress(err, showProgress, frames);
         OutputFileSink sink(arguments.output);
-        WriteAnimations(arguments, sink, summary, err, progress);
+        // Animations are decoded and encoded on a few threads and written in
+        // project order, only a few of them held at once.
+        BuildReport report(arguments, summary, err, progress);
+        InputFrameFiles files;
+        const unsigned threads =
+            arguments.threads ? arguments.threads : build::DefaultBuildThreads();
+        build::BuildPatch(sink, arguments.animations, {threads, kPrefix, files}, report);
         sink.Commit();
         bytes = sink.BytesWritten();
         toStandardOutput = sink.ToStandardOutput();
-    } catch (const InputError& error) {
+    } catch (const build::FrameError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
     } catch (const WriteError& error) {
         err << kPrefix << error.what() << '\n';
+        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        err << kPrefix << arguments.output
+            << ": not enough memory to build the patch (its animations are held one by one until "
+               "written)\n";
         return kExitFailure;
     } catch (const std::exception& error) {
         err << kPrefix << arguments.output << ": cannot write the patch: " << error.what() << '\n';

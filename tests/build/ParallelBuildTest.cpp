@@ -24,26 +24,34 @@ namespace fs = std::filesystem;
 using namespace test;
 
 struct Built {
-    std::vector<std::uint8_t> bytes;  // the entries, back to back
+    std::vector<std::uint8_t> bytes;  // the patch
     std::string messages;
     std::string error;
     std::size_t handedOver = 0;
     bool operator==(const Built&) const = default;
 };
 
+// The patch of the animations handed over, written as they come.
 Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations) {
     Built built;
+    std::vector<std::size_t> frameCounts;
+    for (const AnimationSource& animation : animations)
+        frameCounts.push_back(animation.frames.size());
+    MemorySink patch;
+    PatchWriter writer(patch, CountEntries(frameCounts));
     cli::InputFrameFiles files;
     BuildAnimations(animations, threads, "quenfrel build: ", files,
                     [&](std::size_t index, BuiltAnimation& animation) {
                         EXPECT_EQ(index, built.handedOver);
                         ++built.handedOver;
-                        for (const auto& part : animation.entry)
-                            built.bytes.insert(built.bytes.end(), part.begin(), part.end());
+                        if (animation.error.empty() && !animations[index].frames.empty())
+                            writer.WriteEntry(animations[index].blockNumber, animation.palette,
+                                              animation.frames);
                         built.messages += animation.messages;
                         built.error = animation.error;
                         EXPECT_FALSE(animation.failure);
                     });
+    built.bytes = patch.data();
     return built;
 }
 
@@ -75,12 +83,11 @@ protected:
         project_.AppendAnimation(block);
     }
 
-    // The entries the core writer writes, encoding frame after frame.
-    std::vector<std::uint8_t> OracleEntries() {
+    // The patch the core writer writes, encoding frame after frame.
+    std::vector<std::uint8_t> OraclePatch() {
         MemorySink sink;
         PictureEncoding encoding;
-        for (const AnimationView& animation : project_.View())
-            WriteAnimationEntry(sink, animation, encoding);
+        WritePatch(sink, project_.View(), encoding);
         return sink.data();
     }
 
@@ -114,7 +121,7 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
     AddFrame(Picture(3, 3, R), FrameCenter{600, 0});
 
     const Built one = BuildOn(1, animations_);
-    EXPECT_EQ(one.bytes, OracleEntries());
+    EXPECT_EQ(one.bytes, OraclePatch());
     EXPECT_EQ(one.handedOver, animations_.size());
     EXPECT_EQ(one.error, "");
     EXPECT_NE(one.messages.find(std::string("f") + std::to_string(pictures_.size() - 1) +
@@ -147,7 +154,7 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
 
     const Built built = BuildOn(3, animations_);
     EXPECT_EQ(built.error, "");
-    EXPECT_EQ(built.bytes, OracleEntries());
+    EXPECT_EQ(built.bytes, OraclePatch());
     for (std::size_t frame = 0; frame < pictures_.size(); ++frame) {
         EXPECT_NE(built.messages.find("f" + std::to_string(frame) + ".bmp: " + kMsgFrameOutOfReach),
                   std::string::npos)

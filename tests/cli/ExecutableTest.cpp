@@ -103,7 +103,9 @@ TEST_F(Executable, APatchOnAStreamIsWrittenToTheStreamItselfOnceComplete) {
         // A later frame that can't be read: not a byte reaches the pipe.
         {"\"$Q\" build -o - --anim A:1 frame.bmp --anim B:2 bad.bmp | cat > piped; "
          "exit ${PIPESTATUS[0]}",
-         "piped", {}, 2},
+         "piped",
+         {},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -176,8 +178,8 @@ TEST_F(Executable, AFrameInAFolderThatMayNotBeSearchedIsPermissionDenied) {
     WriteBmpFile(folder_.path() / "locked" / "frame.bmp", Picture(3, 2, R));
     fs::permissions(folder_.path() / "locked", fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(folder_.path(), fs::perms::all);
-    const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups "
-                                            : "";
+    const std::string as =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     const Ran ran = Run(as + "\"$Q\" build -o x.uop --anim A:1 locked/frame.bmp");
     fs::permissions(folder_.path() / "locked", fs::perms::owner_all);
     EXPECT_EQ(ran.status, 2) << ran.err;

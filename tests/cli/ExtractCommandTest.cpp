@@ -129,10 +129,11 @@ std::vector<std::uint8_t> PatchWithRunsOutsideTheBox() {
     frame.runs->next->header = PackRunHeader(1, -1, 1);
     frame.runs->next->pixels = {0};
     frame.runs->next->next = std::make_unique<RunNode>();
-    std::vector<std::uint8_t> file = SerializeFileHeader(1);
-    const std::vector<std::uint8_t> entry = SerializeAnimationEntry({&anim, {&frame}});
-    file.insert(file.end(), entry.begin(), entry.end());
-    return file;
+    MemorySink file;
+    const FrameInfo* frames[] = {&frame};
+    FrameRecords records = FrameRecords::Of(frames);
+    PatchWriter(file, 1).WriteEntry(anim.blockNumber, anim.palette, records);
+    return file.data();
 }
 
 TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {

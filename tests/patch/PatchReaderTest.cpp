@@ -96,12 +96,10 @@ TEST(ReadPatch, EmptyFilesAndEntriesWithoutFramesAreValid) {
     EXPECT_TRUE(none.entries.empty());
 
     // The format allows an entry of no frames: a body of palette and count alone.
-    std::vector<std::uint8_t> file = SerializeFileHeader(1);
-    AnimInfo anim;
-    anim.blockNumber = 3;
-    const std::vector<std::uint8_t> entry = SerializeAnimationEntry(AnimationView{&anim, {}});
-    file.insert(file.end(), entry.begin(), entry.end());
-    const PatchContents frameless = ReadPatch(file);
+    MemorySink file;
+    FrameRecords noFrames;
+    PatchWriter(file, 1).WriteEntry(3, Palette{}, noFrames);
+    const PatchContents frameless = ReadPatch(file.data());
     ASSERT_TRUE(frameless.valid()) << frameless.problem->message;
     ASSERT_EQ(frameless.entries.size(), 1u);
     EXPECT_EQ(frameless.entries[0].bodyLength, 516);

@@ -23,7 +23,11 @@ using quenfrel::test::Picture;
 
 namespace {
 
-const std::vector<std::uint8_t> kEmptyPatch = quenfrel::SerializeFileHeader(0);
+const std::vector<std::uint8_t> kEmptyPatch = [] {
+    quenfrel::MemorySink file;
+    quenfrel::PatchWriter(file, 0);
+    return file.data();
+}();
 
 bool WaitCursorShowing() {
     return ::GetCursor() == ::LoadCursorA(nullptr, IDC_WAIT);

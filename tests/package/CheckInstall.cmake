@@ -1,0 +1,45 @@
+# `cmake --install` into an empty prefix as a user does: bin/quenfrel runs and
+# prints its version, and the manual page renders without a warning.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DGROFF=... [-DMANDOC=...] -P CheckInstall.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+
+execute_process(COMMAND ${PREFIX}/bin/quenfrel --version OUTPUT_VARIABLE version RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT version STREQUAL "quenfrel ${VERSION}\n")
+  message(FATAL_ERROR "installed bin/quenfrel --version gave \"${version}\" (${result})")
+endif()
+
+set(page ${PREFIX}/share/man/man1/quenfrel.1)
+if(NOT EXISTS ${page})
+  message(FATAL_ERROR "no manual page at ${page}")
+endif()
+file(READ ${page} text)
+foreach(heading ".SH NAME" ".SH SYNOPSIS" ".SS build" ".SS inspect" ".SS extract" ".SH EXIT STATUS"
+        ".SH EXAMPLES")
+  string(FIND "${text}" "\n${heading}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the manual page has no \"${heading}\"")
+  endif()
+endforeach()
+if(text MATCHES "@[A-Z_]+@")
+  message(FATAL_ERROR "the manual page keeps a placeholder: ${CMAKE_MATCH_0}")
+endif()
+
+# What `man -l` runs, with every warning on; any message fails.
+execute_process(COMMAND ${GROFF} -ww -z -man ${page} ERROR_VARIABLE warnings RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR warnings)
+  message(FATAL_ERROR "groff -ww -z -man ${page}:\n${warnings}")
+endif()
+if(MANDOC)
+  execute_process(COMMAND ${MANDOC} -T lint -W warning ${page}
+                  OUTPUT_VARIABLE warnings ERROR_VARIABLE errors RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR warnings OR errors)
+    message(FATAL_ERROR "mandoc -T lint ${page}:\n${warnings}${errors}")
+  endif()
+endif()
