@@ -21,6 +21,8 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPixels.h"
 
+// The executable is run through a POSIX shell; the Windows build has none.
+#ifndef _WIN32
 namespace quenfrel::test {
 namespace {
 
@@ -46,9 +48,6 @@ std::string Quoted(const std::string& text) {
 class Executable : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "runs the Linux executable through a POSIX shell";
-#endif
         frame_ = folder_ / "frame.bmp";
         WriteBmpFile(frame_, Picture(3, {W, R, G, B, K, R}));
         WriteText(folder_.path() / "bad.bmp", "not a picture");
@@ -64,11 +63,7 @@ protected:
                                  Quoted(folder_ / "stderr.txt");
         Ran ran;
         const int raw = std::system(line.c_str());
-#ifndef _WIN32
         ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-#else
-        ran.status = raw;
-#endif
         ran.out = ReadText(folder_ / "stdout.txt");
         ran.err = ReadText(folder_ / "stderr.txt");
         return ran;
@@ -142,10 +137,8 @@ TEST_F(Executable, AReportThatCantReachStandardOutputIsAFailure) {
 }
 
 TEST_F(Executable, NamesThatAreNotFilesAreRefusedWithoutWaiting) {
-#ifndef _WIN32
     ASSERT_EQ(::mkfifo((folder_ / "pipe.bmp").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((folder_ / "pipe.json").c_str(), 0600), 0);
-#endif
     struct Case {
         const char* command;
         const char* says;
@@ -262,3 +255,4 @@ TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
 
 }  // namespace
 }  // namespace quenfrel::test
+#endif
