@@ -10,6 +10,7 @@
 #include "model/Color.h"
 #include "model/FrameColours.h"
 #include "model/FrameEncoder.h"
+#include "model/RunArena.h"
 #include "model/RunHeader.h"
 #include "tests/support/ReferenceEncoder.h"
 
@@ -130,9 +131,9 @@ void EncodeLiterally(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
-// Two costs inside every encoding, for seeing where its time goes: building a
-// run list of the frame's run count and lengths (two allocations per run, the
-// records' shape), and converting every pixel to RGB555.
+// Two costs inside every encoding, for seeing where its time goes: making a
+// run list of the frame's run count and lengths (the records' shape, in one
+// block a frame), and converting every pixel to RGB555.
 void RunListOnly(benchmark::State& state) {
     test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
     state.SetLabel(KindName(static_cast<int>(state.range(0))));
@@ -142,18 +143,17 @@ void RunListOnly(benchmark::State& state) {
     test::PictureReader reader(picture);
     EncodeFramePixels(frame, palette, reader, reporter);
     std::vector<std::uint32_t> headers;
-    for (const RunNode* node = frame.runs.get(); node->next; node = node->next.get())
+    std::vector<std::uint32_t> lengths;
+    for (const RunNode* node = frame.runs.get(); node->next; node = node->next.get()) {
         headers.push_back(node->header);
-    const std::vector<std::uint8_t> zeros(1024);
+        lengths.push_back(static_cast<std::uint32_t>(node->pixels.size()));
+    }
+    const std::vector<std::uint8_t> indices(picture.pixels.size());
+    std::size_t opaque = 0;
+    for (std::uint32_t length : lengths) opaque += length;
+    const std::span<const std::uint8_t> used(indices.data(), opaque);
     for (auto _ : state) {
-        auto list = std::make_unique<RunNode>();
-        RunNode* current = list.get();
-        for (std::uint32_t header : headers) {
-            current->header = header;
-            current->pixels.assign(zeros.begin(), zeros.begin() + RunLength(header));
-            current->next = std::make_unique<RunNode>();
-            current = current->next.get();
-        }
+        RunList list = MakeRunList(headers, lengths, used);
         benchmark::DoNotOptimize(list.get());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));

@@ -18,6 +18,9 @@ struct FrameCenter {
 struct FrameSource {
     std::string path;                   // UTF-8
     std::optional<FrameCenter> center;  // the default center of the picture when absent
+    // Where a manifest names the file, as messages about it start:
+    // "walk.json:3:5: animations[0].frames[1].file: "; empty on the command line.
+    std::string place{};
 };
 
 struct AnimationSource {

@@ -11,39 +11,50 @@
 #include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
+#include "model/RunArena.h"
 #include "model/RunHeader.h"
 
 namespace quenfrel {
 
 namespace {
 
-// Appends runs to a list whose last node is the terminator-to-be.
+// Gathers a frame's runs, then makes its list in one block. The gathering
+// buffers are kept per thread, since frames are encoded by the hundred.
 class RunListBuilder {
 public:
-    explicit RunListBuilder(FrameInfo& frame) {
-        frame.runs = std::make_unique<RunNode>();
-        current_ = frame.runs.get();
+    RunListBuilder() : staged_(Staged()) {
+        staged_.headers.clear();
+        staged_.lengths.clear();
+        staged_.indices.clear();
     }
 
     void Add(std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
-        current_->header = header;
-        current_->pixels.assign(first, last);
-        Next();
+        Add(header, static_cast<std::size_t>(last - first));
+        staged_.indices.insert(staged_.indices.end(), first, last);
     }
     // A run whose indices are filled in later.
     void Add(std::uint32_t header, std::size_t length) {
-        current_->header = header;
-        current_->pixels.resize(length);
-        Next();
+        staged_.headers.push_back(header);
+        staged_.lengths.push_back(static_cast<std::uint32_t>(length));
+    }
+
+    // Puts the list in the frame's place; its last node is the terminator.
+    void Finish(FrameInfo& frame) {
+        frame.runs = MakeRunList(staged_.headers, staged_.lengths, staged_.indices);
     }
 
 private:
-    void Next() {
-        current_->next = std::make_unique<RunNode>();
-        current_ = current_->next.get();
+    struct Buffers {
+        std::vector<std::uint32_t> headers;
+        std::vector<std::uint32_t> lengths;
+        std::vector<std::uint8_t> indices;
+    };
+    static Buffers& Staged() {
+        thread_local Buffers buffers;
+        return buffers;
     }
 
-    RunNode* current_;  // ends as the terminator: header kRunListEnd, no pixels
+    Buffers& staged_;
 };
 
 bool AnyOpaque(std::span<const std::uint16_t> colors) {
@@ -175,20 +186,21 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
 
 void EncodeFramePixels(FrameInfo& frame, PaletteIndex& index, PixelReader& pixels,
                        Reporter& reporter) {
-    RunListBuilder runs(frame);
+    RunListBuilder runs;
     const std::size_t lostBefore = index.Lost();
     const bool leftOut = ScanFrame<PaletteIndex, std::uint8_t>(
         frame, pixels, index,
         [&](std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
             runs.Add(header, first, last);
         });
+    runs.Finish(frame);
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
     if (const std::size_t lost = index.Lost() - lostBefore) reporter.PaletteFull(lost);
 }
 
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
                      FrameColours& colours) {
-    RunListBuilder runs(frame);
+    RunListBuilder runs;
     colours.pixels.clear();
     FrameColourIndex index(colours.colours);
     const bool leftOut = ScanFrame<FrameColourIndex, std::uint16_t>(
@@ -197,6 +209,7 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
             runs.Add(header, static_cast<std::size_t>(last - first));
             colours.pixels.insert(colours.pixels.end(), first, last);
         });
+    runs.Finish(frame);
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
@@ -226,7 +239,7 @@ void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Repo
     std::unique_ptr<PixelReader> reader = bitmaps.Open(frame, error);
     if (!reader) {
         reporter.Report(error);
-        frame.runs = std::make_unique<RunNode>();
+        frame.runs = MakeRunList({}, {}, {});
         return;
     }
     EncodeFramePixels(frame, palette, *reader, reporter);

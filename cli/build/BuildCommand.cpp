@@ -1,6 +1,5 @@
 #include "cli/build/BuildCommand.h"
 
-#include <filesystem>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -133,23 +132,14 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         return kExitFailure;
     }
 
-    // A mistyped file name fails at once, before any picture is decoded.
-    for (const AnimationArgument& animation : arguments.animations) {
-        for (const FrameArgument& frame : animation.frames) {
-            const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
-            if (!problem.empty()) {
-                err << kPrefix << frame.path << ": " << problem << '\n';
-                return kExitFailure;
-            }
-            // Replacing a frame's own file with the patch would lose the picture.
-            std::error_code ec;
-            if (std::filesystem::equivalent(PathFromUtf8(arguments.output),
-                                            PathFromUtf8(frame.path), ec)) {
-                err << kPrefix << "-o " << arguments.output << ": is also a frame file ("
-                    << frame.path << ")\n";
-                return kExitFailure;
-            }
-        }
+    // A mistyped file name fails at once, before any picture is decoded; a
+    // manifest's files were checked as it was read. Replacing a frame's own
+    // file with the patch would lose the picture.
+    if (const std::string problem = FirstFrameFileProblem(
+            arguments.animations, arguments.manifest.empty(), arguments.output);
+        !problem.empty()) {
+        err << kPrefix << problem << '\n';
+        return kExitFailure;
     }
 
     std::size_t frames = 0;

@@ -336,8 +336,8 @@ private:
             if (problem) return;
             FrameArgument& frame = animations.back().frames.back();
             frame.path = Utf8FromPath(folder_ / PathFromUtf8(*string_));
-            const std::string reason = ProblemReadingFile(frame.path, "a .bmp file");
-            if (!reason.empty()) Fail(begin, label, ": " + frame.path + ": " + reason);
+            // The file is checked once all are known (FirstFrameFileProblem).
+            frame.place = PlaceOf(begin, true) + label + ": ";
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
             std::int16_t value = 0;
             if (WholeNumber(label, begin, kind, container, value) && !problem) {
@@ -444,14 +444,24 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
         result.error = shownName + ": cannot be read: " + problem.what();
         return result;
     }
-    const std::optional<Problem>& first = events.syntax      ? events.syntax
-                                          : events.duplicate ? events.duplicate
-                                                             : events.problem;
-    if (first) {
+    if (const auto& first = events.syntax ? events.syntax : events.duplicate) {
         result.error = events.PlaceOf(first->offset, false) + first->message;
         return result;
     }
-    result.animations = std::move(events.animations);
+    // The files named before any problem of the text are checked on a few
+    // threads; one that can't be read is told first, as the text is read in order.
+    if (events.problem) {  // a frame whose file the problem kept from being named
+        for (AnimationArgument& animation : events.animations)
+            std::erase_if(animation.frames, [](const FrameArgument& f) { return f.path.empty(); });
+    }
+    try {
+        result.error = FirstFrameFileProblem(events.animations, true, {});
+    } catch (const std::exception& failure) {  // a path the system can't take, memory
+        result.error = shownName + ": cannot be read: " + failure.what();
+    }
+    if (result.error.empty() && events.problem)
+        result.error = events.PlaceOf(events.problem->offset, false) + events.problem->message;
+    if (result.ok()) result.animations = std::move(events.animations);
     return result;
 }
 

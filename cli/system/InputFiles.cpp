@@ -1,6 +1,14 @@
 #include "cli/system/InputFiles.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "build/Utf8Path.h"
 #include "cli/system/Platform.h"
@@ -85,6 +93,74 @@ std::string ProblemReadingFile(const std::string& path, std::string_view kind) {
     std::string problem;
     OpenInputFile(path, kind, problem);
     return problem;
+}
+
+std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& animations,
+                                  bool checkFiles, const std::string& output) {
+    std::vector<const build::FrameSource*> frames;
+    for (const build::AnimationSource& animation : animations)
+        for (const build::FrameSource& frame : animation.frames) frames.push_back(&frame);
+
+    std::error_code ec;
+    const std::filesystem::path outputPath = PathFromUtf8(output);
+    const bool compareOutput = !output.empty() && std::filesystem::exists(outputPath, ec);
+    if (!checkFiles && !compareOutput) return {};
+    const auto problemOf = [&](const build::FrameSource& frame) -> std::string {
+        if (checkFiles) {
+            const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
+            if (!problem.empty()) return frame.place + frame.path + ": " + problem;
+        }
+        std::error_code ignored;
+        if (compareOutput &&
+            std::filesystem::equivalent(outputPath, PathFromUtf8(frame.path), ignored))
+            return "-o " + output + ": is also a frame file (" + frame.path + ")";
+        return {};
+    };
+
+    // Threads take the frames in blocks, in order, and stop past the first problem found.
+    constexpr std::size_t kBlock = 64;
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::atomic<std::size_t> nextBlock = 0;
+    std::atomic<std::size_t> firstBad = kNone;
+    std::mutex mutex;
+    std::string firstProblem;
+    std::exception_ptr failure;  // memory, a path the system can't take
+    const auto checkBlocks = [&] {
+        for (;;) {
+            const std::size_t begin = nextBlock.fetch_add(kBlock);
+            if (begin >= frames.size() || begin > firstBad) return;
+            const std::size_t end = std::min(frames.size(), begin + kBlock);
+            for (std::size_t i = begin; i < end && i < firstBad; ++i) {
+                std::string problem = problemOf(*frames[i]);
+                if (problem.empty()) continue;
+                std::lock_guard lock(mutex);
+                if (i < firstBad) {
+                    firstBad = i;
+                    firstProblem = std::move(problem);
+                }
+                return;
+            }
+        }
+    };
+    const auto check = [&] {
+        try {
+            checkBlocks();
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure) failure = std::current_exception();
+            firstBad = 0;
+        }
+    };
+
+    const std::size_t helpers = std::min<std::size_t>(
+        std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1, frames.size() / kBlock);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(check);
+        check();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return firstProblem;
 }
 
 }  // namespace quenfrel::cli

@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "build/FrameFiles.h"
+#include "build/Sources.h"
 
 namespace quenfrel::cli {
 
@@ -43,5 +45,14 @@ public:
 
 // Why the file can't be read, or nothing when it can.
 std::string ProblemReadingFile(const std::string& path, std::string_view kind);
+
+// The first problem with the frames' files, in project order, as a message that
+// starts with the frame's place and path: with `checkFiles`, a file that can't
+// be read ("PATH: no such file"); with an `output`, a frame file that is the
+// output ("-o OUT: is also a frame file (PATH)"), which writing the patch would
+// lose. Empty when there is none. The files are checked on a few threads, since
+// a project may name thousands.
+std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& animations,
+                                  bool checkFiles, const std::string& output);
 
 }  // namespace quenfrel::cli

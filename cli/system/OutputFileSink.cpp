@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::uint64_t kWriteBackStep = 4 << 20;
+
 // A name beside the target that no other writer uses, "OUT.uop.quenfrel-1a2b3c4d.tmp".
 fs::path TemporaryNameFor(const fs::path& target, std::mt19937_64& random) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -124,6 +126,11 @@ void OutputFileSink::Write(const void* buffer, std::size_t count) {
         if (!file_.WriteAll(buffer, count, error)) Fail(error.code, "cannot write");
     }
     written_ += count;
+    // The flush before the rename then finds most of the file on the disk already.
+    if (!temporary_.empty() && written_ - writingBack_ >= kWriteBackStep) {
+        file_.StartWriteBack(writingBack_, written_ - writingBack_);
+        writingBack_ = written_;
+    }
 }
 
 // The patch, complete, from the scratch file to the target.

@@ -48,6 +48,7 @@ private:
     platform::SystemFile file_;
     std::FILE* spool_ = nullptr;  // the patch while it waits for a target written through
     std::uint64_t written_ = 0;
+    std::uint64_t writingBack_ = 0;  // bytes before this are on their way to the disk
     bool committed_ = false;
     bool toStandardOutput_ = false;
 };

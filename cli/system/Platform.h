@@ -95,6 +95,10 @@ public:
     bool IsOpen() const { return handle_ != kClosed; }
     bool WriteAll(const void* buffer, std::size_t count, SystemError& error);
     bool FlushToDisk(SystemError& error);
+    // Asks the system to start writing the given bytes to the disk now, without
+    // waiting for them, so that a flush later has little left to do. Only a
+    // hint: where the system has no such call it does nothing.
+    void StartWriteBack(std::uint64_t offset, std::uint64_t count);
     bool Close(SystemError& error);
 
 private:

@@ -217,6 +217,16 @@ bool SystemFile::FlushToDisk(SystemError& error) {
     return false;
 }
 
+void SystemFile::StartWriteBack(std::uint64_t offset, std::uint64_t count) {
+#if defined(__linux__)
+    ::sync_file_range(static_cast<int>(handle_), static_cast<off64_t>(offset),
+                      static_cast<off64_t>(count), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)count;
+#endif
+}
+
 bool SystemFile::Close(SystemError& error) {
     const int fd = static_cast<int>(handle_);
     handle_ = kClosed;

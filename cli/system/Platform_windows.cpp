@@ -330,6 +330,9 @@ bool SystemFile::FlushToDisk(SystemError& error) {
     return false;
 }
 
+// Windows writes dirty pages back on its own schedule; FlushFileBuffers waits.
+void SystemFile::StartWriteBack(std::uint64_t, std::uint64_t) {}
+
 bool SystemFile::Close(SystemError& error) {
     const HANDLE handle = HandleOf(handle_);
     handle_ = kClosed;

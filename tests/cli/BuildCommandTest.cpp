@@ -276,6 +276,37 @@ TEST_F(BuildCommand, BadInputGivesOneMessageNamingItAndNoFile) {
     }
 }
 
+// Frame files are checked on several threads in blocks; the problem told is
+// still the first in project order, a frame's own file before its being the
+// output, and a manifest's files before the output.
+TEST_F(BuildCommand, AmongManyFramesTheFirstProblemInOrderIsTold) {
+    const Picture dot(2, {R, G});
+    std::vector<std::string> args = {"-o", Path("f200.bmp"), "--anim", "A:1"};
+    std::string manifest = R"({"animations": [{"name": "A", "block": 1, "frames": [)";
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "f" + std::to_string(1000 + i).substr(1) + ".bmp";
+        if (i != 90 && i != 150) Bmp(name, dot);
+        args.push_back(Path(name));
+        manifest += (i ? ", {\"file\": \"" : "{\"file\": \"") + name + "\"}";
+    }
+    manifest += "]}]}";
+    WriteFile(Path("m.json"), std::vector<std::uint8_t>(manifest.begin(), manifest.end()));
+
+    EXPECT_EQ(Build(args).err, kBuildPrefix + Path("f090.bmp") + ": no such file\n");
+    Bmp("f090.bmp", dot);
+    EXPECT_EQ(Build(args).err, kBuildPrefix + Path("f150.bmp") + ": no such file\n");
+    args[1] = Path("f120.bmp");
+    EXPECT_EQ(Build(args).err, kBuildPrefix + "-o " + Path("f120.bmp") +
+                                   ": is also a frame file (" + Path("f120.bmp") + ")\n");
+    const Outcome fromManifest = Build({"-o", Path("f120.bmp"), "--manifest", Path("m.json")});
+    EXPECT_EQ(fromManifest.err.rfind(kBuildPrefix + Path("m.json") + ":1:", 0), 0u)
+        << fromManifest.err;
+    EXPECT_NE(fromManifest.err.find("animations[0].frames[150].file: " + Path("f150.bmp") +
+                                    ": no such file\n"),
+              std::string::npos)
+        << fromManifest.err;
+}
+
 TEST_F(BuildCommand, AFailedBuildLeavesAnExistingTargetUntouched) {
     Bmp("a.bmp", Picture(2, {R, G}));
     WriteFile(Path("broken.bmp"), {'B', 'M', 0, 0});

@@ -190,6 +190,12 @@ TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
         {R"({"animations": [{"name": "A\u0000B", "block": 1, "frames": []}]})", "1:26",
          "animations[0].name holds a NUL character"},
         {WithFrame(R"({"file": "walk/3.bmp"})"), "1:63", "walk/3.bmp: no such file"},
+        // A file that can't be read is told before a problem further on.
+        {WithFrame(R"({"file": "walk/3.bmp"}, {"file": 7})"), "1:63", "walk/3.bmp: no such file"},
+        {"{\"animations\": [\n{\"name\": \"A\", \"block\": 1, \"frames\": []},\n"
+         "{\"name\": \"B\", \"block\": 2, \"frames\": [{\"file\": \"idle.bmp\"},\n"
+         "  {\"file\": \"walk/3.bmp\"}]}]}",
+         "4:12", "animations[1].frames[1].file: "},
         {WithFrame(R"({"file": "walk"})"), "1:63", "walk: is a folder, not a .bmp file"},
         {WithFrame(R"({"file": "idle.bmp", "Center": {"x": 1, "y": 2}})"), "1:75",
          "unknown key \"Center\""},

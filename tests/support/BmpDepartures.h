@@ -61,5 +61,4 @@ inline const Departure* FindDeparture(const std::string& file) {
     return nullptr;
 }
 
-
 }  // namespace quenfrel::test

@@ -89,7 +89,7 @@ inline std::vector<RunRecord> RunsOf(const FrameInfo& frame) {
     std::vector<RunRecord> runs;
     const RunNode* node = frame.runs.get();
     for (; node && node->header != kRunListEnd; node = node->next.get())
-        runs.push_back({node->header, node->pixels});
+        runs.push_back({node->header, {node->pixels.begin(), node->pixels.end()}});
     if (!node || node->next || !node->pixels.empty()) runs.push_back({0xDEADBEEF, {}});
     return runs;
 }

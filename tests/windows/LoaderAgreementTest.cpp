@@ -72,9 +72,9 @@ void ExpectSamePixels(const std::string& path) {
     std::size_t differ = 0, first = 0;
     for (std::size_t i = 0; i < window.pixels.size(); ++i)
         if (window.pixels[i] != read.image.pixels[i] && differ++ == 0) first = i;
-    EXPECT_EQ(differ, 0u) << "first at (" << first % window.width << ", "
-                          << first / window.width << "): window " << std::hex
-                          << window.pixels[first] << ", command line " << read.image.pixels[first];
+    EXPECT_EQ(differ, 0u) << "first at (" << first % window.width << ", " << first / window.width
+                          << "): window " << std::hex << window.pixels[first] << ", command line "
+                          << read.image.pixels[first];
 }
 
 TEST(LoaderAgreement, TheSuitesGoodAndQuestionableFilesReadAlike) {
@@ -103,8 +103,8 @@ TEST(LoaderAgreement, SparseRleFilesReadAlike) {
     const auto jump = [](std::vector<std::uint8_t>& stream, int dx, int dy) {
         while (dx > 0 || dy > 0) {
             const int x = dx < 255 ? dx : 255, y = dy < 255 ? dy : 255;
-            stream.insert(stream.end(), {0, 2, static_cast<std::uint8_t>(x),
-                                         static_cast<std::uint8_t>(y)});
+            stream.insert(stream.end(),
+                          {0, 2, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)});
             dx -= x;
             dy -= y;
         }
