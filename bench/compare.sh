@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_packages build-essential cmake imagemagick hyperfine time python3 eatmydata libbenchmark-dev
+install_packages build-essential cmake imagemagick hyperfine time python3 eatmydata libbenchmark-dev zlib1g-dev
 
 root=$(pwd)
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
@@ -199,7 +199,45 @@ section_window() {
         END {print window / core}' core.txt window.txt)" 2
 }
 
-sections=(game anim200 single big encoder window)
+# inspect and extract of the game-sized patch. extract against ImageMagick
+# writing the same 10,000 frames as PNG from their .bmp files (one process for
+# them all): on one thread each, per frame; and extract on its threads for the
+# whole patch, contact sheets included. inspect against `cat` of the patch.
+section_patchfile() {
+    [ -s game.uop ] || "$quenfrel" build -q --threads "$threads" -o game.uop --manifest game.json
+    local bytes
+    bytes=$(stat -c %s game.uop)
+    echo "game-sized patch: $((bytes / 1024)) kB, 10,000 frames in 500 animations"
+    rm -rf pictures-im pictures-1 pictures-8 && mkdir -p pictures-im
+    hyperfine --warmup 1 --runs 3 --export-json timings/patchfile.json -N \
+        --prepare "rm -rf pictures-1 pictures-8" \
+        -n imagemagick "sh -c 'xargs mogrify -path pictures-im -format png <game.files'" \
+        -n imagemagick-1 "sh -c 'MAGICK_THREAD_LIMIT=1 xargs mogrify -path pictures-im -format png <game.files'" \
+        -n extract-1 "$quenfrel extract game.uop -o pictures-1 --threads 1" \
+        -n extract-8 "$quenfrel extract game.uop -o pictures-8 --threads $threads" \
+        >timings/hyperfine.txt 2>&1 || { cat timings/hyperfine.txt; exit 1; }
+    last_times=timings/patchfile.json
+    for run in imagemagick imagemagick-1 extract-1 extract-8; do show "$run"; done
+    "$quenfrel" extract game.uop -o pictures-8 --threads "$threads" >/dev/null
+    echo "    extract's pictures: $(find pictures-8 -name '*.png' | wc -l) files, $(du -sk pictures-8 | cut -f1) kB"
+    ratio "extract, 1 thread: ImageMagick on 1 / extract, per frame (speed-up)" \
+        "$(divide "$(field imagemagick-1 mean)" "$(field extract-1 mean)")" 4 min
+    ratio "extract, $threads threads: ImageMagick / extract, whole patch (speed-up)" \
+        "$(divide "$(field imagemagick mean)" "$(field extract-8 mean)")" 4 min
+    min_runs=20 times cat "cat game.uop" inspect "$quenfrel inspect game.uop" \
+        inspect-json "$quenfrel inspect --json game.uop"
+    for run in cat inspect inspect-json; do show "$run"; done
+    ratio "inspect / cat of the patch" "$(divide "$(field inspect mean)" "$(field cat mean)")" 3
+    ratio "inspect --json / cat of the patch" \
+        "$(divide "$(field inspect-json mean)" "$(field cat mean)")" 3
+    local kb
+    kb=$(peak inspect game.uop)
+    echo "    inspect's peak memory $kb kB; the patch $((bytes / 1024)) kB"
+    ratio "inspect's peak memory / (the patch's size + 16 MB)" \
+        "$(divide "$kb" $((bytes / 1024 + 16384)))" 1
+}
+
+sections=(game anim200 single big encoder patchfile window)
 [ $# -gt 0 ] && sections=("$@")
 echo "cores: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 rm -rf timings all-times.json

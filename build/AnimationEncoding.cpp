@@ -1,12 +1,10 @@
 #include "build/AnimationEncoding.h"
 
-#include <deque>
 #include <memory>
 #include <new>
 #include <sstream>
 #include <vector>
 
-#include "build/ParallelBuild.h"
 #include "build/Scheduler.h"
 #include "model/FrameColours.h"
 #include "model/PaletteIndex.h"
@@ -20,7 +18,10 @@ namespace {
 class Encoding {
 public:
     Encoding(Scheduler& scheduler, std::size_t animation, std::ostringstream& messages)
-        : scheduler_(scheduler), next_(scheduler.FirstFrame(animation)), messages_(messages) {}
+        : scheduler_(scheduler),
+          animation_(animation),
+          next_(scheduler.FirstFrame(animation)),
+          messages_(messages) {}
 
     void EncodeFrame(FrameInfo& frame, Palette& palette) {
         if (!index_) index_ = std::make_unique<PaletteIndex>(palette);  // cleared just now
@@ -28,10 +29,10 @@ public:
         frame = std::move(prepared.frame);
         messages_ << prepared.messages;
         scheduler_.FrameDone();
-        std::vector<std::uint8_t>& record = records_.emplace_back();
+        RecordSlot& record = scheduler_.NewRecord(animation_);
         if (prepared.assigned) {
             lost_ += prepared.lost;
-            record = std::move(prepared.record);
+            scheduler_.RecordDone(record, std::move(prepared.record));
             return;
         }
         // The colours go into the palette here, in order; the indices are
@@ -53,8 +54,6 @@ public:
         if (fills_.failure) std::rethrow_exception(fills_.failure);
         return lost_ + fills_.lost;
     }
-    // The frames' records, in order, once Finish() returned.
-    std::deque<std::vector<std::uint8_t>>& Records() { return records_; }
     // The fills refer to the frames and to this object.
     ~Encoding() { scheduler_.Drain(fills_); }
     Encoding(const Encoding&) = delete;
@@ -62,12 +61,12 @@ public:
 
 private:
     Scheduler& scheduler_;
+    std::size_t animation_;
     std::size_t next_;
     std::ostringstream& messages_;
     std::unique_ptr<PaletteIndex> index_;
     std::size_t lost_ = 0;
     FrameFills fills_;
-    std::deque<std::vector<std::uint8_t>> records_;  // stay in place as more are added
 };
 
 }  // namespace
@@ -87,11 +86,9 @@ BuiltAnimation EncodeAnimationInTurn(Scheduler& scheduler, std::size_t animation
                      << (lost == 1 ? " pixel was" : " pixels were")
                      << " written with the palette's first colour\n";
         }
-        for (auto& record : encoding.Records()) built.frames.Add(std::move(record));
-        if (std::string problem = EntrySizeProblem(source.place, built.frames.RecordSizes());
-            !problem.empty()) {
-            built.error = std::move(problem);
-            return built;
+        if (!scheduler.Streaming()) {  // else they went to the stream as they were done
+            for (auto& record : scheduler.TakeRecords(animation))
+                built.frames.Add(std::move(record));
         }
     } catch (const FrameError& error) {
         built.error = error.what();  // reported alone, as when the file is read first

@@ -12,8 +12,9 @@ namespace quenfrel::build {
 void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
                      const std::string& prefix, FrameFiles& files,
                      const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-                     const std::function<void(std::size_t)>& framesDone) {
-    Scheduler(animations, threads, prefix, files).Run(consume, framesDone);
+                     const std::function<void(std::size_t)>& framesDone,
+                     const RecordStream& stream) {
+    Scheduler(animations, threads, prefix, files).Run(consume, framesDone, stream);
 }
 
 std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes) {

@@ -35,16 +35,24 @@ struct BuiltAnimation {
     std::exception_ptr failure;  // any other failure (memory, an entry too large); or null
 };
 
+// Takes a frame's record, on the calling thread: its animation, its bytes.
+using RecordStream = std::function<void(std::size_t, std::vector<std::uint8_t>&)>;
+
 // The frames' files are read through `files`. The messages' lines start with
 // `prefix`. `consume` runs on the calling thread, once per animation in project
 // order; when it throws, the build stops and the exception passes on. The first
 // animation with an error is handed over and none after it.
 // `framesDone`, when given, also runs on the calling thread, now and then while
 // it waits, with the number of frames encoded so far.
+// `stream`, when given, takes every frame's record on the calling thread, in
+// project order, as soon as it and those before it are done, so that a long
+// animation's records need not wait in memory for its palette; `frames` then
+// holds none, and `consume` follows the animation's last record.
 void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
                      const std::string& prefix, FrameFiles& files,
                      const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-                     const std::function<void(std::size_t)>& framesDone = {});
+                     const std::function<void(std::size_t)>& framesDone = {},
+                     const RecordStream& stream = {});
 
 // Why an animation whose frames' records have these sizes can't be a patch
 // entry, naming it by `label` and its size; empty when it can.

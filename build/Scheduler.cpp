@@ -28,7 +28,8 @@ Scheduler::Scheduler(const std::vector<AnimationSource>& animations, unsigned th
       threads_(std::max(1u, threads)),
       maxInFlight_(threads_),
       preparedLimit_(4 * threads_),
-      results_(animations.size()) {
+      results_(animations.size()),
+      records_(animations.size()) {
     for (std::size_t a = 0; a < animations.size(); ++a) {
         firstFrame_.push_back(frames_.size());
         for (std::size_t k = 0; k < animations[a].frames.size(); ++k)
@@ -38,7 +39,10 @@ Scheduler::Scheduler(const std::vector<AnimationSource>& animations, unsigned th
 }
 
 void Scheduler::Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-                    const std::function<void(std::size_t)>& framesDone) {
+                    const std::function<void(std::size_t)>& framesDone,
+                    const RecordStream& stream) {
+    streaming_ = static_cast<bool>(stream);
+    stream_ = &stream;
     std::vector<std::jthread> workers;
     struct Stopper {
         Scheduler& scheduler;
@@ -48,23 +52,62 @@ void Scheduler::Run(const std::function<void(std::size_t, BuiltAnimation&)>& con
 
     for (std::size_t a = 0; a < animations_.size(); ++a) {
         std::unique_lock lock(mutex_);
-        while (!resultReady_.wait_for(lock, std::chrono::milliseconds(50),
-                                      [&] { return results_[a] != nullptr; })) {
-            if (!framesDone) continue;
-            lock.unlock();
-            framesDone(framesDone_);
-            lock.lock();
+        streamed_ = 0;
+        for (;;) {
+            if (streaming_) StreamDone(a, lock);
+            if (results_[a]) break;
+            if (resultReady_.wait_for(lock, std::chrono::milliseconds(50)) ==
+                    std::cv_status::timeout &&
+                framesDone) {
+                lock.unlock();
+                framesDone(framesDone_);
+                lock.lock();
+            }
         }
         const std::unique_ptr<BuiltAnimation> built = std::move(results_[a]);
+        const bool failed = !built->error.empty() || built->failure;
+        if (streaming_ && !failed) StreamDone(a, lock);
+        records_[a].reset();
         lock.unlock();
         if (framesDone) framesDone(framesDone_);
-        const bool failed = !built->error.empty() || built->failure;
         consume(a, *built);
         if (failed) return;
         lock.lock();
         written_ = a + 1;
         workAvailable_.notify_all();
     }
+}
+
+void Scheduler::StreamDone(std::size_t animation, std::unique_lock<std::mutex>& lock) {
+    RecordSlots* records = records_[animation].get();
+    if (!records) return;  // not taken up yet
+    while (streamed_ < records->size() && (*records)[streamed_].done) {
+        std::vector<std::uint8_t> bytes = std::move((*records)[streamed_].bytes);
+        ++streamed_;
+        lock.unlock();
+        (*stream_)(animation, bytes);
+        lock.lock();
+    }
+}
+
+RecordSlot& Scheduler::NewRecord(std::size_t animation) {
+    std::lock_guard lock(mutex_);
+    return records_[animation]->emplace_back();
+}
+
+void Scheduler::RecordDone(RecordSlot& record, std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    record.size = static_cast<std::int32_t>(bytes.size());
+    record.bytes = std::move(bytes);
+    record.done = true;
+    if (streaming_) resultReady_.notify_one();
+}
+
+std::vector<std::vector<std::uint8_t>> Scheduler::TakeRecords(std::size_t animation) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::vector<std::uint8_t>> taken;
+    for (RecordSlot& record : *records_[animation]) taken.push_back(std::move(record.bytes));
+    return taken;
 }
 
 void Scheduler::Post(FrameFill fill) {
@@ -81,19 +124,27 @@ void Scheduler::RunFill(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     std::size_t lost = 0;
     std::exception_ptr failure;
+    std::vector<std::uint8_t> bytes;
     try {
         FillFrameIndices(*fill.frame, fill.colours, fill.slots);
         if (!fill.lost.empty()) {
             for (std::uint16_t local : fill.colours.pixels) lost += fill.lost[local] ? 1 : 0;
         }
-        *fill.record = SerializeFrameRecord(*fill.frame);
+        bytes = SerializeFrameRecord(*fill.frame);
         fill.frame->runs.reset();
     } catch (...) {
         failure = std::current_exception();
     }
     FrameFills& of = *fill.of;
+    RecordSlot& record = *fill.record;
     fill = FrameFill{};  // its memory goes before the lock is taken
     lock.lock();
+    if (!failure) {
+        record.size = static_cast<std::int32_t>(bytes.size());
+        record.bytes = std::move(bytes);
+        record.done = true;
+        if (streaming_) resultReady_.notify_one();
+    }
     of.lost += lost;
     if (failure && !of.failure) of.failure = failure;
     if (--of.pending == 0) fillsDone_.notify_all();
@@ -155,6 +206,7 @@ void Scheduler::Work() {
             RunFill(lock);
         } else if (nextEncode_ < animations_.size() && InFlight(nextEncode_)) {
             const std::size_t animation = nextEncode_++;
+            records_[animation] = std::make_unique<RecordSlots>();
             lock.unlock();
             BuiltAnimation built = EncodeAnimationInTurn(*this, animation);
             lock.lock();

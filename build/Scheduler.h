@@ -36,6 +36,15 @@ struct FrameFills {
     std::exception_ptr failure;
 };
 
+// A frame's record in the patch, once done. An animation's records stay in
+// place as more are added, so that fills on other threads write into them.
+struct RecordSlot {
+    std::vector<std::uint8_t> bytes;  // let go once streamed
+    std::int32_t size = 0;
+    bool done = false;  // guarded by the scheduler, as are size and bytes once done
+};
+using RecordSlots = std::deque<RecordSlot>;
+
 // A frame's runs to fill in from its colours' slots, on any thread.
 struct FrameFill {
     FrameInfo* frame;
@@ -43,7 +52,7 @@ struct FrameFill {
     std::vector<std::uint8_t> slots;
     std::vector<bool> lost;  // per colour, when the palette is full
     FrameFills* of;
-    std::vector<std::uint8_t>* record;  // the frame's record, written here
+    RecordSlot* record;  // the frame's record, written here
 };
 
 class Scheduler {
@@ -52,7 +61,7 @@ public:
               FrameFiles& files);
 
     void Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-             const std::function<void(std::size_t)>& framesDone);
+             const std::function<void(std::size_t)>& framesDone, const RecordStream& stream);
 
     // For the encoding of an animation, on its thread.
     const std::vector<AnimationSource>& animations() const { return animations_; }
@@ -63,6 +72,13 @@ public:
     // it up. Throws FrameError for a file that can't be read.
     PreparedFrame Take(std::size_t which, PaletteIndex& index, const Palette& palette);
     void FrameDone() { ++framesDone_; }
+    // The next record of an animation, and its bytes once they are done.
+    RecordSlot& NewRecord(std::size_t animation);
+    void RecordDone(RecordSlot& record, std::vector<std::uint8_t> bytes);
+    // Once an animation's fills are drained, its records' bytes in order, when
+    // they are not streamed.
+    std::vector<std::vector<std::uint8_t>> TakeRecords(std::size_t animation);
+    bool Streaming() const { return streaming_; }
     void Post(FrameFill fill);
     // Waits for an animation's fills, running fills meanwhile.
     void Drain(FrameFills& fills);
@@ -82,6 +98,9 @@ private:
     bool CanPrepareNext();
     void PrepareNext(std::unique_lock<std::mutex>& lock);
     void RunFill(std::unique_lock<std::mutex>& lock);
+    // Hands the done records of `animation` that follow those handed already to
+    // the stream, in order; called with the lock held, which it lets go meanwhile.
+    void StreamDone(std::size_t animation, std::unique_lock<std::mutex>& lock);
 
     const std::vector<AnimationSource>& animations_;
     const std::string prefix_;
@@ -99,7 +118,11 @@ private:
     std::condition_variable fillsDone_;      // encoders waiting for their fills
     std::deque<FrameFill> fillQueue_;
     std::vector<std::unique_ptr<BuiltAnimation>> results_;  // done, not yet handed over
-    std::size_t written_ = 0;                               // animations handed back
+    std::vector<std::unique_ptr<RecordSlots>> records_;     // of the animations in flight
+    bool streaming_ = false;                                // set before the workers start
+    const RecordStream* stream_ = nullptr;
+    std::size_t streamed_ = 0;  // records of the animation being handed back, streamed
+    std::size_t written_ = 0;   // animations handed back
     std::size_t nextEncode_ = 0;
     std::atomic<std::size_t> framesDone_ = 0;  // encoded into their palette
     std::size_t nextPrepare_ = 0;              // no frame before it waits to be prepared

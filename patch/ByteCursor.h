@@ -1,64 +1,116 @@
-// A bounded, little-endian reading position over a patch file's bytes. Offsets
-// are absolute (counted from the file's first byte), so every problem found can
-// be told by its place in the file. A read that does not fit leaves the cursor
-// where it was and says so; nothing is ever read past the cursor's end.
+// A little-endian reading position over a patch file's bytes, held in memory or
+// read from a stream (a file, a pipe) a piece at a time. Offsets are absolute
+// (counted from the file's first byte), so every problem found can be told by
+// its place in the file. A read that does not fit before the end leaves the
+// cursor where it was and says so. From a stream, only the bytes not yet passed
+// are kept, in a buffer that grows to the largest piece asked for at once, never
+// to what a count in the file claims.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 namespace quenfrel {
 
+// Where a stream's bytes come from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `count` bytes into `into` and returns how many; 0 only at the
+    // end. Throws when reading fails.
+    virtual std::size_t Read(std::uint8_t* into, std::size_t count) = 0;
+};
+
 class ByteCursor {
 public:
+    // Every byte at hand: nothing is copied.
     explicit ByteCursor(std::span<const std::uint8_t> bytes)
-        : bytes_(bytes), pos_(0), end_(bytes.size()) {}
+        : data_(bytes.data()), end_(bytes.size()) {}
+    // Bytes read from `source` as they are needed, `chunk` bytes at a time.
+    explicit ByteCursor(ByteSource& source, std::size_t chunk = std::size_t{1} << 18)
+        : source_(&source), buffer_(chunk) {
+        data_ = buffer_.data();
+    }
+    ByteCursor(const ByteCursor&) = delete;
+    ByteCursor& operator=(const ByteCursor&) = delete;
 
-    std::size_t Offset() const { return pos_; }
-    std::size_t End() const { return end_; }
-    std::size_t Remaining() const { return end_ - pos_; }
-    bool Has(std::size_t count) const { return count <= Remaining(); }
+    std::size_t Offset() const { return base_ + pos_; }
 
-    // An unsigned or signed integer of 1, 2 or 4 bytes, little-endian.
+    // The next `count` bytes, or fewer where the file ends first; the cursor does
+    // not move. The bytes stay valid until the cursor's next call.
+    std::span<const std::uint8_t> Ahead(std::size_t count) {
+        if (end_ - pos_ < count) Fill(count);
+        return {data_ + pos_, std::min(count, end_ - pos_)};
+    }
+    bool AtEnd() { return Ahead(1).empty(); }
+
+    // An unsigned or signed integer of 1, 2 or 4 bytes.
     template <typename T>
     std::optional<T> Read() {
         static_assert(std::is_integral_v<T> &&
                       (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
-        if (!Has(sizeof(T))) return std::nullopt;
+        const std::span<const std::uint8_t> bytes = Ahead(sizeof(T));
+        if (bytes.size() < sizeof(T)) return std::nullopt;
         std::uint32_t value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            value |= std::uint32_t{bytes_[pos_ + i]} << (8 * i);
+        for (std::size_t i = 0; i < sizeof(T); ++i) value |= std::uint32_t{bytes[i]} << (8 * i);
         pos_ += sizeof(T);
         return static_cast<T>(static_cast<std::make_unsigned_t<T>>(value));
     }
 
-    // The next `count` bytes, or nothing when fewer remain.
+    // The next `count` bytes, valid until the cursor's next call, or nothing when
+    // fewer remain.
     std::optional<std::span<const std::uint8_t>> Take(std::size_t count) {
-        if (!Has(count)) return std::nullopt;
-        auto taken = bytes_.subspan(pos_, count);
+        const std::span<const std::uint8_t> bytes = Ahead(count);
+        if (bytes.size() < count) return std::nullopt;
         pos_ += count;
-        return taken;
+        return bytes;
     }
 
-    // A cursor over the next `count` bytes, or over fewer where this one ends first.
-    // This cursor does not move.
-    ByteCursor Window(std::size_t count) const {
-        ByteCursor window = *this;
-        window.end_ = pos_ + std::min(count, Remaining());
-        return window;
+    // Moves on to `offset`, or to the end of the file when that comes first, and
+    // returns where the cursor stands. What is passed is not kept.
+    std::size_t SkipTo(std::size_t offset) {
+        while (Offset() < offset) {
+            if (pos_ == end_ && !Fill(1)) break;
+            pos_ += std::min(end_ - pos_, offset - Offset());
+        }
+        return Offset();
     }
-
-    // Moves to `offset`, which must lie between this position and the end.
-    void MoveTo(std::size_t offset) { pos_ = std::clamp(offset, pos_, end_); }
 
 private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_;
-    std::size_t end_;
+    // Keeps the bytes not yet passed and reads until `count` of them are at hand
+    // or the stream ends. Returns whether they are.
+    bool Fill(std::size_t count) {
+        if (!source_ || ended_) return end_ - pos_ >= count;
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        base_ += pos_;
+        end_ -= pos_;
+        pos_ = 0;
+        if (buffer_.size() < count) buffer_.resize(count);
+        data_ = buffer_.data();
+        while (end_ < count) {
+            const std::size_t got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
+            if (got == 0) {
+                ended_ = true;
+                break;
+            }
+            end_ += got;
+        }
+        return end_ >= count;
+    }
+
+    ByteSource* source_ = nullptr;
+    std::vector<std::uint8_t> buffer_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t base_ = 0;  // the offset of data_[0] in the file
+    std::size_t pos_ = 0;   // of the cursor, in data_
+    std::size_t end_ = 0;   // of the bytes at hand, in data_
+    bool ended_ = false;    // the source has no more bytes
 };
 
 }  // namespace quenfrel

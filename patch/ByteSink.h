@@ -3,6 +3,7 @@
 // command line writes a temporary file; tests write to memory.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -15,6 +16,17 @@ class ByteSink {
 public:
     virtual ~ByteSink() = default;
     virtual void Write(const void* buffer, std::size_t count) = 0;
+
+    // A file can also be written over where it was written before, so that an
+    // entry's head may follow its records; a pipe or a device can't.
+    virtual bool CanWriteBack() const { return false; }
+    // Bytes written so far; where the next Write lands.
+    virtual std::uint64_t Position() const { return 0; }
+    // Writes over bytes written before, all of them or throws; the next Write
+    // still lands at the end.
+    virtual void WriteBack(std::uint64_t, const void*, std::size_t) {
+        throw std::logic_error("this sink can't be written back");
+    }
 };
 
 // A failed write: the cause and the full path of the file.
@@ -38,6 +50,14 @@ public:
     void Write(const void* buffer, std::size_t count) override {
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         data_.insert(data_.end(), bytes, bytes + count);
+    }
+    bool CanWriteBack() const override { return true; }
+    std::uint64_t Position() const override { return data_.size(); }
+    void WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) override {
+        if (offset > data_.size() || count > data_.size() - offset)
+            throw std::logic_error("written back past the end");
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        std::copy(bytes, bytes + count, data_.begin() + static_cast<std::ptrdiff_t>(offset));
     }
     const std::vector<std::uint8_t>& data() const { return data_; }
 

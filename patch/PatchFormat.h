@@ -4,6 +4,7 @@
 // offsets, frame records). All integers are little-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quenfrel::uop {
@@ -18,5 +19,10 @@ inline constexpr std::size_t kPaletteBytes = 512;
 inline constexpr std::size_t kBodyFixedSize = kPaletteBytes + 4;
 // A frame record's center, size and terminator.
 inline constexpr std::size_t kFrameFixedSize = 12;
+
+// An entry's bytes before its frame records: header, palette, count and offsets.
+constexpr std::size_t EntryHeadSize(std::size_t frames) {
+    return kEntryHeaderSize + kBodyFixedSize + 4 * frames;
+}
 
 }  // namespace quenfrel::uop

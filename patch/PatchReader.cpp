@@ -1,6 +1,9 @@
 #include "patch/PatchReader.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -8,7 +11,6 @@
 #include <utility>
 
 #include "model/RunHeader.h"
-#include "patch/ByteCursor.h"
 #include "patch/PatchFormat.h"
 
 namespace quenfrel {
@@ -67,72 +69,100 @@ std::ostream& operator<<(std::ostream& out, const Limit& limit) {
                << " (bounded by frame offset " << limit.frame + 2 << ", " << limit.length << ")";
 }
 
+// No limit but the end of the file.
+constexpr std::size_t kNoLimit = SIZE_MAX;
+
 class Parser {
 public:
-    explicit Parser(std::span<const std::uint8_t> file) : file_(file) {}
+    Parser(ByteCursor& at, PatchVisitor& visitor)
+        : at_(at), visitor_(visitor), keepRuns_(visitor.WantsRuns()) {}
 
-    PatchContents Run() {
-        ByteCursor at(file_);
-        if (FileHeader(at)) Entries(at);
-        return std::move(contents_);
+    PatchOutcome Run() {
+        try {
+            const bool headerRead = FileHeader();
+            visitor_.FileHeader(outcome_.entryCount);
+            if (headerRead) Entries();
+        } catch (const std::bad_alloc&) {
+            throw PatchTooLarge(
+                Cat("not enough memory for ", reading_, " (at offset ", at_.Offset(), ")"));
+        }
+        outcome_.bytesRead = at_.Offset();
+        return std::move(outcome_);
     }
 
 private:
     // Keeps the first problem. Returns false, so that a check can end with it.
     bool Fail(std::size_t offset, std::string message) {
-        if (!contents_.problem) contents_.problem = PatchProblem{offset, std::move(message)};
+        if (!outcome_.problem) outcome_.problem = PatchProblem{offset, std::move(message)};
         return false;
     }
 
-    // A field of `size` bytes at the cursor does not fit before the cursor's end,
-    // which is either the end of the file or the end of limit_.
-    bool Short(const ByteCursor& at, std::size_t size, std::string_view what) {
-        if (at.End() == file_.size()) {
-            return Fail(at.Offset(), Cat("expected ", what, " (", size, " bytes) at offset ",
-                                         at.Offset(), "; the file ends at offset ", at.End()));
+    // Where the bytes that `limit` bounds end: at the limit, or where the file
+    // ends before it; and whether that is the end of the file. The cursor moves
+    // there, which only a problem does: reading stops after it.
+    struct End {
+        std::size_t offset;
+        bool ofFile;
+    };
+    End EndOf(std::size_t limit) {
+        const std::size_t end = at_.SkipTo(limit);
+        return {end, end < limit || at_.AtEnd()};
+    }
+
+    // A field of `size` bytes at `offset` does not fit before the end of the file
+    // or of limit_, whichever comes first.
+    bool Short(std::size_t offset, std::size_t size, std::string_view what, std::size_t limit) {
+        const End end = EndOf(limit);
+        if (end.ofFile) {
+            return Fail(offset, Cat("expected ", what, " (", size, " bytes) at offset ", offset,
+                                    "; the file ends at offset ", end.offset));
         }
-        return Fail(at.Offset(),
-                    Cat("expected ", what, " (", size, " bytes) at offset ", at.Offset(),
-                        " to lie inside ", limit_, ", which ends at offset ", at.End()));
+        return Fail(offset, Cat("expected ", what, " (", size, " bytes) at offset ", offset,
+                                " to lie inside ", limit_, ", which ends at offset ", end.offset));
     }
 
     // `what` names the field for a message; it is only called when one is needed,
     // so that reading a valid file builds no texts.
     template <typename T, typename What>
-    bool Read(ByteCursor& at, T& value, What what) {
-        if (auto read = at.template Read<T>()) {
-            value = *read;
-            return true;
+    bool Read(T& value, std::size_t limit, What what) {
+        const std::size_t offset = at_.Offset();
+        if (offset + sizeof(T) <= limit) {
+            if (auto read = at_.template Read<T>()) {
+                value = *read;
+                return true;
+            }
         }
         if constexpr (std::is_invocable_v<What>) {
-            return Short(at, sizeof(T), what());
+            return Short(offset, sizeof(T), what(), limit);
         } else {
-            return Short(at, sizeof(T), std::string_view(what));
+            return Short(offset, sizeof(T), std::string_view(what), limit);
         }
     }
 
-    bool FileHeader(ByteCursor& at) {
-        for (std::size_t i = 0; i < sizeof uop::kMagic && i < file_.size(); ++i) {
-            if (file_[i] != uop::kMagic[i]) {
+    bool FileHeader() {
+        const std::span<const std::uint8_t> start = at_.Ahead(sizeof uop::kMagic);
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            if (start[i] != uop::kMagic[i]) {
                 return Fail(i, Cat("expected the magic \"UOP\" (55 4F 50) at the start of the "
                                    "file, found the byte ",
-                                   Hex(file_[i], 2), " at offset ", i));
+                                   Hex(start[i], 2), " at offset ", i));
             }
         }
-        if (!at.Take(sizeof uop::kMagic)) return Short(at, sizeof uop::kMagic, "the magic \"UOP\"");
+        if (!at_.Take(sizeof uop::kMagic))
+            return Short(0, sizeof uop::kMagic, "the magic \"UOP\"", kNoLimit);
 
         std::uint8_t format = 0;
-        if (!Read(at, format, "the format byte")) return false;
+        if (!Read(format, kNoLimit, "the format byte")) return false;
         if (format != uop::kFormatByte) {
             return Fail(3, Cat("expected the format byte 4, found ", int{format}));
         }
-        if (!Read(at, contents_.entryCount, "the entry count")) return false;
-        if (contents_.entryCount < 0) {
+        if (!Read(outcome_.entryCount, kNoLimit, "the entry count")) return false;
+        if (outcome_.entryCount < 0) {
             return Fail(4,
-                        Cat("expected an entry count of 0 or more, found ", contents_.entryCount));
+                        Cat("expected an entry count of 0 or more, found ", outcome_.entryCount));
         }
         std::int32_t reserved = 0;
-        if (!Read(at, reserved, "the reserved word of the file header")) return false;
+        if (!Read(reserved, kNoLimit, "the reserved word of the file header")) return false;
         if (reserved != 0) {
             return Fail(
                 8, Cat("expected the reserved word of the file header to be 0, found ", reserved));
@@ -140,109 +170,130 @@ private:
         return true;
     }
 
-    void Entries(ByteCursor& at) {
-        const auto count = static_cast<std::size_t>(contents_.entryCount);
+    void Entries() {
+        const auto count = static_cast<std::size_t>(outcome_.entryCount);
         // The count is never trusted for an allocation: each entry takes at least
         // 13 bytes, so the loop ends with the file's bytes.
         for (std::size_t index = 0; index < count; ++index) {
-            if (at.Remaining() == 0) {
-                Fail(at.Offset(), Cat("expected ", EntryName{index}, " of the ", count,
-                                      " that the file header announces at offset ", at.Offset(),
-                                      "; the file ends there"));
+            if (at_.AtEnd()) {
+                Fail(at_.Offset(), Cat("expected ", EntryName{index}, " of the ", count,
+                                       " that the file header announces at offset ", at_.Offset(),
+                                       "; the file ends there"));
                 return;
             }
-            if (!Entry(at, index)) return;
+            if (!Entry(index)) return;
         }
-        if (at.Remaining() != 0) {
-            Fail(at.Offset(), Cat("expected the end of the file after the last of its ", count,
-                                  " entries at offset ", at.Offset(), ", found ",
-                                  Bytes(at.Remaining()), " more"));
+        if (!at_.AtEnd()) {
+            const std::size_t from = at_.Offset();
+            const std::size_t end = at_.SkipTo(kNoLimit);
+            Fail(from, Cat("expected the end of the file after the last of its ", count,
+                           " entries at offset ", from, ", found ", Bytes(end - from), " more"));
         }
     }
 
-    bool Entry(ByteCursor& at, std::size_t index) {
-        PatchEntry& entry = contents_.entries.emplace_back();
-        entry.offset = at.Offset();
+    bool Entry(std::size_t index) {
+        reading_ = Cat(EntryName{index});
+        std::int32_t frameCount = 0;
+        const bool headRead = EntryHead(index, frameCount);
+        visitor_.EntryHead(index, entry_, frameCount);
+        if (!headRead || !Frames(index, static_cast<std::size_t>(frameCount)) || !BodyEnd(index))
+            return false;
+        visitor_.EntryEnd(index);
+        return true;
+    }
+
+    // The entry header, the palette, the frame count and the frame offsets.
+    bool EntryHead(std::size_t index, std::int32_t& frameCount) {
+        entry_.offset = at_.Offset();
+        entry_.blockNumber = 0;
+        entry_.bodyLength = 0;
+        entry_.palette = {};
         const EntryName name{index};
 
         std::uint8_t type = 0;
-        if (!Read(at, type, [&] { return Cat("the entry type of ", name); })) return false;
+        if (!Read(type, kNoLimit, [&] { return Cat("the entry type of ", name); })) return false;
         if (type != uop::kEntryType) {
-            return Fail(entry.offset, Cat("expected the entry type 6 at the start of ", name,
-                                          ", found ", int{type}));
+            return Fail(entry_.offset, Cat("expected the entry type 6 at the start of ", name,
+                                           ", found ", int{type}));
         }
-        if (!Read(at, entry.blockNumber, [&] { return Cat("the block number of ", name); }))
+        if (!Read(entry_.blockNumber, kNoLimit, [&] { return Cat("the block number of ", name); }))
             return false;
-        const std::size_t lengthOffset = at.Offset();
-        if (!Read(at, entry.bodyLength, [&] { return Cat("the body length of ", name); }))
+        const std::size_t lengthOffset = at_.Offset();
+        if (!Read(entry_.bodyLength, kNoLimit, [&] { return Cat("the body length of ", name); }))
             return false;
-        if (entry.bodyLength < static_cast<std::int32_t>(uop::kBodyFixedSize)) {
+        if (entry_.bodyLength < static_cast<std::int32_t>(uop::kBodyFixedSize)) {
             return Fail(lengthOffset,
                         Cat("expected a body length of at least ", uop::kBodyFixedSize, " for ",
-                            name, " (its palette and frame count), found ", entry.bodyLength));
+                            name, " (its palette and frame count), found ", entry_.bodyLength));
         }
-        const std::size_t reservedOffset = at.Offset();
+        const std::size_t reservedOffset = at_.Offset();
         std::int32_t reserved = 0;
-        if (!Read(at, reserved, [&] { return Cat("the reserved word of ", name); })) return false;
+        if (!Read(reserved, kNoLimit, [&] { return Cat("the reserved word of ", name); }))
+            return false;
         if (reserved != 0) {
             return Fail(reservedOffset,
                         Cat("expected the reserved word of ", name, " to be 0, found ", reserved));
         }
 
-        const auto bodyLength = static_cast<std::size_t>(entry.bodyLength);
-        ByteCursor body = at.Window(bodyLength);
-        const std::size_t declaredEnd = body.Offset() + bodyLength;
-        at.MoveTo(body.End());
-        limit_ = Limit{false, index, 0, entry.bodyLength};
-        if (!Body(body, entry, index)) return false;
-        if (body.Remaining() != 0) {
-            return Fail(body.Offset(),
-                        Cat("expected the body of ", name, " to end after its last frame record",
-                            " at offset ", body.Offset(), ", but its body length leaves ",
-                            Bytes(body.Remaining()), " more"));
+        bodyEnd_ = at_.Offset() + static_cast<std::size_t>(entry_.bodyLength);
+        limit_ = Limit{false, index, 0, entry_.bodyLength};
+        const std::size_t paletteOffset = at_.Offset();
+        if (paletteOffset + uop::kPaletteBytes > bodyEnd_ ||
+            at_.Ahead(uop::kPaletteBytes).size() < uop::kPaletteBytes) {
+            return Short(paletteOffset, uop::kPaletteBytes, Cat("the palette of ", name), bodyEnd_);
         }
-        if (declaredEnd > file_.size()) {
-            return Fail(file_.size(),
-                        Cat("expected the body of ", name, " to reach offset ", declaredEnd,
-                            " by its body length; the file ends at offset ", file_.size()));
-        }
-        return true;
-    }
+        for (std::uint16_t& slot : entry_.palette) slot = *at_.Read<std::uint16_t>();
+        for (std::size_t slot = 0; slot < free_.size(); ++slot)
+            free_[slot] = entry_.palette[slot] == 0;
 
-    bool Body(ByteCursor& body, PatchEntry& entry, std::size_t index) {
-        const EntryName name{index};
-        if (!body.Has(uop::kPaletteBytes)) {
-            return Short(body, uop::kPaletteBytes, Cat("the palette of ", name));
-        }
-        for (std::uint16_t& slot : entry.palette) slot = *body.Read<std::uint16_t>();
-
-        const std::size_t countOffset = body.Offset();
-        std::int32_t frameCount = 0;
-        if (!Read(body, frameCount, [&] { return Cat("the frame count of ", name); })) return false;
+        countOffset_ = at_.Offset();
+        if (!Read(frameCount, bodyEnd_, [&] { return Cat("the frame count of ", name); }))
+            return false;
         if (frameCount < 0) {
-            return Fail(countOffset, Cat("expected a frame count of 0 or more for ", name,
-                                         ", found ", frameCount));
+            return Fail(countOffset_, Cat("expected a frame count of 0 or more for ", name,
+                                          ", found ", frameCount));
         }
         const auto count = static_cast<std::size_t>(frameCount);
-        const std::size_t tableOffset = body.Offset();
-        if (count > body.Remaining() / 4) {
-            return Short(body, 4 * count, Cat("the ", count, " frame offsets of ", name));
+        const std::size_t tableOffset = at_.Offset();
+        const auto tooShort = [&] {
+            return Short(tableOffset, 4 * count, Cat("the ", count, " frame offsets of ", name),
+                         bodyEnd_);
+        };
+        if (4 * count > bodyEnd_ - tableOffset) return tooShort();
+        // Kept as they come, so that their memory follows the bytes that are there.
+        reading_ = Cat("the ", count, " frame offsets of ", name);
+        offsets_.clear();
+        while (offsets_.size() < count) {
+            const std::size_t piece = std::min<std::size_t>(count - offsets_.size(), 1 << 14);
+            const std::span<const std::uint8_t> bytes = at_.Ahead(4 * piece);
+            if (bytes.size() < 4 * piece) return tooShort();
+            for (std::size_t i = 0; i < 4 * piece; i += 4) {
+                offsets_.push_back(static_cast<std::int32_t>(
+                    std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 |
+                    std::uint32_t{bytes[i + 2]} << 16 | std::uint32_t{bytes[i + 3]} << 24));
+            }
+            at_.SkipTo(at_.Offset() + 4 * piece);
         }
-        std::vector<std::int32_t> offsets(count);
-        for (std::int32_t& offset : offsets) offset = *body.Read<std::int32_t>();
 
         // Offsets count from the frame count field. The records stand back to back
         // from right after the table; each is bounded by the next one's offset, the
         // last by the end of the body.
         const auto tableEnd = static_cast<std::int64_t>(4 + 4 * count);
-        const auto bodyEnd = static_cast<std::int64_t>(entry.bodyLength) -
-                             static_cast<std::int64_t>(uop::kPaletteBytes);
-        if (count > 0 && offsets[0] != tableEnd) {
-            return Fail(
-                tableOffset,
-                Cat("expected frame offset 1 of ", name, " to be ", tableEnd,
-                    " (4 + 4 times the frame count, right after the offsets), found ", offsets[0]));
+        if (count > 0 && offsets_[0] != tableEnd) {
+            return Fail(tableOffset, Cat("expected frame offset 1 of ", name, " to be ", tableEnd,
+                                         " (4 + 4 times the frame count, right after the "
+                                         "offsets), found ",
+                                         offsets_[0]));
         }
+        return true;
+    }
+
+    bool Frames(std::size_t index, std::size_t count) {
+        const EntryName name{index};
+        const std::size_t tableOffset = countOffset_ + 4;
+        const auto tableEnd = static_cast<std::int64_t>(4 + 4 * count);
+        const auto bodyEnd = static_cast<std::int64_t>(entry_.bodyLength) -
+                             static_cast<std::int64_t>(uop::kPaletteBytes);
         const Limit bodyLimit = limit_;
         std::int64_t start = tableEnd;
         for (std::size_t k = 0; k < count; ++k) {
@@ -250,7 +301,7 @@ private:
             std::int64_t end = bodyEnd;
             const std::size_t nextOffsetField = tableOffset + 4 * (k + 1);
             if (!last) {
-                end = offsets[k + 1];
+                end = offsets_[k + 1];
                 const std::int64_t least = start + static_cast<std::int64_t>(uop::kFrameFixedSize);
                 if (end < least || end > bodyEnd) {
                     return Fail(nextOffsetField, Cat("expected frame offset ", k + 2, " of ", name,
@@ -263,36 +314,63 @@ private:
             } else {
                 limit_ = bodyLimit;
             }
-            ByteCursor record = body.Window(static_cast<std::size_t>(end - start));
-            if (!Frame(record, entry, index, k)) return false;
-            if (!last && record.Remaining() != 0) {
-                const auto recordEnd = static_cast<std::int64_t>(record.Offset() - countOffset);
+            const std::size_t recordEnd = countOffset_ + static_cast<std::size_t>(end);
+            if (!Frame(index, k, recordEnd)) return false;
+            if (!last && at_.Offset() < recordEnd && !at_.AtEnd()) {
+                const auto reached = static_cast<std::int64_t>(at_.Offset() - countOffset_);
                 return Fail(nextOffsetField,
-                            Cat("expected frame offset ", k + 2, " of ", name, " to be ", recordEnd,
+                            Cat("expected frame offset ", k + 2, " of ", name, " to be ", reached,
                                 ", where the record of frame ", k + 1, " ends, found ", end));
             }
-            body.MoveTo(record.Offset());
             start = end;
         }
         limit_ = bodyLimit;
         return true;
     }
 
-    bool Frame(ByteCursor& record, PatchEntry& entry, std::size_t entryIndex, std::size_t index) {
-        PatchFrame& frame = entry.frames.emplace_back();
-        frame.offset = record.Offset();
-        const FrameName name{entryIndex, index};
-        if (!Read(record, frame.centerX, [&] { return Cat("the center X of ", name); }) ||
-            !Read(record, frame.centerY, [&] { return Cat("the center Y of ", name); }) ||
-            !Read(record, frame.width, [&] { return Cat("the width of ", name); }) ||
-            !Read(record, frame.height, [&] { return Cat("the height of ", name); })) {
+    // Nothing is left of the body after its last record, and the file holds it whole.
+    bool BodyEnd(std::size_t index) {
+        const EntryName name{index};
+        const std::size_t from = at_.Offset();
+        if (from == bodyEnd_) return true;
+        if (!at_.AtEnd()) {
+            const std::size_t end = at_.SkipTo(bodyEnd_);
+            return Fail(from, Cat("expected the body of ", name,
+                                  " to end after its last frame record at offset ", from,
+                                  ", but its body length leaves ", Bytes(end - from), " more"));
+        }
+        return Fail(from, Cat("expected the body of ", name, " to reach offset ", bodyEnd_,
+                              " by its body length; the file ends at offset ", from));
+    }
+
+    bool Frame(std::size_t entryIndex, std::size_t index, std::size_t limit) {
+        reading_ = Cat(FrameName{entryIndex, index});
+        frame_.runs.clear();
+        frame_.indices.clear();
+        frame_.runCount = 0;
+        frame_.opaquePixels = 0;
+        frame_.byteSize = 0;
+        frame_.offset = at_.Offset();
+        const bool read = Record(FrameName{entryIndex, index}, limit);
+        if (read) frame_.byteSize = at_.Offset() - frame_.offset;
+        visitor_.Frame(entryIndex, index, frame_);
+        return read;
+    }
+
+    bool Record(const FrameName& name, std::size_t limit) {
+        PatchFrame& frame = frame_;
+        frame.centerX = frame.centerY = frame.width = frame.height = 0;
+        if (!Read(frame.centerX, limit, [&] { return Cat("the center X of ", name); }) ||
+            !Read(frame.centerY, limit, [&] { return Cat("the center Y of ", name); }) ||
+            !Read(frame.width, limit, [&] { return Cat("the width of ", name); }) ||
+            !Read(frame.height, limit, [&] { return Cat("the height of ", name); })) {
             return false;
         }
         bool warned = false;
         for (;;) {
-            const std::size_t headerOffset = record.Offset();
+            const std::size_t headerOffset = at_.Offset();
             std::uint32_t header = 0;
-            if (!Read(record, header,
+            if (!Read(header, limit,
                       [&] { return Cat("a run header or the terminator 0x7FFF7FFF of ", name); })) {
                 return false;
             }
@@ -303,48 +381,103 @@ private:
                             Cat("expected a run of 1 to ", kMaxRunLength, " pixels in ", name,
                                 ", found the run header ", Hex(header, 8), " of length 0"));
             }
-            const std::optional<std::span<const std::uint8_t>> indices = record.Take(length);
+            const std::size_t from = at_.Offset();
+            std::optional<std::span<const std::uint8_t>> indices;
+            if (from + length <= limit) indices = at_.Take(length);
             if (!indices) {
-                if (record.End() == file_.size()) {
+                const End end = EndOf(limit);
+                if (end.ofFile) {
                     return Fail(headerOffset,
                                 Cat("expected the ", length, " index bytes that the run header ",
-                                    Hex(header, 8), " of ", name, " announces from offset ",
-                                    record.Offset(), "; the file ends at offset ", record.End()));
+                                    Hex(header, 8), " of ", name, " announces from offset ", from,
+                                    "; the file ends at offset ", end.offset));
                 }
                 return Fail(
                     headerOffset,
                     Cat("expected the run header ", Hex(header, 8), " of ", name, " and its ",
                         length, " index bytes to lie inside ", limit_, ", which ends at offset ",
-                        record.End(), "; they reach offset ", record.Offset() + length));
+                        end.offset, "; they reach offset ", from + length));
             }
-            frame.AddRun(header, RunXOffset(header), RunYOffset(header), *indices);
-            for (std::size_t i = 0; i < length && !warned; ++i) {
-                const std::uint8_t slot = (*indices)[i];
-                if (entry.palette[slot] != 0) continue;
-                warned = true;
-                const std::size_t at = headerOffset + 4 + i;
-                contents_.warnings.push_back(
-                    {at, Cat(name, " uses palette slot ", int{slot}, " at offset ", at,
-                             ", which is free (0) in the palette of ", EntryName{entryIndex})});
+            if (keepRuns_) {
+                frame.AddRun(header, RunXOffset(header), RunYOffset(header), *indices);
+            } else {
+                ++frame.runCount;
+                frame.opaquePixels += length;
             }
+            if (!warned) warned = WarnOfFreeSlot(name, from, *indices);
         }
-        frame.byteSize = record.Offset() - frame.offset;
         return true;
     }
 
-    std::span<const std::uint8_t> file_;
-    PatchContents contents_;
-    Limit limit_;  // what ends the cursor being read, when it is not the file's end
+    // Tells the first index of a run that points at a free palette slot, if any.
+    bool WarnOfFreeSlot(const FrameName& name, std::size_t from,
+                        std::span<const std::uint8_t> indices) {
+        bool any = false;
+        for (const std::uint8_t slot : indices) any |= free_[slot];
+        if (!any) return false;
+        std::size_t i = 0;
+        while (!free_[indices[i]]) ++i;
+        const std::size_t at = from + i;
+        visitor_.Warning(
+            {at, Cat(name, " uses palette slot ", int{indices[i]}, " at offset ", at,
+                     ", which is free (0) in the palette of ", EntryName{name.entry})});
+        return true;
+    }
+
+    ByteCursor& at_;
+    PatchVisitor& visitor_;
+    const bool keepRuns_;
+    PatchOutcome outcome_;
+    PatchEntry entry_;  // the one being read; its frames go to the visitor
+    PatchFrame frame_;
+    std::vector<std::int32_t> offsets_;  // of the entry's frames
+    std::array<bool, 256> free_{};       // the entry's palette slots that hold 0
+    std::size_t bodyEnd_ = 0;            // the offset where the entry's body length ends
+    std::size_t countOffset_ = 0;        // of the entry's frame count, which offsets count from
+    Limit limit_;  // what ends the bytes being read, when it is not the file's end
+    std::string reading_ = "the file header";  // for a message when memory runs out
+};
+
+// Keeps everything that was read.
+class Collector : public PatchVisitor {
+public:
+    explicit Collector(PatchContents& contents) : contents_(contents) {}
+
+    bool WantsRuns() const override { return true; }
+    void EntryHead(std::size_t, const PatchEntry& entry, std::int32_t) override {
+        contents_.entries.push_back(entry);
+    }
+    void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
+        contents_.entries.back().frames.push_back(std::move(frame));
+    }
+    void Warning(const PatchProblem& warning) override { contents_.warnings.push_back(warning); }
+
+private:
+    PatchContents& contents_;
 };
 
 }  // namespace
 
+PatchOutcome ReadPatch(ByteCursor& file, PatchVisitor& visitor) {
+    return Parser(file, visitor).Run();
+}
+
+PatchContents ReadPatch(ByteCursor& file) {
+    PatchContents contents;
+    Collector collector(contents);
+    PatchOutcome outcome = ReadPatch(file, collector);
+    contents.entryCount = outcome.entryCount;
+    contents.problem = std::move(outcome.problem);
+    return contents;
+}
+
 PatchContents ReadPatch(std::span<const std::uint8_t> file) {
-    return Parser(file).Run();
+    ByteCursor at(file);
+    return ReadPatch(at);
 }
 
 std::size_t OpaquePixelCount(const PatchFrame& frame) {
-    return frame.indices.size();
+    return frame.opaquePixels;
 }
 
 std::size_t UsedPaletteSlots(const Palette& palette) {

@@ -4,16 +4,22 @@
 // entry. Reading stops at the first problem, which is told with its byte offset.
 // Whatever the bytes hold, nothing is read out of bounds and no count is believed
 // before the bytes it claims are there.
+//
+// The reader goes through the file once, front to back, and tells a visitor what
+// it finds as it finds it, so that a stream is read with memory for one frame at
+// a time; ReadPatch(bytes) collects everything into a PatchContents.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "model/Records.h"
+#include "patch/ByteCursor.h"
 
 namespace quenfrel {
 
@@ -33,6 +39,9 @@ struct PatchFrame {
     std::int16_t centerY = 0;
     std::int16_t width = 0;
     std::int16_t height = 0;
+    std::size_t runCount = 0;
+    std::size_t opaquePixels = 0;  // one per index byte of its runs
+    // The runs and their indices, when the reader was asked for them.
     std::vector<PatchRun> runs;
     // The palette indices of all runs, in run order, each run's left to right.
     // One array a frame, not one a run, keeps a file of many short runs small.
@@ -47,6 +56,8 @@ struct PatchFrame {
         runs.push_back({header, xOffset, yOffset, static_cast<std::uint32_t>(indices.size()),
                         static_cast<std::uint32_t>(runIndices.size())});
         indices.insert(indices.end(), runIndices.begin(), runIndices.end());
+        ++runCount;
+        opaquePixels += runIndices.size();
     }
 };
 
@@ -76,6 +87,48 @@ struct PatchContents {
     bool valid() const { return !problem.has_value(); }
 };
 
+// What a reading tells, in file order. A problem ends the reading; what was read
+// of the entry or frame it cut short is told first.
+class PatchVisitor {
+public:
+    virtual ~PatchVisitor() = default;
+    // Whether frames come with their runs and indices, or with their counts alone.
+    virtual bool WantsRuns() const { return false; }
+    // The file header, or as much of it as was read.
+    virtual void FileHeader(std::int32_t entryCount) { (void)entryCount; }
+    // An entry's header, palette, frame count and frame offsets, or as much of
+    // them as was read (the count is 0 when it wasn't); `entry.frames` is empty.
+    virtual void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frameCount) {
+        (void)index, (void)entry, (void)frameCount;
+    }
+    // A frame's record, with byteSize 0 when a problem cut it short. The visitor
+    // may take the frame's vectors.
+    virtual void Frame(std::size_t entry, std::size_t index, PatchFrame& frame) {
+        (void)entry, (void)index, (void)frame;
+    }
+    // The entry's body was read and checked to its end.
+    virtual void EntryEnd(std::size_t index) { (void)index; }
+    virtual void Warning(const PatchProblem& warning) { (void)warning; }
+};
+
+struct PatchOutcome {
+    std::int32_t entryCount = 0;
+    std::optional<PatchProblem> problem;
+    std::size_t bytesRead = 0;  // up to the end of a valid file, or to the problem
+    bool valid() const { return !problem.has_value(); }
+};
+
+// Memory ran out while reading (the visitor's included); what() names what was
+// being read, "not enough memory for entry 3 frame 7 (at offset 5120)".
+class PatchTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws PatchTooLarge, and whatever the cursor's source or the visitor throws.
+PatchOutcome ReadPatch(ByteCursor& file, PatchVisitor& visitor);
+// Everything read, with the runs and indices of every frame.
+PatchContents ReadPatch(ByteCursor& file);
 PatchContents ReadPatch(std::span<const std::uint8_t> file);
 
 // The number of opaque pixels of a frame: one per index byte of its runs.

@@ -88,9 +88,11 @@ PatchWriter::PatchWriter(ByteSink& out, std::int32_t entryCount) : out_(out) {
     header.WriteTo(out_);
 }
 
-void PatchWriter::WriteEntry(std::int32_t blockNumber, const Palette& palette,
-                             EncodedFrames& frames) {
-    const std::span<const std::int32_t> sizes = frames.RecordSizes();
+namespace {
+
+// An entry's header, palette, frame count and frame offsets.
+LittleEndianBuffer EntryHead(std::int32_t blockNumber, const Palette& palette,
+                             std::span<const std::int32_t> sizes) {
     const auto frameCount = static_cast<std::int32_t>(sizes.size());
     std::int64_t framesBytes = 0;
     for (std::int32_t size : sizes) framesBytes += size;
@@ -98,7 +100,7 @@ void PatchWriter::WriteEntry(std::int32_t blockNumber, const Palette& palette,
         static_cast<std::int64_t>(uop::kBodyFixedSize) + 4 * std::int64_t{frameCount} + framesBytes;
     if (bodyLength > INT32_MAX) throw std::length_error("animation too large for a patch entry");
 
-    LittleEndianBuffer head(uop::kEntryHeaderSize + uop::kBodyFixedSize + 4 * sizes.size());
+    LittleEndianBuffer head(uop::EntryHeadSize(sizes.size()));
     head.U8(uop::kEntryType);
     head.I32(blockNumber);
     head.I32(static_cast<std::int32_t>(bodyLength));
@@ -110,8 +112,43 @@ void PatchWriter::WriteEntry(std::int32_t blockNumber, const Palette& palette,
         head.I32(offset);
         offset += size;
     }
-    head.WriteTo(out_);
+    return head;
+}
+
+}  // namespace
+
+void PatchWriter::WriteEntry(std::int32_t blockNumber, const Palette& palette,
+                             EncodedFrames& frames) {
+    if (inEntry_) throw std::logic_error("an entry is begun and not finished");
+    EntryHead(blockNumber, palette, frames.RecordSizes()).WriteTo(out_);
     frames.WriteRecords(out_);
+}
+
+void PatchWriter::BeginEntry(std::size_t frameCount) {
+    if (inEntry_) throw std::logic_error("an entry is begun and not finished");
+    if (!out_.CanWriteBack()) throw std::logic_error("the head can't be written back");
+    headAt_ = out_.Position();
+    frameCount_ = frameCount;
+    sizes_.clear();
+    const std::vector<std::uint8_t> room(uop::EntryHeadSize(frameCount));
+    out_.Write(room.data(), room.size());
+    inEntry_ = true;
+}
+
+void PatchWriter::WriteRecord(std::span<const std::uint8_t> record) {
+    if (!inEntry_ || sizes_.size() == frameCount_)
+        throw std::logic_error("a record beyond the entry's frames");
+    if (record.size() > INT32_MAX) throw std::length_error("frame too large for a patch entry");
+    out_.Write(record.data(), record.size());
+    sizes_.push_back(static_cast<std::int32_t>(record.size()));
+}
+
+void PatchWriter::FinishEntry(std::int32_t blockNumber, const Palette& palette) {
+    if (!inEntry_ || sizes_.size() != frameCount_)
+        throw std::logic_error("an entry finished without all its frames");
+    const std::vector<std::uint8_t> head = EntryHead(blockNumber, palette, sizes_).Take();
+    out_.WriteBack(headAt_, head.data(), head.size());
+    inEntry_ = false;
 }
 
 void WritePatch(ByteSink& out, const ProjectView& project, FrameEncoding& encoding) {

@@ -73,8 +73,22 @@ public:
     // encoding filled it, and its frames.
     void WriteEntry(std::int32_t blockNumber, const Palette& palette, EncodedFrames& frames);
 
+    // The same entry, its records written as they come and its head, which
+    // needs their sizes and the palette they fill, written back into the room
+    // left for it: a long animation's records need not wait in memory. Only
+    // for a sink that can write back.
+    void BeginEntry(std::size_t frameCount);
+    void WriteRecord(std::span<const std::uint8_t> record);
+    void FinishEntry(std::int32_t blockNumber, const Palette& palette);
+
 private:
     ByteSink& out_;
+    // The entry begun and not yet finished: where its head goes, and the sizes
+    // of the records written so far out of how many.
+    std::uint64_t headAt_ = 0;
+    std::size_t frameCount_ = 0;
+    std::vector<std::int32_t> sizes_;
+    bool inEntry_ = false;
 };
 
 }  // namespace quenfrel

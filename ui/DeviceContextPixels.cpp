@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/Messages.h"
+#include "ui/Messages.h"
 
 namespace {
 
@@ -94,11 +94,11 @@ std::unique_ptr<quenfrel::PixelReader> DeviceContextBitmaps::Open(const quenfrel
                                                                   std::string& error) {
     auto reader = std::make_unique<DeviceContextPixels>(window_, ::GetDC(window_));
     if (!reader->CreateMemoryDc()) {
-        error = quenfrel::kMsgNoDeviceContext;
+        error = kMsgNoDeviceContext;
         return nullptr;
     }
     if (!reader->Select(static_cast<HBITMAP>(frame.hBitmap))) {
-        error = quenfrel::kMsgCannotSelectBitmap;
+        error = kMsgCannotSelectBitmap;
         return nullptr;
     }
     reader->ReadAll(frame.width, frame.height);

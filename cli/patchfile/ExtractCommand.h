@@ -20,6 +20,11 @@ inline constexpr char kExtractSummary[] = "draw the frames of a .uop patch into 
 // padded, so that names sort in patch order; the block number only labels them.
 std::string FramePngName(std::size_t entry, std::size_t entries, std::int32_t block,
                          std::size_t frame, std::size_t frames);
-std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t block);
+// Sheets are numbered only when an animation has more than one.
+std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t block,
+                         std::size_t sheet = 0, std::size_t sheets = 1);
+
+// The number of pictures written at once unless told: the cores, at most 8.
+unsigned DefaultExtractThreads();
 
 }  // namespace quenfrel::cli

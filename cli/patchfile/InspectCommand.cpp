@@ -1,7 +1,10 @@
 #include "cli/patchfile/InspectCommand.h"
 
+#include <new>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "cli/Command.h"
 #include "cli/patchfile/PatchFile.h"
@@ -68,97 +71,158 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-void PrintText(std::ostream& out, const std::string& path, std::size_t size,
-               const PatchContents& contents) {
-    out << path << ": " << Counted(size, "byte", "bytes") << ", "
-        << Counted(static_cast<std::size_t>(contents.entryCount), "entry", "entries") << '\n';
-    for (std::size_t e = 0; e < contents.entries.size(); ++e) {
-        const PatchEntry& entry = contents.entries[e];
-        out << "entry " << e + 1 << " at offset " << entry.offset << ": block " << entry.blockNumber
-            << ", " << Counted(entry.frames.size(), "frame", "frames") << ", "
-            << Counted(UsedPaletteSlots(entry.palette), "palette colour", "palette colours")
-            << '\n';
-        for (std::size_t f = 0; f < entry.frames.size(); ++f) {
-            const PatchFrame& frame = entry.frames[f];
-            out << "  frame " << f + 1 << " at offset " << frame.offset << ": ";
-            if (frame.byteSize == 0) {
-                out << "incomplete\n";
-                continue;
-            }
-            out << "center (" << frame.centerX << ", " << frame.centerY << "), size " << frame.width
-                << "x" << frame.height << ", " << Counted(frame.runs.size(), "run", "runs") << ", "
-                << Counted(OpaquePixelCount(frame), "opaque pixel", "opaque pixels") << ", "
-                << Counted(frame.byteSize, "byte", "bytes") << '\n';
+// Prints each entry and frame as the reader finds it.
+class TextReport : public PatchVisitor {
+public:
+    TextReport(std::ostream& out, const std::string& path, std::optional<std::uint64_t> size)
+        : out_(out), path_(path), size_(size) {}
+
+    void FileHeader(std::int32_t entryCount) override {
+        out_ << path_ << ": "
+             << (size_ ? Counted(static_cast<std::size_t>(*size_), "byte", "bytes")
+                       : std::string("a stream"))
+             << ", " << Counted(static_cast<std::size_t>(entryCount), "entry", "entries") << '\n';
+    }
+    void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frameCount) override {
+        out_ << "entry " << index + 1 << " at offset " << entry.offset << ": block "
+             << entry.blockNumber << ", "
+             << Counted(static_cast<std::size_t>(frameCount), "frame", "frames") << ", "
+             << Counted(UsedPaletteSlots(entry.palette), "palette colour", "palette colours")
+             << '\n';
+    }
+    void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
+        out_ << "  frame " << index + 1 << " at offset " << frame.offset << ": ";
+        if (frame.byteSize == 0) {
+            out_ << "incomplete\n";
+            return;
+        }
+        out_ << "center (" << frame.centerX << ", " << frame.centerY << "), size " << frame.width
+             << "x" << frame.height << ", " << Counted(frame.runCount, "run", "runs") << ", "
+             << Counted(OpaquePixelCount(frame), "opaque pixel", "opaque pixels") << ", "
+             << Counted(frame.byteSize, "byte", "bytes") << '\n';
+    }
+    void Warning(const PatchProblem& warning) override {
+        out_ << "warning at offset " << warning.offset << ": " << warning.message << '\n';
+    }
+    void End(const PatchOutcome& outcome) {
+        if (outcome.valid()) {
+            out_ << "valid\n";
+        } else {
+            out_ << "invalid at offset " << outcome.problem->offset << ": "
+                 << outcome.problem->message << '\n';
         }
     }
-    for (const PatchProblem& warning : contents.warnings)
-        out << "warning at offset " << warning.offset << ": " << warning.message << '\n';
-    if (contents.valid()) {
-        out << "valid\n";
-    } else {
-        out << "invalid at offset " << contents.problem->offset << ": " << contents.problem->message
-            << '\n';
-    }
+
+private:
+    std::ostream& out_;
+    const std::string& path_;
+    std::optional<std::uint64_t> size_;
+};
+
+// A JSON text of a string; one that is not UTF-8 is kept readable, not refused.
+std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-nlohmann::ordered_json Problem(const PatchProblem& problem) {
-    return {{"offset", problem.offset}, {"message", problem.message}};
-}
+// The same as one JSON object, written as the reader goes. Warnings come after
+// the entries, so they are kept until the end.
+class JsonReport : public PatchVisitor {
+public:
+    JsonReport(std::ostream& out, const std::string& path, std::optional<std::uint64_t> size)
+        : out_(out), path_(path), size_(size) {}
 
-void PrintJson(std::ostream& out, const std::string& path, std::size_t size,
-               const PatchContents& contents) {
-    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-    for (const PatchEntry& entry : contents.entries) {
-        nlohmann::ordered_json frames = nlohmann::ordered_json::array();
-        for (const PatchFrame& frame : entry.frames) {
-            if (frame.byteSize == 0) {
-                frames.push_back({{"offset", frame.offset}, {"incomplete", true}});
-                continue;
-            }
-            frames.push_back({{"offset", frame.offset},
-                              {"centerX", frame.centerX},
-                              {"centerY", frame.centerY},
-                              {"width", frame.width},
-                              {"height", frame.height},
-                              {"runs", frame.runs.size()},
-                              {"opaquePixels", OpaquePixelCount(frame)},
-                              {"bytes", frame.byteSize}});
+    void FileHeader(std::int32_t entryCount) override {
+        out_ << "{\n  \"file\": " << Quoted(path_) << ",\n  \"bytes\": ";
+        if (size_) {
+            out_ << *size_;
+        } else {
+            out_ << "null";
         }
-        entries.push_back({{"offset", entry.offset},
-                           {"blockNumber", entry.blockNumber},
-                           {"frameCount", entry.frames.size()},
-                           {"paletteColours", UsedPaletteSlots(entry.palette)},
-                           {"frames", std::move(frames)}});
+        out_ << ",\n  \"entryCount\": " << entryCount << ",\n  \"entries\": [";
     }
-    nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-    for (const PatchProblem& warning : contents.warnings) warnings.push_back(Problem(warning));
+    void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frameCount) override {
+        CloseEntry();
+        out_ << (index == 0 ? "\n" : ",\n") << "    {\n      \"offset\": " << entry.offset
+             << ",\n      \"blockNumber\": " << entry.blockNumber
+             << ",\n      \"frameCount\": " << frameCount
+             << ",\n      \"paletteColours\": " << UsedPaletteSlots(entry.palette)
+             << ",\n      \"frames\": [";
+        inEntry_ = true;
+    }
+    void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
+        out_ << (index == 0 ? "\n" : ",\n") << "        {\"offset\": " << frame.offset;
+        if (frame.byteSize == 0) {
+            out_ << ", \"incomplete\": true}";
+        } else {
+            out_ << ", \"centerX\": " << frame.centerX << ", \"centerY\": " << frame.centerY
+                 << ", \"width\": " << frame.width << ", \"height\": " << frame.height
+                 << ", \"runs\": " << frame.runCount
+                 << ", \"opaquePixels\": " << OpaquePixelCount(frame)
+                 << ", \"bytes\": " << frame.byteSize << "}";
+        }
+        framesWritten_ = true;
+    }
+    void Warning(const PatchProblem& warning) override { warnings_.push_back(warning); }
+    void End(const PatchOutcome& outcome) {
+        CloseEntry();
+        out_ << (entriesWritten_ ? "\n  ]" : "]") << ",\n  \"warnings\": [";
+        for (std::size_t i = 0; i < warnings_.size(); ++i)
+            out_ << (i == 0 ? "\n    " : ",\n    ") << Problem(warnings_[i]);
+        out_ << (warnings_.empty() ? "]" : "\n  ]")
+             << ",\n  \"valid\": " << (outcome.valid() ? "true" : "false") << ",\n  \"problem\": "
+             << (outcome.valid() ? std::string("null") : Problem(*outcome.problem)) << "\n}\n";
+    }
 
-    nlohmann::ordered_json report = {
-        {"file", path},
-        {"bytes", size},
-        {"entryCount", contents.entryCount},
-        {"entries", std::move(entries)},
-        {"warnings", std::move(warnings)},
-        {"valid", contents.valid()},
-        {"problem", contents.valid() ? nlohmann::ordered_json() : Problem(*contents.problem)}};
-    // Messages and paths that are not UTF-8 are kept readable, not refused.
-    out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+private:
+    static std::string Problem(const PatchProblem& problem) {
+        return "{\"offset\": " + std::to_string(problem.offset) +
+               ", \"message\": " + Quoted(problem.message) + "}";
+    }
+    void CloseEntry() {
+        if (!inEntry_) return;
+        out_ << (framesWritten_ ? "\n      ]\n    }" : "]\n    }");
+        inEntry_ = false;
+        framesWritten_ = false;
+        entriesWritten_ = true;
+    }
+
+    std::ostream& out_;
+    const std::string& path_;
+    std::optional<std::uint64_t> size_;
+    std::vector<PatchProblem> warnings_;
+    bool inEntry_ = false;
+    bool framesWritten_ = false;
+    bool entriesWritten_ = false;
+};
+
+template <typename Report>
+int Inspect(PatchInput& input, Report report, std::ostream& err, const std::string& path) {
+    ByteCursor cursor(input);
+    PatchOutcome outcome;
+    try {
+        outcome = ReadPatch(cursor, report);
+    } catch (const ReadFailure& failure) {
+        err << kPrefix << path << ": " << failure.what() << " at offset " << cursor.Offset()
+            << '\n';
+        return kExitFailure;
+    } catch (const PatchTooLarge& tooLarge) {
+        err << kPrefix << path << ": " << tooLarge.what() << '\n';
+        return kExitFailure;
+    }
+    report.End(outcome);
+    return outcome.valid() ? kExitOk : kExitInvalidPatch;
 }
 
 }  // namespace
 
 int RunInspect(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const InspectArguments arguments = ParseArguments(args);
-    LoadedFile file;
-    if (const auto status = StartPatchCommand(arguments, "inspect", Usage(), file, out, err))
+    std::unique_ptr<PatchInput> input;
+    if (const auto status = StartPatchCommand(arguments, "inspect", Usage(), input, out, err))
         return *status;
-    const PatchContents contents = ReadPatch(file.bytes);
-    if (arguments.json) {
-        PrintJson(out, arguments.path, file.bytes.size(), contents);
-    } else {
-        PrintText(out, arguments.path, file.bytes.size(), contents);
-    }
-    return contents.valid() ? kExitOk : kExitInvalidPatch;
+    if (arguments.json)
+        return Inspect(*input, JsonReport(out, arguments.path, input->Size()), err, arguments.path);
+    return Inspect(*input, TextReport(out, arguments.path, input->Size()), err, arguments.path);
 }
 
 }  // namespace quenfrel::cli

@@ -1,10 +1,8 @@
 #include "cli/patchfile/PatchFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 #include "build/Utf8Path.h"
 #include "cli/Command.h"
@@ -12,43 +10,52 @@
 
 namespace quenfrel::cli {
 
-LoadedFile LoadFile(const std::string& path) {
-    LoadedFile loaded;
+std::unique_ptr<PatchInput> PatchInput::Open(const std::string& path, std::string& error) {
     const std::filesystem::path name = PathFromUtf8(path);
     std::error_code ec;
     const auto status = std::filesystem::status(name, ec);
     if (!std::filesystem::exists(status)) {
-        loaded.error = "no such file";
-        return loaded;
+        error = "no such file";
+        return nullptr;
     }
     if (std::filesystem::is_directory(status)) {
-        loaded.error = "is a folder, not a .uop file";
-        return loaded;
+        error = "is a folder, not a .uop file";
+        return nullptr;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenFile(name, "rb"),
-                                                               &std::fclose);
+    std::FILE* file = platform::OpenFile(name, "rb");
     if (!file) {
-        loaded.error = std::string("cannot be read: ") + std::strerror(errno);
-        return loaded;
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        return nullptr;
     }
-    // Read in pieces rather than by a size asked beforehand, which a pipe or a
-    // growing file would not tell truly.
-    std::uint8_t chunk[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        loaded.bytes.insert(loaded.bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) break;
+    // The reader asks for large pieces; they go straight into its buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::unique_ptr<PatchInput> input(new PatchInput(file));
+    if (std::filesystem::is_regular_file(status)) {
+        const std::uintmax_t size = std::filesystem::file_size(name, ec);
+        if (!ec) input->size_ = size;
     }
-    if (std::ferror(file.get())) {
-        loaded.bytes.clear();
-        loaded.error = std::string("cannot be read: ") + std::strerror(errno);
-    }
-    return loaded;
+    return input;
+}
+
+PatchInput::~PatchInput() {
+    std::fclose(file_);
+}
+
+std::size_t PatchInput::Read(std::uint8_t* into, std::size_t count) {
+    const long long got = platform::ReadSome(file_, into, count);
+    if (got < 0) throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
+    return static_cast<std::size_t>(got);
+}
+
+bool PatchInput::Rewind() {
+    if (!size_) return false;
+    std::clearerr(file_);
+    return std::fseek(file_, 0, SEEK_SET) == 0;
 }
 
 std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
-                                     const std::string& usage, LoadedFile& file, std::ostream& out,
-                                     std::ostream& err) {
+                                     const std::string& usage, std::unique_ptr<PatchInput>& input,
+                                     std::ostream& out, std::ostream& err) {
     if (arguments.help) {
         out << usage;
         return kExitOk;
@@ -59,9 +66,10 @@ std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::strin
             << " --help' for usage\n";
         return kExitFailure;
     }
-    file = LoadFile(arguments.path);
-    if (!file.ok()) {
-        err << prefix << arguments.path << ": " << file.error << '\n';
+    std::string error;
+    input = PatchInput::Open(arguments.path, error);
+    if (!input) {
+        err << prefix << arguments.path << ": " << error << '\n';
         return kExitFailure;
     }
     return std::nullopt;

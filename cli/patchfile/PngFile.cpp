@@ -1,46 +1,61 @@
 #include "cli/patchfile/PngFile.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <algorithm>
 #include <vector>
 
-#include "build/Utf8Path.h"
-#include "cli/patchfile/StbImageWrite.h"
-#include "cli/system/Platform.h"
+#include "cli/patchfile/PngWriter.h"
+#include "cli/system/OutputFileSink.h"
 
 namespace quenfrel::cli {
 
 namespace {
 
-void Append(void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* first = static_cast<const std::uint8_t*>(data);
-    bytes->insert(bytes->end(), first, first + size);
-}
+// Gathers the small writes of the encoder into large ones.
+class BufferedSink : public ByteSink {
+public:
+    explicit BufferedSink(ByteSink& file) : file_(file) { buffer_.reserve(kSize); }
+    void Write(const void* buffer, std::size_t count) override {
+        if (buffer_.size() + count > kSize) Flush();
+        if (count >= kSize) {
+            file_.Write(buffer, count);
+            return;
+        }
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        buffer_.insert(buffer_.end(), bytes, bytes + count);
+    }
+    void Flush() {
+        if (!buffer_.empty()) file_.Write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kSize = std::size_t{1} << 17;
+    ByteSink& file_;
+    std::vector<std::uint8_t> buffer_;
+};
 
 }  // namespace
 
-std::string WritePngFile(const std::string& path, const RgbaImage& image) {
-    // The encoder works in memory, so that a failed write is told with its cause.
-    std::vector<std::uint8_t> png;
-    if (!stbi_write_png_to_func(&Append, &png, image.width(), image.height(), 4, image.bytes(),
-                                4 * image.width())) {
-        return "cannot encode the picture as PNG";
+std::string WritePngFile(const std::string& path, const RowPicture& picture) {
+    try {
+        OutputFileSink file(path, TargetRule::OwnFile);
+        BufferedSink sink(file);
+        PngWriter png(sink, picture.Width(), picture.Height());
+        std::vector<Rgba> row(static_cast<std::size_t>(picture.Width()));
+        for (int y = 0; y < picture.Height(); ++y) {
+            std::fill(row.begin(), row.end(), Rgba{});
+            picture.DrawRow(y, row);
+            png.Row(row);
+        }
+        png.Finish();
+        sink.Flush();
+        file.Commit();
+        return {};
+    } catch (const WriteError& error) {
+        // The message names the target; what follows its name says why.
+        const std::string what = error.what();
+        return what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
     }
-    const std::filesystem::path name = PathFromUtf8(path);
-    std::FILE* file = platform::OpenFile(name, "wb");
-    if (!file) return std::string("cannot be created: ") + std::strerror(errno);
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed) return {};
-    const std::string why = std::strerror(written ? errno : writeErrno);
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
-    return "cannot be written: " + why;
 }
 
 }  // namespace quenfrel::cli

@@ -1,14 +1,16 @@
-// Writing a picture as a PNG file (8-bit RGBA), through stb_image_write.
+// Writing a picture as a PNG file, a row at a time, through a temporary file of
+// its own in the target's folder that takes the target's name only when whole:
+// whatever stood at the name (a file, a link) is replaced, never written through.
 #pragma once
 
 #include <string>
 
-#include "cli/patchfile/RgbaImage.h"
+#include "cli/patchfile/FrameCanvas.h"
 
 namespace quenfrel::cli {
 
-// Writes the whole file or, on failure, removes what was written and returns
-// why; returns an empty text on success. `path` is UTF-8.
-std::string WritePngFile(const std::string& path, const RgbaImage& image);
+// Returns an empty text on success, or why the file was not written; nothing is
+// left of it then. `path` is UTF-8.
+std::string WritePngFile(const std::string& path, const RowPicture& picture);
 
 }  // namespace quenfrel::cli

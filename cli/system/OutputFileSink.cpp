@@ -48,11 +48,12 @@ void RemoveTemporaryFileOnInterrupt() {
     platform::InstallInterruptHandler();
 }
 
-OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) {
+OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
+    : target_(std::move(target)), rule_(rule) {
     if (target_.empty())
         throw WriteError(WriteError::Cause::Generic, target_, "no output file given");
     platform::SystemError error;
-    if (const int stream = StreamNamed(target_); stream >= 0) {
+    if (const int stream = rule_ == TargetRule::Patch ? StreamNamed(target_) : -1; stream >= 0) {
         file_ = platform::SystemFile::OpenStream(stream, error);
         if (!file_.IsOpen()) Fail(error.code, "cannot write to this stream");
         toStandardOutput_ = stream == 1;
@@ -60,7 +61,15 @@ OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) 
         return;
     }
     const fs::path given = PathFromUtf8(target_);
-    switch (platform::KindOf(given)) {
+    if (rule_ == TargetRule::OwnFile) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(given, ec))) {
+            throw WriteError(WriteError::Cause::AccessDenied, target_,
+                             target_ + ": is a folder, not a file");
+        }
+    }
+    switch (rule_ == TargetRule::OwnFile ? platform::TargetKind::Missing
+                                         : platform::KindOf(given)) {
         case platform::TargetKind::Folder:
             throw WriteError(WriteError::Cause::AccessDenied, target_,
                              target_ + ": is a folder, not a patch file");
@@ -75,8 +84,8 @@ OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) 
     }
 
     // Through a symbolic link, the file it points at is the one replaced.
-    finalPath_ = platform::FileBehindLinks(given);
-    if (platform::IsReadOnly(finalPath_)) {
+    finalPath_ = rule_ == TargetRule::Patch ? platform::FileBehindLinks(given) : given;
+    if (rule_ == TargetRule::Patch && platform::IsReadOnly(finalPath_)) {
         throw WriteError(WriteError::Cause::AccessDenied, target_,
                          target_ + ": is read-only, so it is not replaced; make it writable first");
     }
@@ -95,7 +104,7 @@ OutputFileSink::OutputFileSink(std::string target) : target_(std::move(target)) 
         Fail(error.code, "cannot create a file in the folder \"" + Utf8FromPath(folder) + "\"");
     }
     platform::RemoveOnInterrupt(temporary_);
-    platform::KeepPermissions(finalPath_, temporary_);
+    if (rule_ == TargetRule::Patch) platform::KeepPermissions(finalPath_, temporary_);
 }
 
 void OutputFileSink::OpenSpool() {
@@ -121,16 +130,25 @@ void OutputFileSink::Write(const void* buffer, std::size_t count) {
         errno = 0;
         if (std::fwrite(buffer, 1, count, spool_) != count)
             Fail(errno, "cannot hold the patch in a temporary file");
-    } else {
-        platform::SystemError error;
-        if (!file_.WriteAll(buffer, count, error)) Fail(error.code, "cannot write");
+        written_ += count;
+        return;
     }
+    platform::SystemError error;
+    if (!file_.WriteAll(buffer, count, error)) Fail(error.code, "cannot write");
     written_ += count;
     // The flush before the rename then finds most of the file on the disk already.
     if (!temporary_.empty() && written_ - writingBack_ >= kWriteBackStep) {
         file_.StartWriteBack(writingBack_, written_ - writingBack_);
         writingBack_ = written_;
     }
+}
+
+void OutputFileSink::WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) {
+    if (!file_.IsOpen()) throw std::logic_error("write after the patch file was closed");
+    if (!CanWriteBack() || offset > written_ || count > written_ - offset)
+        throw std::logic_error("written back outside the patch written so far");
+    platform::SystemError error;
+    if (!file_.WriteAllAt(offset, buffer, count, error)) Fail(error.code, "cannot write");
 }
 
 // The patch, complete, from the scratch file to the target.
@@ -154,7 +172,8 @@ void OutputFileSink::Commit() {
     if (!file_.IsOpen()) throw std::logic_error("patch file committed twice");
     if (spool_) Pour();
     platform::SystemError error;
-    if (!temporary_.empty() && !file_.FlushToDisk(error)) Fail(error.code, "cannot write");
+    if (!temporary_.empty() && rule_ == TargetRule::Patch && !file_.FlushToDisk(error))
+        Fail(error.code, "cannot write");
     if (!file_.Close(error)) Fail(error.code, "cannot write");
     if (temporary_.empty()) {
         committed_ = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,16 +19,33 @@
 
 namespace quenfrel::cli {
 
+// How the target's name is taken.
+enum class TargetRule {
+    // A patch the user names: through a symbolic link the file it points at is
+    // replaced, a device is written straight through, and the new file reaches
+    // the disk before it takes the target's place.
+    Patch,
+    // A file of the program's own making, in a folder it was given: whatever
+    // stands at the name (a file, a link) is replaced by name and never written
+    // through, so that a planted link can't lead the bytes elsewhere.
+    OwnFile,
+};
+
 class OutputFileSink : public ByteSink {
 public:
     // Creates the temporary file. Throws WriteError naming `target` when it can't
     // be created, or when the target is a folder.
-    explicit OutputFileSink(std::string target);
+    explicit OutputFileSink(std::string target, TargetRule rule = TargetRule::Patch);
     ~OutputFileSink() override;
     OutputFileSink(const OutputFileSink&) = delete;
     OutputFileSink& operator=(const OutputFileSink&) = delete;
 
     void Write(const void* buffer, std::size_t count) override;
+    // The temporary file can be written back; a target written straight through
+    // (from its scratch file) can't.
+    bool CanWriteBack() const override { return !temporary_.empty(); }
+    std::uint64_t Position() const override { return written_; }
+    void WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) override;
     // Flushes the file to the disk and puts it in the target's place.
     void Commit();
 
@@ -47,6 +65,7 @@ private:
     std::filesystem::path temporary_;  // left unchanged while the interrupt handler knows it
     platform::SystemFile file_;
     std::FILE* spool_ = nullptr;  // the patch while it waits for a target written through
+    TargetRule rule_;
     std::uint64_t written_ = 0;
     std::uint64_t writingBack_ = 0;  // bytes before this are on their way to the disk
     bool committed_ = false;

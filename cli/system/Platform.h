@@ -32,6 +32,11 @@ bool IsTerminal(std::FILE* file);
 // std::fopen for a path of any name; errno tells why it failed.
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
+// Reads up to `count` bytes of a file opened unbuffered, returning as soon as
+// some have come (a pipe is not waited on until `count` are there); 0 at the
+// end. Returns -1 with errno set when reading fails.
+long long ReadSome(std::FILE* file, void* into, std::size_t count);
+
 // An error code of the system: errno, or a Windows error code.
 struct SystemError {
     int code = 0;
@@ -94,6 +99,10 @@ public:
 
     bool IsOpen() const { return handle_ != kClosed; }
     bool WriteAll(const void* buffer, std::size_t count, SystemError& error);
+    // Writes over the file from `offset`, which must lie within what was written;
+    // the next WriteAll still lands at the end.
+    bool WriteAllAt(std::uint64_t offset, const void* buffer, std::size_t count,
+                    SystemError& error);
     bool FlushToDisk(SystemError& error);
     // Asks the system to start writing the given bytes to the disk now, without
     // waiting for them, so that a flush later has little left to do. Only a
@@ -116,9 +125,9 @@ void KeepPermissions(const std::filesystem::path& replaced, const std::filesyste
 bool PutInPlace(const std::filesystem::path& from, const std::filesystem::path& to,
                 SystemError& error);
 
-// Removes the file named by the last call of RemoveOnInterrupt (the path must
-// stay alive until ForgetOnInterrupt) when the program is interrupted (Ctrl+C,
-// a request to terminate, the console closing), before it ends.
+// Removes the files named by RemoveOnInterrupt, up to 64 at once (each path must
+// stay alive until its ForgetOnInterrupt), when the program is interrupted
+// (Ctrl+C, a request to terminate, the console closing), before it ends.
 void InstallInterruptHandler();
 void RemoveOnInterrupt(const std::filesystem::path& path);
 void ForgetOnInterrupt(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -26,6 +27,13 @@ bool IsTerminal(std::FILE* file) {
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
+}
+
+long long ReadSome(std::FILE* file, void* into, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(::fileno(file), into, count);
+        if (got >= 0 || errno != EINTR) return got;
+    }
 }
 
 namespace {
@@ -211,6 +219,24 @@ bool SystemFile::WriteAll(const void* buffer, std::size_t count, SystemError& er
     return true;
 }
 
+bool SystemFile::WriteAllAt(std::uint64_t offset, const void* buffer, std::size_t count,
+                            SystemError& error) {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t done =
+            ::pwrite(static_cast<int>(handle_), bytes, count, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            error.code = done < 0 ? errno : EIO;
+            return false;
+        }
+        bytes += done;
+        offset += static_cast<std::uint64_t>(done);
+        count -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
 bool SystemFile::FlushToDisk(SystemError& error) {
     if (::fsync(static_cast<int>(handle_)) == 0) return true;
     error.code = errno;
@@ -249,10 +275,13 @@ bool PutInPlace(const fs::path& from, const fs::path& to, SystemError& error) {
 
 namespace {
 
-std::atomic<const char*> gRemoveOnInterrupt{nullptr};
+// The files being written: one for a patch, one a thread for extracted pictures.
+std::array<std::atomic<const char*>, 64> gRemoveOnInterrupt{};
 
 extern "C" void RemoveAndEnd(int signal) {
-    if (const char* path = gRemoveOnInterrupt.load()) ::unlink(path);
+    for (auto& slot : gRemoveOnInterrupt) {
+        if (const char* path = slot.load()) ::unlink(path);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -270,12 +299,18 @@ void InstallInterruptHandler() {
 }
 
 void RemoveOnInterrupt(const fs::path& path) {
-    gRemoveOnInterrupt.store(path.c_str());
+    for (auto& slot : gRemoveOnInterrupt) {
+        const char* none = nullptr;
+        if (slot.compare_exchange_strong(none, path.c_str())) return;
+    }
 }
 
 void ForgetOnInterrupt(const fs::path& path) {
     const char* ours = path.c_str();
-    gRemoveOnInterrupt.compare_exchange_strong(ours, nullptr);
+    for (auto& slot : gRemoveOnInterrupt) {
+        if (slot.compare_exchange_strong(ours, nullptr)) return;
+        ours = path.c_str();
+    }
 }
 
 }  // namespace quenfrel::cli::platform

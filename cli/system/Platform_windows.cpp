@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -69,6 +70,12 @@ bool IsTerminal(std::FILE* file) {
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return _wfopen(path.c_str(), WideFromAscii(mode).c_str());
+}
+
+long long ReadSome(std::FILE* file, void* into, std::size_t count) {
+    const std::size_t got = std::fread(into, 1, count, file);
+    if (got == 0 && std::ferror(file)) return -1;
+    return static_cast<long long>(got);
 }
 
 InputFile OpenInput(const fs::path& path) {
@@ -324,6 +331,24 @@ bool SystemFile::WriteAll(const void* buffer, std::size_t count, SystemError& er
     return true;
 }
 
+bool SystemFile::WriteAllAt(std::uint64_t offset, const void* buffer, std::size_t count,
+                            SystemError& error) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    LARGE_INTEGER end;
+    end.QuadPart = 0;
+    if (!SetFilePointerEx(HandleOf(handle_), at, nullptr, FILE_BEGIN)) {
+        error.code = static_cast<int>(GetLastError());
+        return false;
+    }
+    const bool written = WriteAll(buffer, count, error);
+    if (!SetFilePointerEx(HandleOf(handle_), end, nullptr, FILE_END) && written) {
+        error.code = static_cast<int>(GetLastError());
+        return false;
+    }
+    return written;
+}
+
 bool SystemFile::FlushToDisk(SystemError& error) {
     if (FlushFileBuffers(HandleOf(handle_))) return true;
     error.code = static_cast<int>(GetLastError());
@@ -352,12 +377,15 @@ bool PutInPlace(const fs::path& from, const fs::path& to, SystemError& error) {
 
 namespace {
 
-std::atomic<const wchar_t*> gRemoveOnInterrupt{nullptr};
+// The files being written: one for a patch, one a thread for extracted pictures.
+std::array<std::atomic<const wchar_t*>, 64> gRemoveOnInterrupt{};
 
 // Runs on a thread of its own while the main thread may still be writing: the
 // file was opened with FILE_SHARE_DELETE, so it goes once the process ends.
 BOOL WINAPI RemoveAndEnd(DWORD) {
-    if (const wchar_t* path = gRemoveOnInterrupt.load()) DeleteFileW(path);
+    for (auto& slot : gRemoveOnInterrupt) {
+        if (const wchar_t* path = slot.load()) DeleteFileW(path);
+    }
     return FALSE;  // the default handler ends the process
 }
 
@@ -368,12 +396,18 @@ void InstallInterruptHandler() {
 }
 
 void RemoveOnInterrupt(const fs::path& path) {
-    gRemoveOnInterrupt.store(path.c_str());
+    for (auto& slot : gRemoveOnInterrupt) {
+        const wchar_t* none = nullptr;
+        if (slot.compare_exchange_strong(none, path.c_str())) return;
+    }
 }
 
 void ForgetOnInterrupt(const fs::path& path) {
     const wchar_t* ours = path.c_str();
-    gRemoveOnInterrupt.compare_exchange_strong(ours, nullptr);
+    for (auto& slot : gRemoveOnInterrupt) {
+        if (slot.compare_exchange_strong(ours, nullptr)) return;
+        ours = path.c_str();
+    }
 }
 
 }  // namespace quenfrel::cli::platform

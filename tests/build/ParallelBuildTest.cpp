@@ -14,6 +14,7 @@
 #include "model/Messages.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
 
@@ -31,8 +32,10 @@ struct Built {
     bool operator==(const Built&) const = default;
 };
 
-// The patch of the animations handed over, written as they come.
-Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations) {
+// The patch of the animations handed over, written as they come: whole
+// entries, or, streamed, each record as it is done and the head written back.
+Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
+              bool streamed = false) {
     Built built;
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)
@@ -40,30 +43,38 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations) 
     MemorySink patch;
     PatchWriter writer(patch, CountEntries(frameCounts));
     cli::InputFrameFiles files;
-    BuildAnimations(animations, threads, "quenfrel build: ", files,
-                    [&](std::size_t index, BuiltAnimation& animation) {
-                        EXPECT_EQ(index, built.handedOver);
-                        ++built.handedOver;
-                        if (animation.error.empty() && !animations[index].frames.empty())
-                            writer.WriteEntry(animations[index].blockNumber, animation.palette,
-                                              animation.frames);
-                        built.messages += animation.messages;
-                        built.error = animation.error;
-                        EXPECT_FALSE(animation.failure);
-                    });
+    std::size_t begun = animations.size();
+    const RecordStream stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
+        EXPECT_EQ(index, built.handedOver);  // after the animation before is handed over
+        if (begun != index) writer.BeginEntry(animations[index].frames.size());
+        begun = index;
+        writer.WriteRecord(record);
+    };
+    BuildAnimations(
+        animations, threads, "quenfrel build: ", files,
+        [&](std::size_t index, BuiltAnimation& animation) {
+            EXPECT_EQ(index, built.handedOver);
+            ++built.handedOver;
+            if (animation.error.empty() && !animations[index].frames.empty()) {
+                if (streamed) {
+                    EXPECT_EQ(animation.frames.Count(), 0u);
+                    writer.FinishEntry(animations[index].blockNumber, animation.palette);
+                } else {
+                    writer.WriteEntry(animations[index].blockNumber, animation.palette,
+                                      animation.frames);
+                }
+            }
+            built.messages += animation.messages;
+            built.error = animation.error;
+            EXPECT_FALSE(animation.failure);
+        },
+        {}, streamed ? stream : RecordStream());
     built.bytes = patch.data();
     return built;
 }
 
 class ParallelBuild : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("quenfrel-parallel-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // Adds a frame to the last animation, as a file and as the oracle sees it.
     void AddFrame(Picture picture, std::optional<FrameCenter> center = {}) {
         const fs::path path = folder_ / ("f" + std::to_string(pictures_.size()) + ".bmp");
@@ -91,7 +102,8 @@ protected:
         return sink.data();
     }
 
-    fs::path folder_;
+    TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
     std::vector<AnimationSource> animations_;
     std::vector<std::unique_ptr<Picture>> pictures_;
     Project project_;
@@ -129,9 +141,11 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
               std::string::npos);
     EXPECT_NE(one.messages.find("--anim a100:100: more colours than the palette's 256"),
               std::string::npos);
-    for (unsigned threads : {2u, 3u, 5u, 8u, 16u}) {
-        SCOPED_TRACE(threads);
-        EXPECT_EQ(BuildOn(threads, animations_), one);
+    for (bool streamed : {false, true}) {
+        for (unsigned threads : {1u, 2u, 3u, 5u, 8u, 16u}) {
+            SCOPED_TRACE(std::to_string(threads) + (streamed ? " threads, streamed" : " threads"));
+            EXPECT_EQ(BuildOn(threads, animations_, streamed), one);
+        }
     }
 }
 

@@ -14,8 +14,8 @@
 #include "cli/build/BuildCommand.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
-#include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
@@ -27,19 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome Build(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.status = RunBuild(args, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+CommandOutcome Build(const std::vector<std::string>& args) {
+    return RunCommand(RunBuild, args);
 }
 
 // The bytes the core writer gives for the same pictures, centers and order.
@@ -73,19 +62,6 @@ std::vector<std::uint8_t> Oracle(const std::vector<OracleAnimation>& animations)
 
 class BuildCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() /
-                  ("quenfrel-cli-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
     std::string Bmp(const std::string& name, const Picture& picture) const {
         WriteBmpFile(folder_ / name, picture);
@@ -98,7 +74,8 @@ protected:
         return names;
     }
 
-    fs::path folder_;
+    TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
@@ -110,7 +87,7 @@ TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
     const std::string b = Bmp("walk2.bmp", walk2);
     const std::string c = Bmp("idle.bmp", idle);
 
-    const Outcome outcome =
+    const CommandOutcome outcome =
         Build({"-o", Path("out.uop"), "--anim", "Walk:12", a, b, "--center", "-7,300", a, "--anim",
                "Nothing:99", "--anim", "Id:le:-5", c, "--center", "2,0", b});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -133,7 +110,7 @@ TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
     wide.at(0, 0) = R;
     wide.at(599, 0) = G;
     const std::string file = Bmp("wide.bmp", wide);
-    const Outcome outcome =
+    const CommandOutcome outcome =
         Build({"-o", Path("out.uop"), "--anim", "W:1", file, "--center", "550,0"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, kBuildPrefix + file +
@@ -154,7 +131,7 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
     for (int x = 0; x < 58; ++x) second.at(x, 0) = distinct(200 + x);
     const std::string a = Bmp("first.bmp", first);
     const std::string b = Bmp("second.bmp", second);
-    const Outcome outcome = Build({"-o", Path("out.uop"), "--anim", "Many:3", a, b});
+    const CommandOutcome outcome = Build({"-o", Path("out.uop"), "--anim", "Many:3", a, b});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, kBuildPrefix +
                                "--anim Many:3: more colours than the palette's 256; 2 pixels were "
@@ -174,7 +151,7 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
    "frames": [{"file": "first.bmp"}, {"file": "second.bmp"}]}
 ]}
 )";
-    const Outcome listed = Build({"-o", Path("out.uop"), "--manifest", manifest});
+    const CommandOutcome listed = Build({"-o", Path("out.uop"), "--manifest", manifest});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.err, kBuildPrefix + manifest +
                               ":3:3: animation Many (block 3): more colours than the palette's "
@@ -265,7 +242,7 @@ TEST_F(BuildCommand, BadInputGivesOneMessageNamingItAndNoFile) {
             args.push_back(expand(arg));
             shown += arg + " ";
         }
-        const Outcome outcome = Build(args);
+        const CommandOutcome outcome = Build(args);
         EXPECT_EQ(outcome.status, 2) << shown;
         EXPECT_EQ(outcome.out, "") << shown;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << shown << "\n"
@@ -298,7 +275,8 @@ TEST_F(BuildCommand, AmongManyFramesTheFirstProblemInOrderIsTold) {
     args[1] = Path("f120.bmp");
     EXPECT_EQ(Build(args).err, kBuildPrefix + "-o " + Path("f120.bmp") +
                                    ": is also a frame file (" + Path("f120.bmp") + ")\n");
-    const Outcome fromManifest = Build({"-o", Path("f120.bmp"), "--manifest", Path("m.json")});
+    const CommandOutcome fromManifest =
+        Build({"-o", Path("f120.bmp"), "--manifest", Path("m.json")});
     EXPECT_EQ(fromManifest.err.rfind(kBuildPrefix + Path("m.json") + ":1:", 0), 0u)
         << fromManifest.err;
     EXPECT_NE(fromManifest.err.find("animations[0].frames[150].file: " + Path("f150.bmp") +
@@ -330,7 +308,7 @@ TEST_F(BuildCommand, AWriteThatFailsNamesTheTarget) {
     const std::optional<std::string> device = FullDevice();
     if (!device) GTEST_SKIP() << "Windows has no device that fails writes as a full disk";
     Bmp("a.bmp", Picture(2, {R, G}));
-    const Outcome full = Build({"-o", *device, "--anim", "A:1", Path("a.bmp")});
+    const CommandOutcome full = Build({"-o", *device, "--anim", "A:1", Path("a.bmp")});
     EXPECT_EQ(full.status, 2);
     // The cause in the system's own words: "No space left on device", "Disk full".
     const std::string start = kBuildPrefix + *device + ": cannot write: ";
@@ -351,7 +329,8 @@ TEST_F(BuildCommand, AFolderWithoutWriteAccessGetsNoFile) {
     Bmp("a.bmp", Picture(2, {R, G}));
     fs::create_directory(Path("locked"));
     fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-    const Outcome outcome = Build({"-o", Path("locked/out.uop"), "--anim", "A:1", Path("a.bmp")});
+    const CommandOutcome outcome =
+        Build({"-o", Path("locked/out.uop"), "--anim", "A:1", Path("a.bmp")});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(outcome.err.find(Path("locked/out.uop")), std::string::npos) << outcome.err;
     fs::permissions(Path("locked"), fs::perms::owner_all);
@@ -369,18 +348,18 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
     const std::string patch = Utf8FromPath(folder_ / PathFromUtf8(patchName));
     WriteFile(PathFromUtf8(patch), {'o', 'l', 'd'});
 
-    const Outcome outcome = Build({"-o", patch, "--anim", "A:1", frame});
+    const CommandOutcome outcome = Build({"-o", patch, "--anim", "A:1", frame});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("wrote " + patch + ": "), std::string::npos) << outcome.out;
     EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
     EXPECT_EQ(Entries(), (std::set<std::string>{frameName, patchName}));
 
-    const Outcome missing = Build({"-o", patch, "--anim", "A:1", frame + ".gone.bmp"});
+    const CommandOutcome missing = Build({"-o", patch, "--anim", "A:1", frame + ".gone.bmp"});
     EXPECT_EQ(missing.err, kBuildPrefix + frame + ".gone.bmp: no such file\n");
 
     // The same frame found in its folder, and named by a manifest.
     fs::remove(PathFromUtf8(patch));
-    const Outcome fromFolder = Build({"-o", patch, "--anim", "A:1", Utf8FromPath(folder_)});
+    const CommandOutcome fromFolder = Build({"-o", patch, "--anim", "A:1", Utf8FromPath(folder_)});
     ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
     EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
     const std::string manifest = Utf8FromPath(folder_ / PathFromUtf8("Liste_\u00e9.json"));
@@ -388,13 +367,13 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
         << R"({"animations": [{"name": "A", "block": 1, "frames": [{"file": ")" << frameName
         << R"("}]}]})";
     fs::remove(PathFromUtf8(patch));
-    const Outcome fromManifest = Build({"-o", patch, "--manifest", manifest});
+    const CommandOutcome fromManifest = Build({"-o", patch, "--manifest", manifest});
     ASSERT_EQ(fromManifest.status, 0) << fromManifest.err;
     EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
 }
 
 TEST_F(BuildCommand, HelpDescribesTheUsage) {
-    const Outcome outcome = Build({"--help"});
+    const CommandOutcome outcome = Build({"--help"});
     EXPECT_EQ(outcome.status, 0);
     // The synopsis's second line continues the first, under its arguments.
     const std::string start = "Usage: " + std::string(kProgramName) + " build ";

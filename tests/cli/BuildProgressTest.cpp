@@ -2,9 +2,10 @@
 
 #include <sstream>
 
+#include "cli/build/BuildCommand.h"
 #include "cli/build/BuildProgress.h"
-#include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenfrel::test {
@@ -63,7 +64,7 @@ TEST_F(QuietBuild, LeavesOutWarningsButNeverErrors) {
 
     std::vector<std::string> loud = {"-o", folder_ / "out.uop"};
     loud.insert(loud.end(), frames.begin(), frames.end());
-    const BuildOutcome warned = RunBuildCommand(loud);
+    const CommandOutcome warned = RunCommand(cli::RunBuild, loud);
     ASSERT_EQ(warned.status, 0);
     EXPECT_EQ(std::count(warned.err.begin(), warned.err.end(), '\n'), 2) << warned.err;
     const std::vector<std::uint8_t> patch = ReadBytes(folder_ / "out.uop");
@@ -71,14 +72,15 @@ TEST_F(QuietBuild, LeavesOutWarningsButNeverErrors) {
     for (const std::string quiet : {"--quiet", "-q"}) {
         std::vector<std::string> args = {quiet, "-o", folder_ / "out.uop"};
         args.insert(args.end(), frames.begin(), frames.end());
-        const BuildOutcome silent = RunBuildCommand(args);
+        const CommandOutcome silent = RunCommand(cli::RunBuild, args);
         ASSERT_EQ(silent.status, 0);
         EXPECT_EQ(silent.err, "") << quiet;
         EXPECT_EQ(silent.out, warned.out) << quiet;
         EXPECT_EQ(ReadBytes(folder_ / "out.uop"), patch) << quiet;
 
-        const BuildOutcome failed = RunBuildCommand(
-            {"-o", folder_ / "x.uop", quiet, "--anim", "A:1", folder_ / "missing.bmp"});
+        const CommandOutcome failed =
+            RunCommand(cli::RunBuild,
+                       {"-o", folder_ / "x.uop", quiet, "--anim", "A:1", folder_ / "missing.bmp"});
         EXPECT_EQ(failed.status, 2);
         EXPECT_EQ(failed.err, kBuildPrefix + (folder_ / "missing.bmp") + ": no such file\n");
     }
@@ -88,7 +90,7 @@ TEST_F(QuietBuild, ALongBuildShowsNoProgressWhenStderrIsNoTerminal) {
     WriteBmpFile(folder_.path() / "dot.bmp", Picture(1, {R}));
     std::vector<std::string> args = {"-o", folder_ / "out.uop", "--anim", "A:1"};
     for (int i = 0; i < 50; ++i) args.push_back(folder_ / "dot.bmp");
-    const BuildOutcome outcome = RunBuildCommand(args);
+    const CommandOutcome outcome = RunCommand(cli::RunBuild, args);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
 }

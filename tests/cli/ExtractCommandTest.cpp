@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
 #include "cli/patchfile/ContactSheet.h"
 #include "cli/patchfile/ExtractCommand.h"
-#include "cli/patchfile/FramePicture.h"
+#include "cli/patchfile/FrameCanvas.h"
 #include "model/Color.h"
 #include "model/RunHeader.h"
+#include "tests/bmp/AllocationProbe.h"
 #include "tests/cli/PatchFolder.h"
+#include "tests/support/PipeFeeder.h"
 #include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
 
@@ -73,7 +76,8 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
         }
     }
     const std::string patch = Save("sprites.uop", WriteProject(project));
-    const CommandOutcome run = RunCommand(RunExtract, {patch, "-o", Path("out")});
+    const CommandOutcome run =
+        RunCommand(RunExtract, {patch, "-o", Path("out"), "--canvas", "declared"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -105,11 +109,18 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
 
     // The sheet on disk is the one drawn from the frames.
     const PatchContents contents = ReadPatch(WriteProject(project));
-    std::vector<FramePicture> frames;
-    for (const PatchFrame& frame : contents.entries[2].frames)
-        frames.push_back(DrawFrame(frame, contents.entries[2].palette));
-    ExpectSame(LoadPng(Path("out/entry03_block42_sheet.png")), DrawContactSheet(frames)->image,
-               "sheet");
+    const PatchEntry& third = contents.entries[2];
+    std::vector<FrameRows> rows;
+    std::vector<CanvasBox> canvases;
+    for (const PatchFrame& frame : third.frames) {
+        rows.emplace_back(frame);
+        canvases.push_back(CanvasOf(frame, CanvasChoice::Declared));
+    }
+    const std::vector<SheetLayout> sheets = LayOutSheets(canvases);
+    ASSERT_EQ(sheets.size(), 1u);
+    const FrameColours colours(third.palette);
+    ExpectSame(LoadPng(Path("out/entry03_block42_sheet.png")),
+               Render(SheetPicture(sheets[0], rows, canvases, colours)), "sheet");
 }
 
 // A frame of 2 x 2 with its center at its bottom-left corner, holding a run far
@@ -138,7 +149,8 @@ std::vector<std::uint8_t> PatchWithRunsOutsideTheBox() {
 
 TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {
     const std::string patch = Save("wide.uop", PatchWithRunsOutsideTheBox());
-    const CommandOutcome run = RunCommand(RunExtract, {patch, "-o", Path("out")});
+    const CommandOutcome run =
+        RunCommand(RunExtract, {patch, "-o", Path("out"), "--canvas", "declared"});
     ASSERT_EQ(run.status, 0) << run.err;
     RgbaImage expected(5, 5);  // offsets -3..1 across, -5..-1 down; the center at (3, 5)
     expected.Set(0, 0, {255, 0, 0, 255});
@@ -148,21 +160,45 @@ TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {
     EXPECT_NE(run.out.find("5x5, center at (3, 5); runs reach outside the frame's 2x2"),
               std::string::npos)
         << run.out;
+}
 
-    // A box too large to draw gives way to the runs alone.
-    PatchFrame huge;
-    huge.width = 30000;
-    huge.height = 30000;
-    huge.AddRun(PackRunHeader(4, -2, 2), 4, -2, std::vector<std::uint8_t>{0, 0});
+// A frame that declares far more than its runs hold.
+PatchFrame LoneRunIn(int width, int height) {
+    PatchFrame frame;
+    frame.width = static_cast<std::int16_t>(width);
+    frame.height = static_cast<std::int16_t>(height);
+    frame.AddRun(PackRunHeader(4, -2, 2), 4, -2, std::vector<std::uint8_t>{0, 0});
+    return frame;
+}
+
+TEST(FrameCanvas, TheBoundingBoxHoldsTheRunsAndTheCenter) {
     Palette palette{};
     palette[0] = 0x03E0;
-    const FramePicture picture = DrawFrame(huge, palette);
-    EXPECT_TRUE(picture.boxDropped);
-    EXPECT_EQ(picture.image.width(), 2);
-    EXPECT_EQ(picture.image.height(), 1);
-    EXPECT_EQ(picture.centerColumn, -4);
-    EXPECT_EQ(picture.centerRow, 2);
-    EXPECT_EQ(picture.image.Get(1, 0), (Rgba{0, 255, 0, 255}));
+    const FrameColours colours(palette);
+    struct Case {
+        CanvasChoice choice;
+        int width, height;
+        CanvasBox canvas;
+    };
+    const Case cases[] = {
+        // The runs at x 4..5 on row -2, and the center pixel at (0, 0).
+        {CanvasChoice::Bbox, 30000, 30000, {0, -2, 6, 1}},
+        {CanvasChoice::Bbox, 0, 0, {0, -2, 6, 1}},
+        // The declared box, center at its bottom left, grown to the runs.
+        {CanvasChoice::Declared, 3, 4, {0, -4, 6, 0}},
+        {CanvasChoice::Declared, 0, 0, {4, -2, 6, -1}},
+    };
+    for (const Case& c : cases) {
+        const PatchFrame frame = LoneRunIn(c.width, c.height);
+        const CanvasBox canvas = CanvasOf(frame, c.choice);
+        EXPECT_EQ(std::tie(canvas.left, canvas.top, canvas.right, canvas.bottom),
+                  std::tie(c.canvas.left, c.canvas.top, c.canvas.right, c.canvas.bottom))
+            << c.width << "x" << c.height;
+        const FrameRows rows(frame);
+        const RgbaImage image = Render(FramePicture(rows, colours, canvas));
+        EXPECT_EQ(image.Get(4 - canvas.left, -2 - canvas.top), (Rgba{0, 255, 0, 255}));
+        EXPECT_EQ(image.Get(5 - canvas.left, -2 - canvas.top), (Rgba{0, 255, 0, 255}));
+    }
 }
 
 TEST(ContactSheet, PutsTheCentersOnOneRowAndMarksThem) {
@@ -179,24 +215,38 @@ TEST(ContactSheet, PutsTheCentersOnOneRowAndMarksThem) {
     Palette palette{};
     palette[0] = 0x7C00;
     palette[1] = 0x03E0;
-    const std::vector<FramePicture> frames{DrawFrame(tall, palette), DrawFrame(low, palette)};
-    const std::optional<ContactSheet> sheet = DrawContactSheet(frames);
-    ASSERT_TRUE(sheet);
-    ASSERT_EQ(sheet->centerColumns.size(), 2u);
-    const int row = sheet->centerRow;
-    const int tallColumn = sheet->centerColumns[0];
-    const int lowColumn = sheet->centerColumns[1];
-    EXPECT_EQ(sheet->image.Get(tallColumn, row - 6), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(sheet->image.Get(lowColumn + 12, row), (Rgba{0, 255, 0, 255}));
+    const FrameColours colours(palette);
+    // Draws the frames on their declared canvases onto one sheet.
+    struct Drawn {
+        SheetLayout layout;
+        RgbaImage image;
+    };
+    const auto draw = [&](std::vector<PatchFrame> frames) {
+        std::vector<FrameRows> rows;
+        std::vector<CanvasBox> canvases;
+        for (const PatchFrame& frame : frames) {
+            rows.emplace_back(frame);
+            canvases.push_back(CanvasOf(frame, CanvasChoice::Declared));
+        }
+        const std::vector<SheetLayout> sheets = LayOutSheets(canvases);
+        EXPECT_EQ(sheets.size(), 1u);
+        return Drawn{sheets[0], Render(SheetPicture(sheets[0], rows, canvases, colours))};
+    };
+    const Drawn sheet = draw({tall, low});
+    ASSERT_EQ(sheet.layout.centerColumns.size(), 2u);
+    const int row = sheet.layout.centerRow;
+    const int tallColumn = sheet.layout.centerColumns[0];
+    const int lowColumn = sheet.layout.centerColumns[1];
+    EXPECT_EQ(sheet.image.Get(tallColumn, row - 6), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(sheet.image.Get(lowColumn + 12, row), (Rgba{0, 255, 0, 255}));
     // The marks: whole over the background, half over a frame's pixel.
-    EXPECT_EQ(sheet->image.Get(tallColumn, row), kCenterMark);
-    EXPECT_EQ(sheet->image.Get(lowColumn + kCenterMarkArm, row - kCenterMarkArm), kClear);
-    EXPECT_EQ(sheet->image.Get(lowColumn + kCenterMarkArm, row), kCenterMark);
+    EXPECT_EQ(sheet.image.Get(tallColumn, row), kCenterMark);
+    EXPECT_EQ(sheet.image.Get(lowColumn + kCenterMarkArm, row - kCenterMarkArm), kClear);
+    EXPECT_EQ(sheet.image.Get(lowColumn + kCenterMarkArm, row), kCenterMark);
     PatchFrame under = low;
     under.runs[0].xOffset = 2;  // its pixels now lie under the mark's arm
-    const std::vector<FramePicture> marked{DrawFrame(under, palette)};
-    const std::optional<ContactSheet> over = DrawContactSheet(marked);
-    EXPECT_EQ(over->image.Get(over->centerColumns[0] + 3, over->centerRow),
+    const Drawn over = draw({under});
+    EXPECT_EQ(over.image.Get(over.layout.centerColumns[0] + 3, over.layout.centerRow),
               (Rgba{128, 128, 128, 255}));
     // Frames stand apart, in order, with the gap between them.
     EXPECT_LT(tallColumn + kCenterMarkArm + kSheetGap, lowColumn - kCenterMarkArm + 1);
@@ -250,6 +300,176 @@ TEST_F(Extract, BadUsageGetsStatusTwo) {
     }
     EXPECT_FALSE(std::filesystem::exists(Path("a")));
     EXPECT_EQ(RunCommand(RunExtract, {"-h"}).status, 0);
+}
+
+// A patch of one animation (block 9, slot 0 red) whose frames declare the given
+// sizes, each with the center at its bottom left and, when `withRun`, a run of
+// two pixels just above the center.
+std::vector<std::uint8_t> PatchOfSizes(const std::vector<std::pair<int, int>>& sizes,
+                                       bool withRun) {
+    AnimInfo anim;
+    anim.blockNumber = 9;
+    anim.palette[0] = 0x7C00;
+    std::vector<FrameInfo> frames(sizes.size());
+    std::vector<const FrameInfo*> view;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        FrameInfo& frame = frames[i];
+        frame.width = static_cast<std::int16_t>(sizes[i].first);
+        frame.height = static_cast<std::int16_t>(sizes[i].second);
+        frame.runs = std::make_unique<RunNode>();
+        if (withRun) {
+            frame.runs->header = PackRunHeader(0, -1, 2);
+            frame.runs->pixels = {0, 0};
+            frame.runs->next = std::make_unique<RunNode>();
+        }
+        view.push_back(&frame);
+    }
+    MemorySink file;
+    FrameRecords records = FrameRecords::Of(view);
+    PatchWriter(file, 1).WriteEntry(anim.blockNumber, anim.palette, records);
+    return file.data();
+}
+
+// The width and height in a PNG file's header, without decoding it.
+std::pair<int, int> PngSize(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 24) return {0, 0};
+    const auto word = [&](std::size_t at) {
+        return int(bytes[at]) << 24 | int(bytes[at + 1]) << 16 | int(bytes[at + 2]) << 8 |
+               int(bytes[at + 3]);
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(Extract, AFrameFarLargerThanItsRunsCostsWhatItsPictureDoes) {
+    const std::string patch = Save("empty.uop", PatchOfSizes({{8192, 8191}}, false));
+    ASSERT_EQ(ReadBytes(patch).size(), 557u);
+    const CommandOutcome bbox = RunCommand(RunExtract, {patch, "-o", Path("bbox")});
+    ASSERT_EQ(bbox.status, 0) << bbox.err;
+    EXPECT_EQ(PngSize(Path("bbox/entry01_block9_frame001.png")), std::pair(1, 1));
+    EXPECT_NE(bbox.out.find("frame001.png: 1x1, center at (0, 0); the runs' bounding box with "
+                            "the center (the frame's own box is 8192x8191, center at (0, 8191))"),
+              std::string::npos)
+        << bbox.out;
+
+    // The declared box is written a row at a time: nothing near its size is held.
+    const std::string tall = Save("tall.uop", PatchOfSizes({{2000, 3000}, {2000, 3000}}, true));
+    test::AllocationProbe probe;
+    const CommandOutcome declared =
+        RunCommand(RunExtract, {tall, "-o", Path("declared"), "--canvas", "declared"});
+    ASSERT_EQ(declared.status, 0) << declared.err;
+    EXPECT_LT(probe.Largest(), 1u << 20);
+    EXPECT_EQ(PngSize(Path("declared/entry01_block9_frame002.png")), std::pair(2000, 3000));
+    const RgbaImage picture = LoadPng(Path("declared/entry01_block9_frame002.png"));
+    EXPECT_EQ(picture.Get(1, 2999), (Rgba{255, 0, 0, 255}));  // just above the center
+    EXPECT_EQ(picture.Get(2, 2999), kClear);
+}
+
+TEST_F(Extract, SheetsTooLargeForOnePictureAreSplitWithEveryFrameWhole) {
+    // Two of 6000 fit within 16384 pixels across, three don't; one of 20000 stands
+    // alone. Each cell is its frame's box and its center's mark, 3 pixels to the
+    // left and 4 below it, with 4 between cells.
+    const std::string patch = Save(
+        "wide.uop", PatchOfSizes({{6000, 10}, {6000, 10}, {6000, 10}, {20000, 10}, {9, 9}}, true));
+    const CommandOutcome run =
+        RunCommand(RunExtract, {patch, "-o", Path("out"), "--canvas", "declared"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct Sheet {
+        const char* name;
+        const char* says;
+    };
+    const Sheet sheets[] = {
+        {"entry01_block9_sheet1.png", "2 frames, 12018x22 (frames 1 to 2 of 5)"},
+        {"entry01_block9_sheet2.png", "1 frame, 6011x22 (frames 3 to 3 of 5)"},
+        {"entry01_block9_sheet3.png", "1 frame, 20011x22 (frames 4 to 4 of 5)"},
+        {"entry01_block9_sheet4.png", "1 frame, 20x21 (frames 5 to 5 of 5)"},
+    };
+    for (const Sheet& sheet : sheets) {
+        EXPECT_NE(run.out.find(std::string(sheet.name) + ": " + sheet.says), std::string::npos)
+            << run.out;
+    }
+    EXPECT_EQ(Names("out").size(), 5u + 4u);
+    // The second frame's pixel right of its mark, on the row above the centers.
+    const RgbaImage first = LoadPng(Path("out/entry01_block9_sheet1.png"));
+    const int column = kSheetGap + 6003 + kSheetGap + kCenterMarkArm;
+    const int row = kSheetGap + 10;
+    EXPECT_EQ(first.Get(column + 1, row - 1), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(first.Get(column + 2, row - 1), kClear);
+}
+
+TEST_F(Extract, TheFilesAreTheSameForAnyNumberOfThreads) {
+    std::mt19937 random(11);
+    Project project;
+    std::vector<Picture> pictures;
+    pictures.reserve(24);
+    for (int anim = 0; anim < 4; ++anim) {
+        project.AppendAnimation(anim);
+        for (int f = 0; f < 6; ++f)
+            project.AppendFrame(static_cast<std::size_t>(anim),
+                                FrameOf(pictures.emplace_back(RandomSprite(random))));
+    }
+    const std::string patch = Save("sprites.uop", WriteProject(project));
+    std::vector<CommandOutcome> runs;
+    for (const char* threads : {"1", "3", "8"}) {
+        runs.push_back(RunCommand(
+            RunExtract, {patch, "-o", Path(std::string("t") + threads), "--threads", threads}));
+        ASSERT_EQ(runs.back().status, 0) << runs.back().err;
+    }
+    std::vector<std::string> others{"t3", "t8"};
+#ifndef _WIN32
+    // And from a pipe, which is read once and kept aside for the drawing.
+    PipeFeeder pipe(Path("pipe"), ReadBytes(patch), true);
+    runs.push_back(RunCommand(RunExtract, {Path("pipe"), "-o", Path("tp")}));
+    pipe.HeldOpenUntilReaderDone();
+    ASSERT_EQ(runs.back().status, 0) << runs.back().err;
+    others.push_back("tp");
+#endif
+    const std::set<std::string> names = Names("t1");
+    EXPECT_EQ(names.size(), 4u * 7u);
+    for (const std::string& other : others) {
+        EXPECT_EQ(Names(other), names);
+        for (const std::string& name : names) {
+            EXPECT_EQ(ReadBytes(Path(other + "/" + name)), ReadBytes(Path("t1/" + name)))
+                << other << "/" << name;
+        }
+    }
+    // The report too, in patch order, but for the folder's name.
+    const auto report = [](std::string text, const std::string& folder) {
+        for (std::size_t at; (at = text.find(folder)) != std::string::npos;)
+            text.replace(at, folder.size(), "DIR");
+        return text;
+    };
+    EXPECT_EQ(report(runs[1].out, Path("t3")), report(runs[0].out, Path("t1")));
+    EXPECT_EQ(report(runs[2].out, Path("t8")), report(runs[0].out, Path("t1")));
+}
+
+TEST_F(Extract, WritesOnlyItsOwnFilesWholeOrNotAtAll) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    const std::string patch = Save("two.uop", PatchOfSizes({{4, 4}, {4, 4}}, true));
+    std::filesystem::create_directories(Path("out"));
+    const std::string outside = Save("precious.txt", {'k', 'e', 'e', 'p'});
+    // A link planted at a frame's name, one that leads nowhere, and a folder at
+    // the sheet's name, which can't be replaced: the frames come before it.
+    std::filesystem::create_symlink(outside, Path("out/entry01_block9_frame001.png"));
+    std::filesystem::create_symlink(Path("nowhere/x.png"), Path("out/entry01_block9_frame002.png"));
+    std::filesystem::create_directories(Path("out/entry01_block9_sheet.png"));
+    const CommandOutcome run = RunCommand(
+        RunExtract, {patch, "-o", Path("out"), "--threads", "1", "--canvas", "declared"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("entry01_block9_sheet.png: is a folder"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(outside), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+    for (const char* frame :
+         {"out/entry01_block9_frame001.png", "out/entry01_block9_frame002.png"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Path(frame))));
+        EXPECT_EQ(LoadPng(Path(frame)).Get(0, 3), (Rgba{255, 0, 0, 255})) << frame;
+    }
+    EXPECT_EQ(Names("out"),
+              (std::set<std::string>{"entry01_block9_frame001.png", "entry01_block9_frame002.png",
+                                     "entry01_block9_sheet.png"}));
+#endif
 }
 
 TEST(ExtractNames, PadToTheLargestNumberAndKeepTheSign) {

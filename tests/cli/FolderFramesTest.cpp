@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <random>
 
+#include "cli/build/BuildCommand.h"
 #include "cli/build/NaturalOrder.h"
-#include "tests/cli/BuildOutcome.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestSystem.h"
 
@@ -85,15 +86,15 @@ TEST_F(FolderBuild, TakesTheFolder_sBmpFilesInNaturalOrder) {
     Frame("walk/deeper/frame0.bmp", Picture(1, {R}));
     fs::create_directory(folder_.path() / "walk" / "old.bmp");
 
-    const BuildOutcome fromFolder =
-        RunBuildCommand({"-o", folder_ / "folder.uop", "--anim", "Walk:1", idle, folder_ / "walk/",
-                         idle, "--center", "1,1", "--anim", "Again:2", "--", folder_ / "walk"});
+    const CommandOutcome fromFolder = RunCommand(
+        cli::RunBuild, {"-o", folder_ / "folder.uop", "--anim", "Walk:1", idle, folder_ / "walk/",
+                        idle, "--center", "1,1", "--anim", "Again:2", "--", folder_ / "walk"});
     ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
     EXPECT_EQ(fromFolder.err, "");
     EXPECT_NE(fromFolder.out.find("Walk (1): 5 frames"), std::string::npos) << fromFolder.out;
-    const BuildOutcome fromFiles =
-        RunBuildCommand({"-o", folder_ / "files.uop", "--anim", "Walk:1", idle, f1, f2, f10, idle,
-                         "--center", "1,1", "--anim", "Again:2", f1, f2, f10});
+    const CommandOutcome fromFiles =
+        RunCommand(cli::RunBuild, {"-o", folder_ / "files.uop", "--anim", "Walk:1", idle, f1, f2,
+                                   f10, idle, "--center", "1,1", "--anim", "Again:2", f1, f2, f10});
     ASSERT_EQ(fromFiles.status, 0) << fromFiles.err;
     EXPECT_EQ(ReadBytes(folder_ / "folder.uop"), ReadBytes(folder_ / "files.uop"));
 }
@@ -128,7 +129,7 @@ TEST_F(FolderBuild, AFolderThatGivesNoFramesIsAnError) {
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-o", folder_ / "out.uop", "--anim", "A:1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const BuildOutcome outcome = RunBuildCommand(args);
+        const CommandOutcome outcome = RunCommand(cli::RunBuild, args);
         EXPECT_EQ(outcome.status, 2) << c.message;
         EXPECT_EQ(outcome.err, kBuildPrefix + c.message + "\n");
         EXPECT_EQ(folder_.Entries(), before);

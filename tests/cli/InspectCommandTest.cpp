@@ -3,8 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/patchfile/InspectCommand.h"
+#include "model/RunHeader.h"
 #include "patch/PatchReader.h"
+#include "patch/PatchWriter.h"
+#include "tests/bmp/AllocationProbe.h"
 #include "tests/cli/PatchFolder.h"
+#include "tests/support/PipeFeeder.h"
 #include "tests/support/TestPatches.h"
 
 namespace quenfrel::cli {
@@ -133,6 +137,68 @@ TEST_F(Inspect, BadUsageAndUnreadableFilesGetStatusTwo) {
     // After "--" a name that looks like an option is a file.
     EXPECT_NE(RunCommand(RunInspect, {"--", "--json"}).err.find("--json: no such file"),
               std::string::npos);
+}
+
+TEST_F(Inspect, APipeIsReadAsItComesAndRefusedByTheBytesThatShowIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "named pipes of the Linux kind";
+#else
+    PipeFeeder whole(Path("whole"), bytes_, true);
+    const CommandOutcome text = RunCommand(RunInspect, {Path("whole")});
+    whole.HeldOpenUntilReaderDone();
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')), Path("whole") + ": a stream, 2 entries");
+    EXPECT_EQ(text.out.substr(text.out.size() - 6), "valid\n");
+
+    PipeFeeder json(Path("json"), bytes_, true);
+    const CommandOutcome report = RunCommand(RunInspect, {"--json", Path("json")});
+    json.HeldOpenUntilReaderDone();
+    EXPECT_EQ(report.status, 0) << report.err;
+    const nlohmann::json parsed = nlohmann::json::parse(report.out);
+    EXPECT_TRUE(parsed["bytes"].is_null());
+    EXPECT_EQ(parsed["entries"][1]["frames"][0]["bytes"], 12);
+
+    // A writer that never stops: the first bytes that can't be a patch end it.
+    std::vector<std::uint8_t> start(bytes_.begin(), bytes_.begin() + 600);
+    start[586] = 5;  // entry 2's type
+    PipeFeeder endless(Path("endless"), start, false);
+    const CommandOutcome cut = RunCommand(RunInspect, {Path("endless")});
+    EXPECT_TRUE(endless.HeldOpenUntilReaderDone());
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.out.find("invalid at offset 586: expected the entry type 6"), std::string::npos)
+        << cut.out;
+#endif
+}
+
+TEST_F(Inspect, MemoryFollowsAFrameNotTheFile) {
+    // Three frames of 1000 runs of 4095 pixels: 12 MB of indices.
+    AnimInfo anim;
+    anim.palette[0] = 0x7FFF;
+    std::vector<FrameInfo> frames(3);
+    std::vector<const FrameInfo*> view;
+    for (FrameInfo& frame : frames) {
+        RunNode* node = (frame.runs = std::make_unique<RunNode>()).get();
+        for (int run = 0; run < 1000; ++run) {
+            node->header = PackRunHeader(0, run % 1000 - 500, 4095);
+            node->pixels.assign(4095, 0);
+            node = (node->next = std::make_unique<RunNode>()).get();
+        }
+        view.push_back(&frame);
+    }
+    std::string path;
+    {
+        MemorySink file;
+        FrameRecords records = FrameRecords::Of(view);
+        PatchWriter(file, 1).WriteEntry(anim.blockNumber, anim.palette, records);
+        path = Save("large.uop", file.data());
+    }
+    frames.clear();
+
+    test::AllocationProbe probe;
+    const CommandOutcome run = RunCommand(RunInspect, {path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  frame 3 at offset "), std::string::npos);
+    EXPECT_LT(probe.Largest(), 1u << 20);
 }
 
 }  // namespace

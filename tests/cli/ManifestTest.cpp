@@ -7,8 +7,9 @@
 #include <sys/stat.h>
 #endif
 
-#include "tests/cli/BuildOutcome.h"
+#include "cli/build/BuildCommand.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenfrel::test {
@@ -29,9 +30,10 @@ protected:
     }
 
     // Builds from a manifest of `text` and tells what happened.
-    BuildOutcome BuildFrom(std::string_view text) {
+    CommandOutcome BuildFrom(std::string_view text) {
         WriteText(folder_.path() / "m.json", text);
-        return RunBuildCommand({"-o", folder_ / "out.uop", "--manifest", folder_ / "m.json"});
+        return RunCommand(cli::RunBuild,
+                          {"-o", folder_ / "out.uop", "--manifest", folder_ / "m.json"});
     }
 
     void TearDown() override {
@@ -49,7 +51,7 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
     const std::string absolute = folder_ / "idle.bmp";
     std::string absoluteInJson;  // Windows paths hold backslashes
     for (char c : absolute) absoluteInJson += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    const BuildOutcome fromManifest = BuildFrom(R"({
+    const CommandOutcome fromManifest = BuildFrom(R"({
   "animations": [
     {
       "name": "Walk",
@@ -63,8 +65,8 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
     {"name": "Nothing", "block": 99, "frames": []},
     {"frames": [{"file": "idle.bmp"}], "block": -2147483648, "name": "Id:le"},
     {"name": "Far", "block": 2147483647, "frames": [{"file": ")" +
-                                                absoluteInJson +
-                                                R"(", "center": {"x": -500, "y": 200}}]}
+                                                  absoluteInJson +
+                                                  R"(", "center": {"x": -500, "y": 200}}]}
   ]
 }
 )");
@@ -75,27 +77,27 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
     const std::string walk1 = folder_ / "walk/1.bmp";
     const std::string walk2 = folder_ / "walk/2.bmp";
     const std::string idle = folder_ / "idle.bmp";
-    const BuildOutcome fromArguments = RunBuildCommand({"-o",
-                                                        folder_ / "args.uop",
-                                                        "--anim",
-                                                        "Walk:12",
-                                                        walk1,
-                                                        "--center",
-                                                        "-7,300",
-                                                        walk2,
-                                                        walk1,
-                                                        "--center",
-                                                        "2,0",
-                                                        "--anim",
-                                                        "Nothing:99",
-                                                        "--anim",
-                                                        "Id:le:-2147483648",
-                                                        idle,
-                                                        "--anim",
-                                                        "Far:2147483647",
-                                                        idle,
-                                                        "--center",
-                                                        "-500,200"});
+    const CommandOutcome fromArguments = RunCommand(cli::RunBuild, {"-o",
+                                                                    folder_ / "args.uop",
+                                                                    "--anim",
+                                                                    "Walk:12",
+                                                                    walk1,
+                                                                    "--center",
+                                                                    "-7,300",
+                                                                    walk2,
+                                                                    walk1,
+                                                                    "--center",
+                                                                    "2,0",
+                                                                    "--anim",
+                                                                    "Nothing:99",
+                                                                    "--anim",
+                                                                    "Id:le:-2147483648",
+                                                                    idle,
+                                                                    "--anim",
+                                                                    "Far:2147483647",
+                                                                    idle,
+                                                                    "--center",
+                                                                    "-500,200"});
     ASSERT_EQ(fromArguments.status, 0) << fromArguments.err;
     EXPECT_EQ(written, ReadBytes(folder_ / "args.uop"));
     EXPECT_EQ(fromManifest.out.substr(0, fromManifest.out.find("wrote")),
@@ -104,7 +106,7 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
 
 TEST_F(Manifest, WithNoAnimationsWritesTheEmptyPatch) {
     ASSERT_EQ(BuildFrom("\xEF\xBB\xBF{\"animations\": []}\r\n").status, 0);
-    ASSERT_EQ(RunBuildCommand({"-o", folder_ / "args.uop"}).status, 0);
+    ASSERT_EQ(RunCommand(cli::RunBuild, {"-o", folder_ / "args.uop"}).status, 0);
     EXPECT_EQ(ReadBytes(folder_ / "out.uop"), ReadBytes(folder_ / "args.uop"));
 }
 
@@ -221,7 +223,7 @@ TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
     const std::string prefix = kBuildPrefix + (folder_ / "m.json") + ":";
     for (const ManifestError& c : cases) {
         const std::string shown = c.text.size() > 200 ? c.text.substr(0, 200) + "..." : c.text;
-        const BuildOutcome outcome = BuildFrom(c.text);
+        const CommandOutcome outcome = BuildFrom(c.text);
         EXPECT_EQ(outcome.status, 2) << shown;
         EXPECT_EQ(outcome.out, "") << shown;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << shown << "\n"
@@ -258,7 +260,7 @@ TEST_F(Manifest, AManifestThatCantBeReadIsNamed) {
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-o", folder_ / "out.uop"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const BuildOutcome outcome = RunBuildCommand(args);
+        const CommandOutcome outcome = RunCommand(cli::RunBuild, args);
         EXPECT_EQ(outcome.status, 2) << c.message;
         EXPECT_EQ(outcome.err.rfind(kBuildPrefix, 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;

@@ -10,6 +10,7 @@
 
 #include "build/Utf8Path.h"
 #include "cli/system/OutputFileSink.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestSystem.h"
 
 namespace quenfrel::cli {
@@ -20,15 +21,9 @@ namespace fs = std::filesystem;
 class OutputFileSinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() /
-                  ("quenfrel-sink-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         target_ = (folder_ / "out.uop").string();
         std::ofstream(target_, std::ios::binary) << "old";
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     std::string Contents() const {
         std::ifstream in(target_, std::ios::binary);
@@ -39,7 +34,8 @@ protected:
             std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
 
-    fs::path folder_;
+    test::TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
     std::string target_;
 };
 

@@ -37,14 +37,9 @@ protected:
 #ifdef _WIN32
         GTEST_SKIP() << "drives the Linux command line with signals";
 #endif
-        folder_ = fs::temp_directory_path() / ("quenfrel-safety-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
     }
     void TearDown() override {
-        SetImmutable(folder_ / "locked", false);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        SetImmutable(folder_ / "locked", false);  // before the folder is removed
     }
 
     static bool RunsAsRoot() {
@@ -79,7 +74,8 @@ protected:
         return names;
     }
 
-    fs::path folder_;
+    TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(OutputSafety, AFolderNoOneMayWriteIntoGetsNoFileAndKeepsItsPatch) {

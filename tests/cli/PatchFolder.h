@@ -1,5 +1,4 @@
-// A fresh folder per test for the commands that read patches, and a way to run
-// a command in-process and keep what it printed.
+// A fresh folder per test for the commands that read patches.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,25 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/Command.h"
+#include "tests/support/CommandRunner.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenfrel::test {
-
-struct CommandOutcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-inline CommandOutcome RunCommand(cli::CommandEntry command, const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    CommandOutcome outcome;
-    outcome.status = command(args, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-}
 
 class PatchFolder : public ::testing::Test {
 protected:

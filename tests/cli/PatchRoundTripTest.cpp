@@ -11,7 +11,6 @@
 
 #include "bmp/BmpDecoder.h"
 #include "cli/build/BuildCommand.h"
-#include "cli/patchfile/PatchFile.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
 #include "tests/cli/PatchFolder.h"
@@ -75,9 +74,7 @@ TEST_F(RoundTrip, ConformanceImagesComeBackPixelForPixel) {
     const CommandOutcome build = RunCommand(RunBuild, args);
     ASSERT_EQ(build.status, 0) << build.err;
 
-    const LoadedFile file = LoadFile(Path("suite.uop"));
-    ASSERT_TRUE(file.ok()) << file.error;
-    const PatchContents contents = ReadPatch(file.bytes);
+    const PatchContents contents = ReadPatch(ReadBytes(Path("suite.uop")));
     ASSERT_TRUE(contents.valid()) << contents.problem->message;
     EXPECT_TRUE(contents.warnings.empty());
     ASSERT_EQ(contents.entries.size(), images.size());

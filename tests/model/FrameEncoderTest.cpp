@@ -178,7 +178,7 @@ TEST(EncodeFrame, AFrameThatCantBeOpenedIsReportedAndLeftEmpty) {
     Palette kept{};
     kept[0] = 0x1234;
     Encoded out = Encode(frame, kept);
-    EXPECT_EQ(out.reporter.messages, std::vector<std::string>{kMsgCannotSelectBitmap});
+    EXPECT_EQ(out.reporter.messages, std::vector<std::string>{kMsgNoPicture});
     EXPECT_TRUE(out.runs.empty());  // the earlier list, with its old indices, is gone
     EXPECT_EQ(EncodedFrameSize(frame), 12);
     EXPECT_EQ(kept[0], 0x1234);

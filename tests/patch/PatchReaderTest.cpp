@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include "model/Color.h"
@@ -229,6 +231,72 @@ TEST_F(MalformedPatch, EveryShortenedOrFlippedFileIsReadWithinItsBytes) {
             if (!contents.valid()) {
                 EXPECT_LE(contents.problem->offset, file.size()) << at;
             }
+        }
+    }
+}
+
+// Hands out a file's bytes a few at a time, as a pipe may.
+class Trickle : public ByteSource {
+public:
+    Trickle(std::span<const std::uint8_t> bytes, std::size_t piece)
+        : bytes_(bytes), piece_(piece) {}
+    std::size_t Read(std::uint8_t* into, std::size_t count) override {
+        const std::size_t n = std::min({count, piece_, bytes_.size() - at_});
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, into);
+        at_ += n;
+        return n;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+};
+
+// What a reading found, as one text: every entry, frame, run, warning and the problem.
+std::string Told(const PatchContents& contents) {
+    std::ostringstream text;
+    text << contents.entryCount << " entries\n";
+    for (const PatchEntry& entry : contents.entries) {
+        text << "entry " << entry.offset << " " << entry.blockNumber << " " << entry.bodyLength
+             << " " << UsedPaletteSlots(entry.palette) << "\n";
+        for (const PatchFrame& frame : entry.frames) {
+            text << " frame " << frame.offset << " " << frame.byteSize << " " << frame.centerX
+                 << "," << frame.centerY << " " << frame.width << "x" << frame.height << " "
+                 << frame.runCount << " " << OpaquePixelCount(frame) << ":";
+            for (const PatchRun& run : frame.runs) {
+                text << " " << run.header;
+                for (std::uint8_t index : frame.IndicesOf(run)) text << "." << int{index};
+            }
+            text << "\n";
+        }
+    }
+    for (const PatchProblem& warning : contents.warnings)
+        text << "warning " << warning.offset << " " << warning.message << "\n";
+    if (contents.problem)
+        text << "problem " << contents.problem->offset << " " << contents.problem->message;
+    return text.str();
+}
+
+TEST_F(MalformedPatch, AStreamInPiecesIsReadAsTheWholeBytes) {
+    std::vector<std::vector<std::uint8_t>> files;
+    for (std::size_t size = 0; size <= file_.size(); size += 7)
+        files.emplace_back(file_.begin(), file_.begin() + static_cast<std::ptrdiff_t>(size));
+    for (std::size_t at = 0; at < file_.size(); at += 3) {
+        std::vector<std::uint8_t>& file = files.emplace_back(file_);
+        file[at] = static_cast<std::uint8_t>(file[at] ^ 0x80);
+    }
+    files.push_back(file_);
+    files.back().at(562) = 200;  // a warning
+    files.push_back(file_);
+    files.back().push_back(0);  // a byte too many
+    for (const std::vector<std::uint8_t>& file : files) {
+        const std::string whole = Told(ReadPatch(file));
+        for (std::size_t piece : {1, 5, 4096}) {
+            Trickle source(file, piece);
+            ByteCursor stream(source, 16);  // a buffer smaller than a palette: it grows
+            EXPECT_EQ(Told(ReadPatch(stream)), whole)
+                << file.size() << " bytes in pieces of " << piece;
         }
     }
 }

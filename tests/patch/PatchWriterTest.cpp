@@ -154,5 +154,50 @@ TEST(WritePatch, AFailedWriteStopsAtOnceAndKeepsWhatWasWritten) {
     }
 }
 
+// An entry whose records come first and whose head is written back into the
+// room left for it is the entry written front to back.
+TEST(PatchWriter, AStreamedEntryIsTheEntryWrittenWhole) {
+    Picture first(3, {R, G, B});
+    Picture second(4, 2, W);
+    second.at(1, 1) = B;
+    Project project;
+    project.AppendAnimation(5);
+    project.AppendFrame(0, FrameOf(first));
+    project.AppendFrame(0, FrameOf(second));
+    project.AppendAnimation(-9);
+    project.AppendFrame(1, FrameOf(second));
+    const std::vector<std::uint8_t> whole = Write(project);
+
+    MemorySink sink;
+    PictureEncoding encoding;
+    PatchWriter writer(sink, 2);
+    for (const AnimationView& animation : project.View()) {
+        writer.BeginEntry(animation.frames.size());
+        animation.anim->palette.fill(0);
+        for (FrameInfo* frame : animation.frames) {
+            encoding.EncodeFrame(*frame, animation.anim->palette);
+            writer.WriteRecord(SerializeFrameRecord(*frame));
+        }
+        writer.FinishEntry(animation.anim->blockNumber, animation.anim->palette);
+    }
+    EXPECT_EQ(sink.data(), whole);
+
+    // Records beyond the frames told, an entry finished short of them, and a
+    // sink that can't write back are refused.
+    const std::vector<std::uint8_t> record = SerializeFrameRecord(*project.View()[1].frames[0]);
+    MemorySink other;
+    PatchWriter misused(other, 1);
+    misused.BeginEntry(1);
+    misused.WriteRecord(record);
+    EXPECT_THROW(misused.WriteRecord(record), std::logic_error);
+    PatchWriter shortOne(other, 1);
+    shortOne.BeginEntry(2);
+    shortOne.WriteRecord(record);
+    EXPECT_THROW(shortOne.FinishEntry(1, Palette{}), std::logic_error);
+    FailingSink pipe(1000);  // writes, but can't write back
+    PatchWriter toPipe(pipe, 1);
+    EXPECT_THROW(toPipe.BeginEntry(1), std::logic_error);
+}
+
 }  // namespace
 }  // namespace quenfrel

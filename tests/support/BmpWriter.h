@@ -1,7 +1,10 @@
-// Writes test pictures as plain 24-bit ".bmp" files (BITMAPINFOHEADER, rows
-// bottom-up, each padded to four bytes), the commonest kind a user has.
+// Writes test pictures as uncompressed ".bmp" files of 1, 4, 8, 24 or 32 bits a
+// pixel (BITMAPINFOHEADER, rows padded to four bytes, bottom-up unless asked
+// otherwise); 24 bits bottom-up is the commonest kind a user has. Palettes list
+// the picture's colours in order of first appearance.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,20 +16,42 @@
 
 namespace quenfrel::test {
 
-inline std::vector<std::uint8_t> BmpBytes(const Picture& picture) {
-    const auto width = static_cast<std::size_t>(picture.width);
-    const std::size_t stride = (width * 3 + 3) / 4 * 4;
+inline std::vector<std::uint8_t> BmpBytes(const Picture& picture, int bitsPerPixel = 24,
+                                          bool topDown = false) {
     BmpLayout layout;
     layout.width = picture.width;
-    layout.height = picture.height;
-    for (std::size_t row = static_cast<std::size_t>(picture.height); row-- > 0;) {
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint32_t color = picture.pixels[row * width + x];      // 0x00BBGGRR
-            layout.pixels.push_back(static_cast<std::uint8_t>(color >> 16));  // blue
-            layout.pixels.push_back(static_cast<std::uint8_t>(color >> 8));   // green
-            layout.pixels.push_back(static_cast<std::uint8_t>(color));        // red
+    layout.height = topDown ? -picture.height : picture.height;
+    layout.bitCount = static_cast<std::uint16_t>(bitsPerPixel);
+    if (bitsPerPixel <= 8) {
+        for (std::uint32_t color : picture.pixels)
+            if (std::find(layout.palette.begin(), layout.palette.end(), color) ==
+                layout.palette.end())
+                layout.palette.push_back(color);
+        layout.palette.resize(std::size_t{1} << bitsPerPixel, 0);
+        layout.colorsUsed = static_cast<std::uint32_t>(layout.palette.size());
+    }
+    const auto stride = static_cast<std::size_t>((picture.width * bitsPerPixel + 31) / 32 * 4);
+    for (int row = 0; row < picture.height; ++row) {
+        const int y = topDown ? row : picture.height - 1 - row;
+        std::vector<std::uint8_t> line(stride, 0);
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t color =
+                picture.pixels[static_cast<std::size_t>(y) * picture.width + x];  // 0x00BBGGRR
+            if (bitsPerPixel >= 24) {
+                const std::size_t at = static_cast<std::size_t>(x) * (bitsPerPixel / 8);
+                line[at] = static_cast<std::uint8_t>(color >> 16);     // blue
+                line[at + 1] = static_cast<std::uint8_t>(color >> 8);  // green
+                line[at + 2] = static_cast<std::uint8_t>(color);       // red
+            } else {
+                const auto index = static_cast<unsigned>(
+                    std::find(layout.palette.begin(), layout.palette.end(), color) -
+                    layout.palette.begin());
+                const int bit = x * bitsPerPixel;
+                line[static_cast<std::size_t>(bit / 8)] |=
+                    static_cast<std::uint8_t>(index << (8 - bitsPerPixel - bit % 8));
+            }
         }
-        layout.pixels.resize(layout.pixels.size() + (stride - width * 3), 0);
+        layout.pixels.insert(layout.pixels.end(), line.begin(), line.end());
     }
     return MakeBmp(layout);
 }
@@ -38,8 +63,9 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<std::
     if (!out) throw std::runtime_error("cannot write test file " + path.string());
 }
 
-inline void WriteBmpFile(const std::filesystem::path& path, const Picture& picture) {
-    WriteFile(path, BmpBytes(picture));
+inline void WriteBmpFile(const std::filesystem::path& path, const Picture& picture,
+                         int bitsPerPixel = 24, bool topDown = false) {
+    WriteFile(path, BmpBytes(picture, bitsPerPixel, topDown));
 }
 
 }  // namespace quenfrel::test

@@ -1,4 +1,5 @@
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test, removed afterwards with all it holds, also
+// what a test made read-only or took the write access of.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +26,13 @@ public:
     }
     ~TempFolder() {
         std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        for (auto entry = std::filesystem::recursive_directory_iterator(path_, ignored);
+             entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
+            std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        }
         std::filesystem::remove_all(path_, ignored);
     }
     TempFolder(const TempFolder&) = delete;

@@ -48,12 +48,15 @@ private:
     const Picture& picture_;
 };
 
+// What PictureAccess tells of a frame without a picture.
+inline constexpr char kMsgNoPicture[] = "the frame has no picture";
+
 // Frames whose hBitmap points at a Picture; a null hBitmap can't be opened.
 class PictureAccess : public BitmapAccess {
 public:
     std::unique_ptr<PixelReader> Open(const FrameInfo& frame, std::string& error) override {
         if (!frame.hBitmap) {
-            error = "ERROR: cannot select bitmap.";
+            error = kMsgNoPicture;
             return nullptr;
         }
         return std::make_unique<PictureReader>(*static_cast<const Picture*>(frame.hBitmap));

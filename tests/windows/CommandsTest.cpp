@@ -8,6 +8,7 @@
 #include "model/Project.h"
 #include "patch/PatchWriter.h"
 #include "res/resource.h"
+#include "tests/support/TempFolder.h"
 
 using quenfrel::FrameInfo;
 using quenfrel::test::Picture;
@@ -68,7 +69,7 @@ protected:
             ::SendMessageA(::GetDlgItem(main, IDC_PREVIEW), STM_GETIMAGE, IMAGE_BITMAP, 0));
     }
 
-    ScratchFolder folder;
+    quenfrel::test::TempFolder folder;
 };
 
 TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
@@ -79,11 +80,11 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
     Picture four = FourColors(7, 3);
     Picture mono = TwoColors(9, 2);
     Picture top = Sample(6, 5, 0xC08040);
-    WriteBmp(folder / "a\\frame.bmp", big, 24);
-    WriteBmp(folder / "b\\frame.bmp", small, 8);
-    WriteBmp(folder / "four.bmp", four, 4);
-    WriteBmp(folder / "mono.bmp", mono, 1);
-    WriteBmp(folder / "top.bmp", top, 32);
+    quenfrel::test::WriteBmpFile(folder / "a\\frame.bmp", big, 24);
+    quenfrel::test::WriteBmpFile(folder / "b\\frame.bmp", small, 8);
+    quenfrel::test::WriteBmpFile(folder / "four.bmp", four, 4);
+    quenfrel::test::WriteBmpFile(folder / "mono.bmp", mono, 1);
+    quenfrel::test::WriteBmpFile(folder / "top.bmp", top, 32);
 
     std::vector<ExpectedAnimation> expected;
     CMainDlg dialog;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "tests/support/TempFolder.h"
 
 #include <commdlg.h>
 
@@ -61,7 +62,7 @@ protected:
             Click(box, IDOK);
         });
     }
-    ScratchFolder folder;
+    quenfrel::test::TempFolder folder;
 };
 
 TEST_F(CreatePatchTest, SaveDialogOffersAnimUopAndWritesTheEmptyProject) {
@@ -75,7 +76,7 @@ TEST_F(CreatePatchTest, SaveDialogOffersAnimUopAndWritesTheEmptyProject) {
             EXPECT_EQ(::GetWindow(save, GW_OWNER), main);
             // Into the scratch folder first (typing a folder and confirming opens
             // it), then the name as the dialog offered it.
-            ChooseFile(save, folder.path());
+            ChooseFile(save, folder.path().string());
             DialogDriver::Later(
                 [&, save] {
                     char shown[MAX_PATH] = {};
@@ -89,7 +90,7 @@ TEST_F(CreatePatchTest, SaveDialogOffersAnimUopAndWritesTheEmptyProject) {
         Click(main, IDCANCEL);
     });
     // The file goes to the folder the dialog showed, with the extension added.
-    EXPECT_EQ(shownFolder, folder.path());
+    EXPECT_EQ(shownFolder, folder.path().string());
     EXPECT_EQ(ReadFile(folder / "anim.uop"), kEmptyPatch);
 }
 
@@ -112,7 +113,8 @@ TEST_F(CreatePatchTest, CancelCreatesNothingAndAnExistingFileIsReplacedAfterTheU
     });
     EXPECT_FALSE(FileExists(folder / "anim.uop"));
     EXPECT_EQ(ReadFile(folder / "old.uop"), kEmptyPatch);  // nothing of the longer old file is left
-    EXPECT_EQ(FileNames(folder.path()), std::set<std::string>{"old.uop"});  // nor a temporary one
+    EXPECT_EQ(FileNames(folder.path().string()),
+              std::set<std::string>{"old.uop"});  // nor a temporary one
 }
 
 TEST_F(CreatePatchTest, ATargetThatCantBeCreatedIsReportedAndLeftAsItWas) {
@@ -135,12 +137,12 @@ TEST_F(CreatePatchTest, ATargetThatCantBeCreatedIsReportedAndLeftAsItWas) {
     ::CloseHandle(holder);
     const std::vector<std::uint8_t> kept = ReadFile(target);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "old contents");
-    EXPECT_EQ(FileNames(folder.path()), std::set<std::string>{"held.uop"});
+    EXPECT_EQ(FileNames(folder.path().string()), std::set<std::string>{"held.uop"});
 }
 
 TEST_F(CreatePatchTest, AFrameWhoseBitmapCantBeSelectedIsNamedInTheSummaryAndWrittenEmpty) {
     Picture picture = quenfrel::test::Picture(3, 2, 0x0000FF);
-    WriteBmp(folder / "red.bmp", picture, 24);
+    quenfrel::test::WriteBmpFile(folder / "red.bmp", picture, 24);
     HDC holder = ::CreateCompatibleDC(nullptr);
     std::vector<std::uint8_t> expected;
     std::vector<std::uint8_t> writtenBeforeTheBox;
@@ -212,10 +214,10 @@ TEST_F(CreatePatchTest, OneSummaryNamesColoursThatOverflowedAndFramesOutOfReach)
     Picture edge(1024, 1, 0xFFFFFF), beyond(1025, 1, 0xFFFFFF);
     edge.at(0, 0) = edge.at(1023, 0) = 0x0000FF;
     beyond.at(0, 0) = beyond.at(1024, 0) = 0x0000FF;
-    WriteBmp(folder / "low.bmp", low, 24);
-    WriteBmp(folder / "high.bmp", high, 24);
-    WriteBmp(folder / "edge.bmp", edge, 24);
-    WriteBmp(folder / "far.bmp", beyond, 24);
+    quenfrel::test::WriteBmpFile(folder / "low.bmp", low, 24);
+    quenfrel::test::WriteBmpFile(folder / "high.bmp", high, 24);
+    quenfrel::test::WriteBmpFile(folder / "edge.bmp", edge, 24);
+    quenfrel::test::WriteBmpFile(folder / "far.bmp", beyond, 24);
     constexpr int kBeyondFrames = 21;
 
     const std::string target = folder / "summary.uop";
@@ -316,7 +318,7 @@ TEST_F(CreatePatchTest, AFullDiskAfterTheOverwritePromptLeavesTheOldPatchAsItWas
         if (name != "mounted") ::DeleteFileA((disk + "\\" + name).c_str());
 
     Picture picture = Picture(40, 30, 0x0000FF);
-    WriteBmp(folder / "red.bmp", picture, 24);
+    quenfrel::test::WriteBmpFile(folder / "red.bmp", picture, 24);
     const std::string target = disk + "\\old.uop";
     std::vector<std::uint8_t> oldPatch(3000);
     for (std::size_t i = 0; i < oldPatch.size(); ++i)

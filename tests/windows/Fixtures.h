@@ -1,5 +1,4 @@
-// Fixture files for the window tests: ".bmp" files of several kinds written from
-// a known picture, a scratch folder, and reading the tree and files back.
+// For the window tests: reading the tree and files back.
 #pragma once
 
 #include <windows.h>
@@ -11,24 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BmpWriter.h"
 #include "tests/support/TestPixels.h"
-
-// Writes `picture` as an uncompressed ".bmp" of 1, 4, 8, 24 or 32 bits a pixel,
-// bottom-up unless `topDown`. Palettes list the picture's colours in order.
-void WriteBmp(const std::string& path, const quenfrel::test::Picture& picture, int bitsPerPixel,
-              bool topDown = false);
-
-// A new empty folder under the temporary folder, removed with its files.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
-};
 
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 // The names of the files and folders in `folder`.

@@ -7,8 +7,9 @@
 #include <functional>
 
 #include "Fixtures.h"
-#include "model/Messages.h"
+#include "tests/support/TempFolder.h"
 #include "ui/DeviceContextPixels.h"
+#include "ui/Messages.h"
 
 using quenfrel::FrameInfo;
 using quenfrel::test::Picture;
@@ -51,7 +52,7 @@ FrameInfo FrameFor(HBITMAP bitmap, int width, int height) {
 }  // namespace
 
 TEST(PixelReader, GivesTheColoursGetPixelGivesForEveryKindOfBitmap) {
-    ScratchFolder folder;
+    quenfrel::test::TempFolder folder;
     struct Kind {
         int bits;
         bool topDown;
@@ -67,7 +68,7 @@ TEST(PixelReader, GivesTheColoursGetPixelGivesForEveryKindOfBitmap) {
         const std::size_t colors = kind.bits < 24 ? std::size_t{1} << kind.bits : 16;
         const Picture picture = LimitTo(Colorful(kind.width, kind.height), colors);
         const std::string path = folder / ("kind" + std::to_string(&kind - kinds) + ".bmp");
-        WriteBmp(path, picture, kind.bits, kind.topDown);
+        quenfrel::test::WriteBmpFile(path, picture, kind.bits, kind.topDown);
         auto* bitmap = static_cast<HBITMAP>(
             ::LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
         ASSERT_NE(bitmap, nullptr);
@@ -115,10 +116,10 @@ TEST(PixelReader, ABitmapThatCantBeSelectedGivesTheSelectMessage) {
     DeviceContextBitmaps bitmaps(nullptr);
     std::string error;
     EXPECT_EQ(bitmaps.Open(FrameFor(bitmap, 4, 4), error), nullptr);
-    EXPECT_EQ(error, quenfrel::kMsgCannotSelectBitmap);
+    EXPECT_EQ(error, kMsgCannotSelectBitmap);
     error.clear();
     EXPECT_EQ(bitmaps.Open(FrameFor(nullptr, 4, 4), error), nullptr);
-    EXPECT_EQ(error, quenfrel::kMsgCannotSelectBitmap);
+    EXPECT_EQ(error, kMsgCannotSelectBitmap);
 
     ::DeleteDC(holder);
     ::DeleteObject(bitmap);

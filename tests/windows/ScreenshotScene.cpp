@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 #include "WindowTest.h"
 #include "res/resource.h"
+#include "tests/support/TempFolder.h"
 
 using quenfrel::test::Picture;
 
@@ -32,8 +33,8 @@ Picture Figure() {
 }  // namespace
 
 TEST_F(WindowTest, DISABLED_ScreenshotScene) {
-    ScratchFolder folder;
-    WriteBmp(folder / "walk1.bmp", Figure(), 24);
+    quenfrel::test::TempFolder folder;
+    quenfrel::test::WriteBmpFile(folder / "walk1.bmp", Figure(), 24);
     const char* seconds = std::getenv("QUENFREL_SCENE_SECONDS");
     const UINT hold = static_cast<UINT>((seconds ? std::atoi(seconds) : 5) * 1000);
     CMainDlg dialog;
