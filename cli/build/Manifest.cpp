@@ -109,6 +109,7 @@ public:
         : text_(text), shownName_(shownName), folder_(folder), reached_(reached), cursor_(text) {}
 
     std::vector<AnimationArgument> animations;
+    std::vector<std::vector<std::size_t>> fileAt;  // per animation, where its frames' files stand
     std::optional<Problem> syntax, duplicate, problem;
 
     bool null() override { return Scalar(Kind::kOther, Reached() - 4); }
@@ -262,6 +263,7 @@ private:
             shape = Shape::kIgnored;
         }
         if (shape == Shape::kAnimation && !problem) {
+            fileAt.emplace_back();
             animations.emplace_back();
             animations.back().place = PlaceOf(begin, true);
         }
@@ -336,8 +338,9 @@ private:
             if (problem) return;
             FrameArgument& frame = animations.back().frames.back();
             frame.path = Utf8FromPath(folder_ / PathFromUtf8(*string_));
-            // The file is checked once all are known (FirstFrameFileProblem).
-            frame.place = PlaceOf(begin, true) + label + ": ";
+            // The file is checked once all are known (FirstFrameFileProblem);
+            // its place is found only for a message, from where it stands.
+            fileAt.back().push_back(begin);
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
             std::int16_t value = 0;
             if (WholeNumber(label, begin, kind, container, value) && !problem) {
@@ -454,8 +457,19 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
         for (AnimationArgument& animation : events.animations)
             std::erase_if(animation.frames, [](const FrameArgument& f) { return f.path.empty(); });
     }
+    // A frame at an index in project order: "FILE:LINE:COLUMN: animations[A].frames[F].file: ".
+    std::vector<std::size_t> firstOf;
+    for (const AnimationArgument& animation : events.animations)
+        firstOf.push_back((firstOf.empty() ? 0 : firstOf.back()) + animation.frames.size());
+    const auto placeOf = [&](std::size_t frame) {
+        const auto a = static_cast<std::size_t>(
+            std::upper_bound(firstOf.begin(), firstOf.end(), frame) - firstOf.begin());
+        const std::size_t f = frame - (a == 0 ? 0 : firstOf[a - 1]);
+        return events.PlaceOf(events.fileAt[a][f], false) + "animations[" + std::to_string(a) +
+               "].frames[" + std::to_string(f) + "].file: ";
+    };
     try {
-        result.error = FirstFrameFileProblem(events.animations, true, {});
+        result.error = FirstFrameFileProblem(events.animations, true, {}, placeOf);
     } catch (const std::exception& failure) {  // a path the system can't take, memory
         result.error = shownName + ": cannot be read: " + failure.what();
     }

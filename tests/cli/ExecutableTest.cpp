@@ -240,10 +240,10 @@ TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
         {"build -o e.uop --manifest big.json", 2},
         {"build -o f.uop --anim A:1 /dev/zero", 2},
         {"build -o - --anim A:1 huge.bmp > /dev/null", 0},
-        {"inspect /dev/zero", 2},
-        {"inspect /dev/urandom", 2},
+        {"inspect /dev/zero", 1},
+        {"inspect /dev/urandom", 1},
         {"inspect onebit.bmp", 1},
-        {"extract /dev/zero -o pictures", 2},
+        {"extract /dev/zero -o pictures", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -17,6 +17,7 @@
 #include "tests/support/BmpDepartures.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TempFolder.h"
 #include "ui/DeviceContextPixels.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(LoaderAgreement, TheSuitesGoodAndQuestionableFilesReadAlike) {
 // RLE files that place a few runs in a large picture by delta escapes, as a
 // sprite cut out of a big canvas is stored.
 TEST(LoaderAgreement, SparseRleFilesReadAlike) {
-    ScratchFolder folder;
+    quenfrel::test::TempFolder folder;
     const auto jump = [](std::vector<std::uint8_t>& stream, int dx, int dy) {
         while (dx > 0 || dy > 0) {
             const int x = dx < 255 ? dx : 255, y = dy < 255 ? dy : 255;
