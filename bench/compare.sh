@@ -140,14 +140,17 @@ section_single() {
 }
 
 # Twenty frames of 2000 x 2000: peak memory against the decoded frames that
-# the threads may hold (4 bytes a pixel).
+# the threads may hold (4 bytes a pixel): the whole picture, and the part of
+# it the build keeps, the 1024 x 1024 a run header reaches around the center.
 section_big() {
     echo "20 frames of 2000 x 2000, 24 bits, $threads threads"
-    local kb frame=$((2000 * 2000 * 4 / 1024))
+    local kb frame=$((2000 * 2000 * 4 / 1024)) held=$((1024 * 1024 * 4 / 1024))
     kb=$(peak build -q --threads "$threads" -o peak.uop --manifest big.json)
-    echo "    peak memory $kb kB; one decoded frame $frame kB"
+    echo "    peak memory $kb kB; one decoded frame $frame kB, of which $held kB kept"
     ratio "peak memory / ((threads + 2) x the largest decoded frame)" \
         "$(divide "$kb" $(((threads + 2) * frame)))" 1
+    note "peak memory / ((threads + 2) x the largest part kept)" \
+        "$(divide "$kb" $(((threads + 2) * held)))"
 }
 
 # The encoder against the plain read-pixel-write-byte loop, in one Google

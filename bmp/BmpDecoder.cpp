@@ -78,8 +78,10 @@ PixelWindow CutToPicture(PixelWindow window, std::int32_t width, std::int32_t he
 // One decode walks these steps in order; any of them may end it with an error.
 class Decoding {
 public:
-    Decoding(ByteSource& file, const WindowChoice& choose)
-        : file_(file), reader_(file), choose_(choose) {}
+    Decoding(ByteSource& file, const WindowChoice& choose, std::vector<std::uint32_t> storage)
+        : file_(file), reader_(file), choose_(choose) {
+        picture_.held.pixels = std::move(storage);
+    }
 
     WindowResult Run() {
         WindowResult result;
@@ -108,10 +110,14 @@ private:
         const PixelWindow& window = picture_.window;
         picture_.held.width = window.width;
         picture_.held.height = window.height;
+        const std::size_t count =
+            static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height);
         try {
-            picture_.held.pixels.assign(
-                static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height),
-                0);
+            if (IsRle(header_.compression)) {
+                picture_.held.pixels.assign(count, 0);  // pixels the stream skips are black
+            } else {
+                picture_.held.pixels.resize(count);  // every row of the window is read into place
+            }
         } catch (const std::bad_alloc&) {
             return PictureMemory(window.width, window.height) + ", more than there is free";
         }
@@ -174,8 +180,9 @@ private:
 
 }  // namespace
 
-WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose) {
-    return Decoding(file, choose).Run();
+WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
+                             std::vector<std::uint32_t> storage) {
+    return Decoding(file, choose, std::move(storage)).Run();
 }
 
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {

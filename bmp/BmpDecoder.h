@@ -66,7 +66,11 @@ struct WindowResult {
 // Chooses the window once the picture's size is known; it is cut to the picture.
 using WindowChoice = std::function<PixelWindow(std::int32_t width, std::int32_t height)>;
 
-WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose);
+// `storage`, when given, is the memory of an earlier picture's pixels, to hold
+// this one's without a fresh allocation: what it holds is written over, and it
+// is not cleared first where every held pixel comes from the file.
+WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
+                             std::vector<std::uint32_t> storage = {});
 
 // The whole picture, for files known to be small (tests, benchmarks).
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file);

@@ -98,10 +98,19 @@ PreparedFrame Prepare(const FrameSource& source, const Preparation& preparation,
     }
     // The decoder refuses pictures wider or taller than a frame's 16-bit size
     // holds, and keeps only the window asked for.
-    bmp::WindowResult decoded =
-        bmp::DecodeBmpWindow(*file, [&](std::int32_t width, std::int32_t height) {
+    // A thread's pictures reuse one block of memory, already in place, instead
+    // of a fresh one to be cleared and faulted in for every frame.
+    thread_local std::vector<std::uint32_t> spare;
+    bmp::WindowResult decoded = bmp::DecodeBmpWindow(
+        *file,
+        [&](std::int32_t width, std::int32_t height) {
             return ReachOf(FrameOfPicture(width, height, source.center));
-        });
+        },
+        std::move(spare));
+    struct GiveBack {
+        std::vector<std::uint32_t>& pixels;
+        ~GiveBack() { spare = std::move(pixels); }
+    } giveBack{decoded.picture.held.pixels};
     if (!decoded.ok()) {
         prepared.error = source.path + ": " + decoded.error;
         return prepared;

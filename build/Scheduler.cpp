@@ -18,6 +18,15 @@ std::string OutOfMemory(const FrameSource& frame) {
            ": not enough memory to encode the frame (at most 1024 x 1024 of its pixels are held)";
 }
 
+// Frames prepared ahead hold their runs and their colours, three bytes an
+// opaque pixel: large frames are prepared ahead only while these stay below
+// this, so that few of them wait at once.
+constexpr std::size_t kPreparedBytesAtMost = std::size_t{8} << 20;
+
+std::size_t BytesHeld(const PreparedFrame& prepared) {
+    return 3 * prepared.colours.pixels.size();
+}
+
 }  // namespace
 
 Scheduler::Scheduler(const std::vector<AnimationSource>& animations, unsigned threads,
@@ -174,7 +183,7 @@ bool Scheduler::CanPrepareNext() {
     while (nextPrepare_ < frames_.size() && frames_[nextPrepare_].state != Frame::kWaiting)
         ++nextPrepare_;
     return nextPrepare_ < frames_.size() && InFlight(frames_[nextPrepare_].animation) &&
-           prepared_ < preparedLimit_;
+           prepared_ < preparedLimit_ && preparedBytes_ < kPreparedBytesAtMost;
 }
 
 // Prepares the next frame in project order; called with the lock held.
@@ -194,6 +203,7 @@ void Scheduler::PrepareNext(std::unique_lock<std::mutex>& lock) {
         prepared.failure = std::current_exception();
     }
     lock.lock();
+    preparedBytes_ += BytesHeld(prepared);
     frame.prepared = std::make_unique<PreparedFrame>(std::move(prepared));
     frame.state = Frame::kReady;
     frameReady_.notify_all();
@@ -239,6 +249,7 @@ PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index, const Pale
     if (stop_) throw FrameError("stopped");
     frame.state = Frame::kTaken;
     --prepared_;
+    preparedBytes_ -= BytesHeld(*frame.prepared);
     workAvailable_.notify_one();
     const std::unique_ptr<PreparedFrame> prepared = std::move(frame.prepared);
     if (prepared->failure) std::rethrow_exception(prepared->failure);

@@ -127,6 +127,7 @@ private:
     std::atomic<std::size_t> framesDone_ = 0;  // encoded into their palette
     std::size_t nextPrepare_ = 0;              // no frame before it waits to be prepared
     std::size_t prepared_ = 0;                 // frames prepared or being prepared, not yet taken
+    std::size_t preparedBytes_ = 0;            // what the prepared frames not yet taken hold
     bool stop_ = false;
 };
 

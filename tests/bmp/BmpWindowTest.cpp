@@ -165,6 +165,16 @@ TEST(BmpWindow, HoldsTheWholePicturesPixelsAndCountsTheOpaqueOnesOutside) {
             EXPECT_EQ(picture.held.height, w.height);
             EXPECT_EQ(picture.held.pixels, inside);
             EXPECT_EQ(picture.opaqueOutside, opaqueOutside);
+            // The memory of an earlier picture, smaller or larger and holding
+            // other colours, gives the same pixels (skipped RLE pixels black).
+            for (const std::size_t earlier : {std::size_t{3}, std::size_t{5000}}) {
+                MemorySource again(file);
+                const WindowResult reused = DecodeBmpWindow(
+                    again, [&](std::int32_t, std::int32_t) { return asked; },
+                    std::vector<std::uint32_t>(earlier, 0x123456));
+                ASSERT_TRUE(reused.ok()) << reused.error;
+                EXPECT_EQ(reused.picture.held.pixels, inside) << "reusing " << earlier;
+            }
         }
     }
 }
