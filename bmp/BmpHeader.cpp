@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
-#include "bmp/ByteReader.h"
+#include "model/ByteCursor.h"
 
 namespace quenfrel::bmp {
 namespace {
@@ -80,23 +81,25 @@ std::string CheckCompressionFitsBitCount(const BmpHeader& header) {
 }
 
 // The fields that follow the header's size: dimensions, bit count, compression.
-std::string ReadBitmapFields(ByteReader& reader, BmpHeader& header, std::uint32_t& colorsUsed) {
+// The caller has checked that the whole header is there.
+std::string ReadBitmapFields(ByteCursor& reader, BmpHeader& header, std::uint32_t& colorsUsed) {
+    const auto next = [&reader]<typename T>(T) { return reader.Read<T>().value_or(T{}); };
     std::int64_t height = 0;
     if (header.kind == HeaderKind::kCore) {
-        header.width = reader.U16();
-        height = reader.U16();
-        reader.U16();  // planes: ignored, as the platform's loader ignores them
-        header.bitCount = reader.U16();
+        header.width = next(std::uint16_t{});
+        height = next(std::uint16_t{});
+        next(std::uint16_t{});  // planes: ignored, as the platform's loader ignores them
+        header.bitCount = next(std::uint16_t{});
         header.paletteEntrySize = 3;
     } else {
-        header.width = reader.I32();
-        height = reader.I32();
-        reader.U16();  // planes
-        header.bitCount = reader.U16();
-        header.compression = static_cast<Compression>(reader.U32());
-        reader.Skip(12);  // image size, resolution: often wrong, never needed
-        colorsUsed = reader.U32();
-        reader.U32();  // colours important
+        header.width = next(std::int32_t{});
+        height = next(std::int32_t{});
+        next(std::uint16_t{});  // planes
+        header.bitCount = next(std::uint16_t{});
+        header.compression = static_cast<Compression>(next(std::uint32_t{}));
+        reader.Take(12);  // image size, resolution: often wrong, never needed
+        colorsUsed = next(std::uint32_t{});
+        next(std::uint32_t{});  // colours important
     }
     if (header.width <= 0)
         return "the file's width is not positive (" + std::to_string(header.width) + ")";
@@ -127,9 +130,13 @@ std::string ReadMasks(std::span<const std::uint8_t> file, std::uint32_t headerSi
         header.compression == Compression::kAlphaBitfields) {
         // The info header keeps its masks after itself, the later headers within;
         // in the same place either way.
-        ByteReader masks(file, kFileHeaderSize + 40);
-        header.masks = {masks.U32(), masks.U32(), masks.U32()};
-        if (masks.Failed()) return "the file ends inside its colour masks";
+        ByteCursor masks(file);
+        masks.SkipTo(kFileHeaderSize + 40);
+        const auto red = masks.Read<std::uint32_t>();
+        const auto green = masks.Read<std::uint32_t>();
+        const auto blue = masks.Read<std::uint32_t>();
+        if (!red || !green || !blue) return "the file ends inside its colour masks";
+        header.masks = {*red, *green, *blue};
         if (header.kind == HeaderKind::kInfo)
             header.paletteOffset += header.compression == Compression::kAlphaBitfields ? 16 : 12;
     } else if (header.bitCount == 16) {
@@ -186,20 +193,24 @@ std::string LocatePixels(std::uint64_t fileSize, std::uint32_t pixelOffset, BmpH
 
 std::string ParseHeader(std::span<const std::uint8_t> file, std::uint64_t fileSize,
                         BmpHeader& header) {
-    ByteReader reader(file);
-    std::uint16_t signature = reader.U16();
-    if (reader.Failed() || signature != 0x4D42)  // "BM"
+    ByteCursor reader(file);
+    const std::optional<std::uint16_t> signature = reader.Read<std::uint16_t>();
+    if (!signature || *signature != 0x4D42)  // "BM"
         return "the file is not a BMP file (it does not start with \"BM\")";
-    reader.Skip(8);  // file size and reserved words: often wrong, never needed
-    const std::uint32_t pixelOffset = reader.U32();
-    const std::uint32_t headerSize = reader.U32();
-    if (reader.Failed()) return "the file ends inside its file header";
+    // File size and reserved words: often wrong, never needed.
+    const bool skipped = reader.Take(8).has_value();
+    const std::optional<std::uint32_t> readOffset = reader.Read<std::uint32_t>();
+    const std::optional<std::uint32_t> readSize = reader.Read<std::uint32_t>();
+    if (!skipped || !readOffset || !readSize) return "the file ends inside its file header";
+    const std::uint32_t pixelOffset = *readOffset;
+    const std::uint32_t headerSize = *readSize;
     if (headerSize == 16 || headerSize == 64)
         return "the file has an OS/2 2.x bitmap header, which is not read";
     if (!KindFromSize(headerSize, header.kind))
         return "the file's bitmap header has an unknown size (" + std::to_string(headerSize) +
                " bytes)";
-    if (!reader.Has(headerSize - 4)) return "the file ends inside its bitmap header";
+    if (reader.Ahead(headerSize - 4).size() < headerSize - 4)
+        return "the file ends inside its bitmap header";
 
     std::uint32_t colorsUsed = 0;
     if (std::string error = ReadBitmapFields(reader, header, colorsUsed); !error.empty())

@@ -1,5 +1,5 @@
 // Reads a ByteSource front to back through a buffer that holds only what is
-// being looked at. Like ByteReader it never reads past the end: a read beyond it
+// being looked at. Like ByteCursor it never reads past the end: a read beyond it
 // yields zeros and marks the reader as failed, so a parser checks once.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "cli/build/BuildCommand.h"
 #include "cli/patchfile/ExtractCommand.h"
 #include "cli/patchfile/InspectCommand.h"
+#include "cli/patchfile/PreviewCommand.h"
 #include "cli/system/OutputFileSink.h"
 #include "cli/system/Platform.h"
 
@@ -33,6 +34,7 @@ constexpr std::array kCommands{
     Command{"build", quenfrel::cli::kBuildSummary, quenfrel::cli::RunBuild},
     Command{"inspect", quenfrel::cli::kInspectSummary, quenfrel::cli::RunInspect},
     Command{"extract", quenfrel::cli::kExtractSummary, quenfrel::cli::RunExtract},
+    Command{"preview", quenfrel::cli::kPreviewSummary, quenfrel::cli::RunPreview},
 };
 
 void PrintUsage(std::ostream& out) {

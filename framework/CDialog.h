@@ -43,5 +43,7 @@ private:
     int m_nModalResult = -1;
 };
 
-// Reports an exception that left a message handler, as the framework does.
+// Tells the user of an exception that left a message handler, so that a failed
+// command ends with a message box instead of ending the program: a file's
+// failure with its cause and path, an exhausted heap with the memory text.
 void AfxReportCurrentException();

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "model/ByteCursor.h"
 #include "model/Records.h"
-#include "patch/ByteCursor.h"
 
 namespace quenfrel {
 

@@ -1,7 +1,8 @@
 // Writes ".uop" patch files, strictly front to back: the file header, then one
 // entry per animation in project order, each entry's head (sizes, palette,
 // offsets) before its frame records. Every size is known before the first byte
-// of an entry is written, so nothing is ever patched afterwards.
+// of an entry is written, except when an entry's records are streamed into a
+// sink that can write back (BeginEntry).
 //
 // WritePatch writes a whole project, encoding each animation's frames on the
 // way. PatchWriter is the same writer for frames encoded elsewhere, such as on

@@ -4,11 +4,6 @@
 
 CNewAnimDlg::CNewAnimDlg(CWnd* parent) : CDialog(IDD_NEW_ANIM, parent) {}
 
-const MessageMap& CNewAnimDlg::GetMessageMap() const {
-    static const MessageMap none;
-    return none;
-}
-
 void CNewAnimDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_BLOCK_NUMBER, m_nBlock);
     DDX_Text(pDX, IDC_ANIM_NAME, m_strName);

@@ -16,6 +16,5 @@ public:
     CString m_strName = "Anim";
 
 protected:
-    const MessageMap& GetMessageMap() const override;
     void DoDataExchange(CDataExchange* pDX) override;
 };

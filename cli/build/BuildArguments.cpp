@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "cli/build/NumberParsing.h"
+#include "cli/system/NumberParsing.h"
 
 namespace quenfrel::cli {
 

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "build/Utf8Path.h"
-#include "cli/build/NumberParsing.h"
+#include "cli/system/NumberParsing.h"
 #include "cli/build/TextPosition.h"
 #include "cli/system/InputFiles.h"
 

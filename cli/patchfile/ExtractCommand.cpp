@@ -17,10 +17,14 @@
 
 #include "build/Utf8Path.h"
 #include "cli/Command.h"
+#include "cli/patchfile/AnimationGif.h"
+#include "cli/patchfile/CommonCanvas.h"
 #include "cli/patchfile/ContactSheet.h"
 #include "cli/patchfile/FrameCanvas.h"
+#include "cli/patchfile/GifOutput.h"
 #include "cli/patchfile/PatchFile.h"
 #include "cli/patchfile/PngFile.h"
+#include "cli/system/NumberParsing.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {
@@ -47,6 +51,9 @@ frame's center. Which box a frame's picture covers is chosen by --canvas:
   declared   the frame's own width x height, the center at column centerX and
              row height + centerY (as in the .bmp it was made from); runs that
              reach outside that box grow the picture to take them in
+  common     one box for all frames of an animation, the smallest that holds
+             each frame's bbox with the centers on the same pixel, so that the
+             pictures can be played one after the other as they are
 
 Each line of output tells a picture's size and where its center lies in it.
 Colours are the palette's RGB555 widened to 8 bits; the background is
@@ -62,7 +69,12 @@ then takes its own name, replacing whatever stood there (a file or a link,
 which is replaced, not followed); other files in DIR are left alone.
 
   -o DIR           the folder to write the pictures into
-  --canvas BOX     bbox or declared, as above
+  --canvas BOX     bbox, declared or common, as above
+  --gif            also writes entryNN_blockB.gif for every animation: its
+                   frames on the common canvas, its palette as the colour
+                   table with one index kept for transparency, looping
+                   (native build only)
+  --fps N          the GIFs' speed in frames a second, 1 to 50 (default 10)
   --threads N      pictures written at once (default: the cores, at most 8);
                    the files are the same for any number
   --               takes the argument after it as the patch file
@@ -76,13 +88,17 @@ bad usage, a patch that can't be read or a picture that can't be written.
 
 std::string Usage() {
     return "Usage: " + std::string(kProgramName) +
-           " extract FILE.uop -o DIR [--canvas bbox|declared] [--threads N]" + kUsageBody;
+           " extract FILE.uop -o DIR [--canvas bbox|declared|common] [--gif [--fps N]]"
+           " [--threads N]" +
+           kUsageBody;
 }
 
 struct ExtractArguments : PatchArguments {
     std::string folder;
     CanvasChoice canvas = CanvasChoice::Bbox;
     unsigned threads = 0;  // 0: the default
+    bool gif = false;
+    int fps = kDefaultFps;
 };
 
 ExtractArguments ParseArguments(std::span<const std::string> args) {
@@ -90,6 +106,7 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
     bool filesOnly = false;
     bool havePath = false;
     bool haveFolder = false;
+    bool haveFps = false;
     const auto value = [&](std::size_t& i) -> const std::string* {
         if (i + 1 == args.size() || args[i + 1].empty()) return nullptr;
         return &args[++i];
@@ -113,9 +130,23 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
         } else if (!filesOnly && arg == "--canvas") {
             const std::string* name = value(i);
             if (!name || !CanvasChoiceNamed(*name, parsed.canvas)) {
-                parsed.error = "--canvas takes bbox or declared";
+                parsed.error = "--canvas takes bbox, declared or common";
                 return parsed;
             }
+        } else if (!filesOnly && arg == "--gif") {
+            parsed.gif = true;
+        } else if (!filesOnly && arg == "--fps") {
+            const std::string* count = value(i);
+            std::string reason;
+            const std::optional<std::int32_t> fps =
+                count ? ParseInt32(*count, reason) : std::nullopt;
+            if (!fps || *fps < kMinFps || *fps > kMaxFps) {
+                parsed.error = "--fps takes " + std::to_string(kMinFps) + " to " +
+                               std::to_string(kMaxFps) + " frames a second";
+                return parsed;
+            }
+            parsed.fps = *fps;
+            haveFps = true;
         } else if (!filesOnly && arg == "--threads") {
             const std::string* count = value(i);
             unsigned threads = 0;
@@ -144,6 +175,11 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
         parsed.error = "no patch file given";
     } else if (!haveFolder) {
         parsed.error = "no folder given: -o DIR";
+    } else if (haveFps && !parsed.gif) {
+        parsed.error = "--fps sets the speed of the GIFs: give it with --gif";
+    } else if (parsed.gif && !GifWritingAvailable()) {
+        parsed.error = "--gif needs the native build of " + std::string(kProgramName) +
+                       ": this one writes no GIF files";
     }
     return parsed;
 }
@@ -171,7 +207,9 @@ std::string Center(const CanvasBox& box) {
 std::string Layout(const CanvasBox& canvas, const PatchFrame& frame, CanvasChoice choice) {
     const CanvasBox declared = DeclaredBox(frame);
     std::string text = Size(canvas.Width(), canvas.Height()) + ", " + Center(canvas);
-    if (choice == CanvasChoice::Bbox) {
+    if (choice == CanvasChoice::Common) {
+        text += ", the animation's common canvas";
+    } else if (choice == CanvasChoice::Bbox) {
         if (canvas.left != declared.left || canvas.top != declared.top ||
             canvas.right != declared.right || canvas.bottom != declared.bottom) {
             text += "; the runs' bounding box with the center (the frame's own box is " +
@@ -234,25 +272,31 @@ struct EntryWork {
     std::vector<FrameRows> rows;  // one per frame
     std::vector<CanvasBox> canvases;
     std::vector<SheetLayout> sheets;
+    bool gif = false;  // the animation's GIF is written too
 
-    // Jobs: its frames, then its sheets; an entry without frames has one, its line.
-    std::size_t Jobs() const { return entry.frames.empty() ? 1 : rows.size() + sheets.size(); }
+    // Jobs: its frames, its sheets, then its GIF; an entry without frames has one,
+    // its line.
+    std::size_t Jobs() const {
+        return entry.frames.empty() ? 1 : rows.size() + sheets.size() + (gif ? 1 : 0);
+    }
 };
 
 struct JobResult {
     bool done = false;
     bool failed = false;
-    std::string text;  // the line for stdout, or the message for stderr
+    std::string text;         // the line for stdout, or the message for stderr
+    bool othersGoOn = false;  // a failure of this animation's own, not of the output
 };
 
 // Writes the pictures of entries on a few threads, and tells them in patch
 // order; the files are the same for any number of threads. After a failure no
-// further picture is started.
+// further picture is started, unless it was the animation's own (a GIF that
+// its palette leaves no room for).
 class PictureWriter {
 public:
     PictureWriter(unsigned threads, const fs::path& folder, std::size_t entries,
-                  CanvasChoice canvas, std::ostream& out, std::ostream& err)
-        : folder_(folder), entries_(entries), canvas_(canvas), out_(out), err_(err) {
+                  CanvasChoice canvas, int fps, std::ostream& out, std::ostream& err)
+        : folder_(folder), entries_(entries), canvas_(canvas), fps_(fps), out_(out), err_(err) {
         // One thread writes on the reader's; more write beside it while it reads.
         for (unsigned i = 0; threads > 1 && i < threads; ++i)
             workers_.emplace_back([this] { Work(); });
@@ -288,7 +332,8 @@ public:
         pending_.notify_all();
         for (std::thread& worker : workers_) worker.join();
         workers_.clear();
-        return Failed() ? kExitFailure : kExitOk;
+        std::lock_guard lock(mutex_);
+        return failed_ || toldFailure_ ? kExitFailure : kExitOk;
     }
 
     bool Failed() {
@@ -347,7 +392,9 @@ private:
                           (job < work->rows.size() ? " frame " + std::to_string(job + 1) : "")};
         }
         std::lock_guard lock(mutex_);
-        if (result.failed) {
+        if (result.failed && result.othersGoOn) {
+            toldFailure_ = true;
+        } else if (result.failed) {
             failed_ = true;
             roomy_.notify_all();
         }
@@ -382,6 +429,11 @@ private:
         std::string path;
         std::string problem;
         std::string line;
+        if (job == frames + work.sheets.size()) {
+            const GifOutcome gif = WriteEntryGif(work.entry, work.index, entries_,
+                                                 CommonCanvasOf(work.entry), folder_, fps_);
+            return {true, !gif.written, gif.text, gif.paletteFull};
+        }
         if (job < frames) {
             path = Utf8FromPath(folder_ /
                                 FramePngName(work.index, entries_, entry.blockNumber, job, frames));
@@ -410,6 +462,7 @@ private:
     const fs::path folder_;
     const std::size_t entries_;
     const CanvasChoice canvas_;
+    const int fps_;
     std::ostream& out_;
     std::ostream& err_;
     std::vector<std::thread> workers_;
@@ -422,12 +475,14 @@ private:
     std::size_t inFlight_ = 0;       // entries with jobs not yet done
     bool closing_ = false;
     bool failed_ = false;
+    bool toldFailure_ = false;  // a failure that left the other pictures to be written
 };
 
 // Gathers each entry with its runs and hands it to the writer once it is whole.
 class Gatherer : public PatchVisitor {
 public:
-    Gatherer(PictureWriter& writer, CanvasChoice canvas) : writer_(writer), canvas_(canvas) {}
+    Gatherer(PictureWriter& writer, CanvasChoice canvas, bool gif)
+        : writer_(writer), canvas_(canvas), gif_(gif) {}
 
     bool WantsRuns() const override { return true; }
     void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t) override {
@@ -446,6 +501,9 @@ public:
             work.rows.emplace_back(frame);
             work.canvases.push_back(CanvasOf(frame, canvas_));
         }
+        if (canvas_ == CanvasChoice::Common && !work.canvases.empty())
+            work.canvases.assign(work.canvases.size(), CommonCanvasOf(work.canvases));
+        work.gif = gif_;
         work.sheets = LayOutSheets(work.canvases);
         if (!writer_.Failed()) writer_.Add(std::move(work_));
         work_.reset();
@@ -454,6 +512,7 @@ public:
 private:
     PictureWriter& writer_;
     CanvasChoice canvas_;
+    bool gif_;
     std::shared_ptr<EntryWork> work_;
 };
 
@@ -468,6 +527,10 @@ std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t bl
                          std::size_t sheet, std::size_t sheets) {
     const std::string number = sheets > 1 ? Padded(sheet + 1, 1, sheets) : "";
     return EntryPart(entry, entries, block) + "_sheet" + number + ".png";
+}
+
+std::string AnimationGifName(std::size_t entry, std::size_t entries, std::int32_t block) {
+    return EntryPart(entry, entries, block) + ".gif";
 }
 
 int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -528,8 +591,8 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
     const unsigned threads = arguments.threads != 0 ? arguments.threads : DefaultExtractThreads();
     PictureWriter writer(threads, folder, static_cast<std::size_t>(outcome.entryCount),
-                         arguments.canvas, out, err);
-    Gatherer gatherer(writer, arguments.canvas);
+                         arguments.canvas, arguments.fps, out, err);
+    Gatherer gatherer(writer, arguments.canvas, arguments.gif);
     CopySource again(copy.get());
     try {
         ByteCursor cursor(copy ? static_cast<ByteSource&>(again) : *input);

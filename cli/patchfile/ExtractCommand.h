@@ -23,6 +23,7 @@ std::string FramePngName(std::size_t entry, std::size_t entries, std::int32_t bl
 // Sheets are numbered only when an animation has more than one.
 std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t block,
                          std::size_t sheet = 0, std::size_t sheets = 1);
+std::string AnimationGifName(std::size_t entry, std::size_t entries, std::int32_t block);
 
 // The number of pictures written at once unless told: the cores, at most 8.
 unsigned DefaultExtractThreads();

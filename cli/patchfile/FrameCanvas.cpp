@@ -23,6 +23,8 @@ bool CanvasChoiceNamed(std::string_view name, CanvasChoice& choice) {
         choice = CanvasChoice::Bbox;
     } else if (name == "declared") {
         choice = CanvasChoice::Declared;
+    } else if (name == "common") {
+        choice = CanvasChoice::Common;
     } else {
         return false;
     }

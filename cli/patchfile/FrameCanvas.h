@@ -40,8 +40,10 @@ struct CanvasBox {
 enum class CanvasChoice {
     Bbox,      // the bounding box of its runs, together with its center pixel
     Declared,  // its own width x height, grown to take in runs outside it
+    Common,    // one box for every frame of an animation (CommonCanvas.h); a
+               // frame alone gets its bbox
 };
-// The option's values by name ("bbox", "declared"); false for another name.
+// The option's values by name ("bbox", "declared", "common"); false for another name.
 bool CanvasChoiceNamed(std::string_view name, CanvasChoice& choice);
 
 // The frame's width x height, placed by its center as in the ".bmp" it came from.

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "patch/ByteCursor.h"
+#include "model/ByteCursor.h"
 
 namespace quenfrel::cli {
 

@@ -261,7 +261,8 @@ TEST_F(BuildCommand, AmongManyFramesTheFirstProblemInOrderIsTold) {
     std::vector<std::string> args = {"-o", Path("f200.bmp"), "--anim", "A:1"};
     std::string manifest = R"({"animations": [{"name": "A", "block": 1, "frames": [)";
     for (int i = 0; i < 300; ++i) {
-        const std::string name = "f" + std::to_string(1000 + i).substr(1) + ".bmp";
+        std::string name = "f";  // built in steps: GCC 12 warns falsely on "f" + temporary
+        name += std::to_string(1000 + i).substr(1) + ".bmp";
         if (i != 90 && i != 150) Bmp(name, dot);
         args.push_back(Path(name));
         manifest += (i ? ", {\"file\": \"" : "{\"file\": \"") + name + "\"}";

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "tests/bmp/AllocationProbe.h"
 #include "tests/cli/PatchFolder.h"
 #include "tests/support/PipeFeeder.h"
+#include "tests/support/PngRead.h"
 #include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
 
@@ -22,25 +22,6 @@ namespace {
 using namespace test;
 
 constexpr Rgba kClear{0, 0, 0, 0};
-
-// A PNG read back through stb_image, as 8-bit RGBA.
-RgbaImage LoadPng(const std::string& path) {
-    int width = 0, height = 0, channels = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load(path.c_str(), &width, &height, &channels, 4), &stbi_image_free);
-    if (!pixels) {
-        ADD_FAILURE() << path << ": " << stbi_failure_reason();
-        return {};
-    }
-    RgbaImage image(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const stbi_uc* p = pixels.get() + 4 * (static_cast<std::size_t>(y) * width + x);
-            image.Set(x, y, {p[0], p[1], p[2], p[3]});
-        }
-    }
-    return image;
-}
 
 Rgba Expected(std::uint32_t color) {
     const std::uint16_t rgb555 = ColorToRgb555(color);
@@ -292,6 +273,10 @@ TEST_F(Extract, BadUsageGetsStatusTwo) {
         {{patch, patch, "-o", Path("a")}, "is a second"},
         {{Path("none.uop"), "-o", Path("a")}, "none.uop: no such file"},
         {{patch, "-o", file}, "is not a folder"},
+        {{patch, "-o", Path("a"), "--canvas"}, "--canvas takes bbox, declared or common"},
+        {{patch, "-o", Path("a"), "--canvas", "round"}, "--canvas takes bbox, declared or common"},
+        {{patch, "-o", Path("a"), "--fps", "12"}, "give it with --gif"},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "0"}, "--fps takes 1 to 50"},
     };
     for (const Case& c : cases) {
         const CommandOutcome run = RunCommand(RunExtract, c.args);

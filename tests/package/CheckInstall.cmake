@@ -20,8 +20,8 @@ if(NOT EXISTS ${page})
   message(FATAL_ERROR "no manual page at ${page}")
 endif()
 file(READ ${page} text)
-foreach(heading ".SH NAME" ".SH SYNOPSIS" ".SS build" ".SS inspect" ".SS extract" ".SH EXIT STATUS"
-        ".SH EXAMPLES")
+foreach(heading ".SH NAME" ".SH SYNOPSIS" ".SS build" ".SS inspect" ".SS extract" ".SS preview"
+        ".SH EXIT STATUS" ".SH EXAMPLES")
   string(FIND "${text}" "\n${heading}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the manual page has no \"${heading}\"")

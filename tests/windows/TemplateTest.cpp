@@ -1,5 +1,7 @@
 // The dialog templates as compiled into the program: every control with its
-// id, class, text, styles and rectangle, in tab order.
+// id, class, text and styles, in tab order. Sizes and places are the resource
+// script's own: they are read from res/Quenfrel.rc and the compiled templates
+// must hold the same, so that a change of layout is made in the script alone.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,6 +9,9 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,19 +19,24 @@
 
 namespace {
 
+struct Rect {
+    short x = 0, y = 0, cx = 0, cy = 0;
+    bool operator==(const Rect&) const = default;
+};
+
 struct Control {
     DWORD style;
     DWORD exStyle;
-    short x, y, cx, cy;
     DWORD id;
     std::string windowClass;
     std::string text;
+    Rect rect{};
 };
 
 struct Template {
     bool extended = false;
     DWORD style = 0, exStyle = 0, helpId = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
+    Rect rect;
     std::string menu, windowClass, caption, font;
     WORD pointSize = 0, weight = 0;
     BYTE italic = 0, charset = 0;
@@ -49,6 +59,14 @@ public:
         return value;
     }
     short Short() { return static_cast<short>(Word()); }
+    Rect Rectangle() {
+        Rect rect;
+        rect.x = Short();
+        rect.y = Short();
+        rect.cx = Short();
+        rect.cy = Short();
+        return rect;
+    }
     BYTE Byte() { return *at_++; }
     // A name or an ordinal; ordinals of the standard classes become their names.
     std::string NameOrOrdinal() {
@@ -97,10 +115,7 @@ Template Load(int id) {
         t.exStyle = in.Dword();
     }
     count = in.Word();
-    t.x = in.Short();
-    t.y = in.Short();
-    t.cx = in.Short();
-    t.cy = in.Short();
+    t.rect = in.Rectangle();
     t.menu = in.NameOrOrdinal();
     t.windowClass = in.NameOrOrdinal();
     t.caption = in.NameOrOrdinal();
@@ -124,10 +139,7 @@ Template Load(int id) {
             c.style = in.Dword();
             c.exStyle = in.Dword();
         }
-        c.x = in.Short();
-        c.y = in.Short();
-        c.cx = in.Short();
-        c.cy = in.Short();
+        c.rect = in.Rectangle();
         c.id = t.extended ? in.Dword() : in.Word();
         c.windowClass = in.NameOrOrdinal();
         c.text = in.NameOrOrdinal();
@@ -138,13 +150,77 @@ Template Load(int id) {
     return t;
 }
 
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    const auto last = text.find_last_not_of(" \t\r");
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// The rectangles of a dialog in the resource script: the dialog's own, then
+// each control's, in the script's order.
+std::vector<Rect> ScriptRectangles(const std::string& dialog) {
+    std::ifstream script(QUENFREL_RESOURCE_SCRIPT);
+    EXPECT_TRUE(script) << QUENFREL_RESOURCE_SCRIPT;
+    std::vector<Rect> rects;
+    const auto rectOf = [](const std::vector<std::string>& fields, std::size_t first) {
+        Rect rect;
+        if (first + 4 > fields.size()) return rect;
+        rect.x = static_cast<short>(std::stoi(fields[first]));
+        rect.y = static_cast<short>(std::stoi(fields[first + 1]));
+        rect.cx = static_cast<short>(std::stoi(fields[first + 2]));
+        rect.cy = static_cast<short>(std::stoi(fields[first + 3]));
+        return rect;
+    };
+    bool inDialog = false, inBody = false;
+    for (std::string line; std::getline(script, line);) {
+        line = Trimmed(line);
+        if (!inDialog) {
+            // "IDD_MAIN DIALOGEX 0, 0, 376, 263"
+            std::smatch head;
+            if (std::regex_match(line, head, std::regex(dialog + " DIALOG(EX)? (.*)"))) {
+                std::vector<std::string> fields;
+                std::stringstream numbers(head[2].str());
+                for (std::string field; std::getline(numbers, field, ',');)
+                    fields.push_back(Trimmed(field));
+                rects.push_back(rectOf(fields, 0));
+                inDialog = true;
+            }
+            continue;
+        }
+        if (line == "BEGIN") {
+            inBody = true;
+            continue;
+        }
+        if (line == "END") break;
+        if (!inBody) continue;
+        // The texts hold no commas; without them a statement is its fields.
+        const std::string unquoted = std::regex_replace(line, std::regex("\"[^\"]*\""), "\"\"");
+        std::vector<std::string> fields;
+        std::stringstream split(unquoted);
+        for (std::string field; std::getline(split, field, ',');) fields.push_back(Trimmed(field));
+        const std::string keyword = fields.empty() ? "" : fields[0].substr(0, fields[0].find(' '));
+        if (keyword == "CONTROL") {  // text, id, class, style, x, y, cx, cy
+            rects.push_back(rectOf(fields, fields.size() - 4));
+        } else if (keyword == "EDITTEXT") {  // id, x, y, cx, cy, styles
+            rects.push_back(rectOf(fields, 1));
+        } else {  // text, id, x, y, cx, cy, styles
+            rects.push_back(rectOf(fields, 2));
+        }
+    }
+    return rects;
+}
+
 std::string Joined(char c, int count, const std::string& separator) {
     std::string text;
     for (int i = 0; i < count; ++i) text += (i ? separator : "") + std::string(1, c);
     return text;
 }
 
-void ExpectControls(const Template& t, const std::vector<Control>& expected) {
+void ExpectControls(const Template& t, const std::vector<Control>& expected,
+                    const std::string& dialog) {
+    const std::vector<Rect> script = ScriptRectangles(dialog);
+    ASSERT_EQ(script.size(), expected.size() + 1) << dialog << " in the resource script";
+    EXPECT_EQ(t.rect, script[0]);
     ASSERT_EQ(t.controls.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Control& got = t.controls[i];
@@ -158,10 +234,7 @@ void ExpectControls(const Template& t, const std::vector<Control>& expected) {
         EXPECT_EQ(got.text, want.text);
         EXPECT_EQ(got.style, want.style | WS_CHILD | WS_VISIBLE);
         EXPECT_EQ(got.exStyle, 0u);
-        EXPECT_EQ(got.x, want.x);
-        EXPECT_EQ(got.y, want.y);
-        EXPECT_EQ(got.cx, want.cx);
-        EXPECT_EQ(got.cy, want.cy);
+        EXPECT_EQ(got.rect, script[i + 1]);
     }
 }
 
@@ -175,10 +248,6 @@ TEST(Templates, MainWindowHasEveryControlInTabOrder) {
                              DS_MODALFRAME | DS_SETFONT});
     EXPECT_EQ(t.exStyle, DWORD{WS_EX_APPWINDOW});
     EXPECT_EQ(t.helpId, 0u);
-    EXPECT_EQ(t.x, 0);
-    EXPECT_EQ(t.y, 0);
-    EXPECT_EQ(t.cx, 376);
-    EXPECT_EQ(t.cy, 263);
     EXPECT_EQ(t.menu, "");
     EXPECT_EQ(t.windowClass, "");
     EXPECT_EQ(t.font, "MS Sans Serif");
@@ -189,26 +258,27 @@ TEST(Templates, MainWindowHasEveryControlInTabOrder) {
     const std::string bars = Joined('|', 33, "\n");
     EXPECT_EQ(bars.size(), 65u);
     const DWORD push = WS_TABSTOP | BS_PUSHBUTTON;
-    ExpectControls(
-        t, {
-               {WS_GROUP | SS_LEFT, 0, 103, 22, 8, 198, 1009, "Static", bars},
-               {WS_GROUP | SS_LEFT, 0, 105, 114, 203, 8, 1008, "Static", std::string(48, '_')},
-               {WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
-                    TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
-                0, 7, 7, 91, 249, 1000, "SysTreeView32", "Tree1"},
-               {SS_BITMAP | SS_NOTIFY, 0, 104, 7, 15, 13, 1001, "Static", ""},
-               {WS_GROUP | SS_LEFT, 0, 315, 7, 54, 8, 1006, "Static", "Center X:"},
-               {WS_GROUP | SS_LEFT, 0, 315, 18, 54, 8, 1007, "Static", "Center Y:"},
-               {push, 0, 333, 33, 18, 16, 1002, "Button", "^"},
-               {push, 0, 315, 49, 18, 16, 1003, "Button", "<"},
-               {push, 0, 351, 49, 18, 16, 1004, "Button", ">"},
-               {push, 0, 333, 65, 18, 16, 1005, "Button", "v"},
-               {push, 0, 314, 169, 55, 14, 3, "Button", "Add Image"},
-               {push, 0, 314, 188, 55, 14, 4, "Button", "Create Patch"},
-               {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 313, 242, 55, 14, 2, "Button", "Quit"},
-               {push, 0, 314, 150, 55, 14, 5, "Button", "Add Animation"},
-               {push, 0, 314, 208, 55, 14, 6, "Button", "Open Patch"},
-           });
+    ExpectControls(t,
+                   {
+                       {WS_GROUP | SS_LEFT, 0, 1009, "Static", bars},
+                       {WS_GROUP | SS_LEFT, 0, 1008, "Static", std::string(48, '_')},
+                       {WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                            TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
+                        0, 1000, "SysTreeView32", "Tree1"},
+                       {SS_BITMAP | SS_NOTIFY, 0, 1001, "Static", ""},
+                       {WS_GROUP | SS_LEFT, 0, 1006, "Static", "Center X:"},
+                       {WS_GROUP | SS_LEFT, 0, 1007, "Static", "Center Y:"},
+                       {push, 0, 1002, "Button", "^"},
+                       {push, 0, 1003, "Button", "<"},
+                       {push, 0, 1004, "Button", ">"},
+                       {push, 0, 1005, "Button", "v"},
+                       {push, 0, 3, "Button", "Add Image"},
+                       {push, 0, 4, "Button", "Create Patch"},
+                       {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 2, "Button", "Quit"},
+                       {push, 0, 5, "Button", "Add Animation"},
+                       {push, 0, 6, "Button", "Open Patch"},
+                   },
+                   "IDD_MAIN");
 }
 
 TEST(Templates, AddNewAnimationDialogHasEveryControlInTabOrder) {
@@ -216,23 +286,21 @@ TEST(Templates, AddNewAnimationDialogHasEveryControlInTabOrder) {
     EXPECT_FALSE(t.extended);
     EXPECT_EQ(t.caption, "Add New Animation");
     EXPECT_EQ(t.style, DWORD{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT});
-    EXPECT_EQ(t.x, 0);
-    EXPECT_EQ(t.y, 0);
-    EXPECT_EQ(t.cx, 126);
-    EXPECT_EQ(t.cy, 71);
     EXPECT_EQ(t.menu, "");
     EXPECT_EQ(t.windowClass, "");
     EXPECT_EQ(t.font, "MS Sans Serif");
     EXPECT_EQ(t.pointSize, 8);
     const DWORD edit = WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
-    ExpectControls(t, {
-                          {WS_GROUP | SS_LEFT, 0, 7, 9, 22, 8, 0xFFFF, "Static", "Name:"},
-                          {edit, 0, 59, 7, 60, 12, 1009, "Edit", ""},
-                          {WS_GROUP | SS_LEFT, 0, 7, 25, 48, 8, 0xFFFF, "Static", "Block Number:"},
-                          {edit, 0, 59, 23, 60, 12, 1010, "Edit", ""},
-                          {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 7, 50, 50, 14, 1, "Button", "OK"},
-                          {WS_TABSTOP | BS_PUSHBUTTON, 0, 69, 50, 50, 14, 2, "Button", "Cancel"},
-                      });
+    ExpectControls(t,
+                   {
+                       {WS_GROUP | SS_LEFT, 0, 0xFFFF, "Static", "Name:"},
+                       {edit, 0, 1009, "Edit", ""},
+                       {WS_GROUP | SS_LEFT, 0, 0xFFFF, "Static", "Block Number:"},
+                       {edit, 0, 1010, "Edit", ""},
+                       {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 1, "Button", "OK"},
+                       {WS_TABSTOP | BS_PUSHBUTTON, 0, 2, "Button", "Cancel"},
+                   },
+                   "IDD_NEW_ANIM");
 }
 
 TEST(Templates, IconHasA32And16PixelImageOf16Colours) {

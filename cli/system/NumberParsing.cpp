@@ -1,4 +1,4 @@
-#include "cli/build/NumberParsing.h"
+#include "cli/system/NumberParsing.h"
 
 #include <charconv>
 #include <limits>

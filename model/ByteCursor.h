@@ -1,10 +1,10 @@
-// A little-endian reading position over a patch file's bytes, held in memory or
-// read from a stream (a file, a pipe) a piece at a time. Offsets are absolute
-// (counted from the file's first byte), so every problem found can be told by
-// its place in the file. A read that does not fit before the end leaves the
-// cursor where it was and says so. From a stream, only the bytes not yet passed
-// are kept, in a buffer that grows to the largest piece asked for at once, never
-// to what a count in the file claims.
+// A little-endian reading position over a file's bytes (a patch, a BMP header),
+// held in memory or read from a stream (a file, a pipe) a piece at a time. Offsets
+// are absolute (counted from the file's first byte), so every problem found can
+// be told by its place in the file. A read that does not fit before the end
+// leaves the cursor where it was and says so. From a stream, only the bytes not
+// yet passed are kept, in a buffer that grows to the largest piece asked for at
+// once, never to what a count in the file claims.
 #pragma once
 
 #include <algorithm>
@@ -49,6 +49,8 @@ public:
         return {data_ + pos_, std::min(count, end_ - pos_)};
     }
     bool AtEnd() { return Ahead(1).empty(); }
+    // The bytes from the cursor that are already at hand, without reading more.
+    std::span<const std::uint8_t> AtHand() const { return {data_ + pos_, end_ - pos_}; }
 
     // An unsigned or signed integer of 1, 2 or 4 bytes.
     template <typename T>

@@ -1,0 +1,31 @@
+#include "cli/patchfile/GifOutput.h"
+
+#include <optional>
+
+#include "build/Utf8Path.h"
+#include "cli/patchfile/AnimationGif.h"
+#include "cli/patchfile/ExtractCommand.h"
+
+namespace quenfrel::cli {
+
+GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,
+                         const CanvasBox& canvas, const std::filesystem::path& folder, int fps) {
+    const std::string path = Utf8FromPath(folder / AnimationGifName(e, entries, entry.blockNumber));
+    const std::optional<GifPicture> gif = AnimationGif(entry, canvas, fps);
+    if (!gif) {
+        return {false,
+                path +
+                    ": not written, the animation uses all 256 palette slots and a "
+                    "GIF needs one of them for transparency",
+                true};
+    }
+    if (std::string problem = WriteGifFile(path, *gif); !problem.empty()) return {false, problem};
+    const std::size_t frames = entry.frames.size();
+    return {true, "wrote " + path + ": " + std::to_string(frames) +
+                      (frames == 1 ? " frame, " : " frames, ") + std::to_string(canvas.Width()) +
+                      "x" + std::to_string(canvas.Height()) + ", center at (" +
+                      std::to_string(-canvas.left) + ", " + std::to_string(-canvas.top) +
+                      "), each frame " + std::to_string(10 * gif->delayCentiseconds) + " ms"};
+}
+
+}  // namespace quenfrel::cli
