@@ -10,9 +10,9 @@
 #include <span>
 
 #include "build/Utf8Path.h"
-#include "cli/system/NumberParsing.h"
 #include "cli/build/TextPosition.h"
 #include "cli/system/InputFiles.h"
+#include "cli/system/NumberParsing.h"
 
 namespace quenfrel::cli {
 
