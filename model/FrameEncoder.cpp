@@ -118,14 +118,17 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
             x = SkipTransparent(clear.data(), x, reachEnd);
             if (x == reachEnd) break;
             const int first = x;
+            std::size_t lost = 0;
             for (; x < reachEnd; ++x) {
                 std::uint16_t code = index.Code(colors555[x]);
-                if (code >= Index::kNew) [[unlikely]] {
+                if (Index::NeedsMore(code)) [[unlikely]] {
                     if (code == Index::kTransparent) break;
                     code = index.Add(colors555[x]);
                 }
+                lost += Index::LostBy(code);
                 out[x] = static_cast<Code>(code);
             }
+            index.CountLost(lost);
             emit(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first), out + first,
                  out + x);
         }
@@ -152,6 +155,9 @@ public:
     FrameColourIndex& operator=(const FrameColourIndex&) = delete;
 
     std::uint16_t Code(std::uint16_t color) const { return codes_[color & 0x7FFF]; }
+    static constexpr bool NeedsMore(std::uint16_t code) { return code >= kNew; }
+    static constexpr std::uint16_t LostBy(std::uint16_t) { return 0; }
+    void CountLost(std::size_t) {}
     std::uint16_t Add(std::uint16_t color) {
         const auto code = static_cast<std::uint16_t>(colours_.size());
         colours_.push_back(color);

@@ -15,8 +15,18 @@ namespace quenfrel {
 class PaletteIndex {
 public:
     // Codes of Code(): a slot 0..255, or one of these two.
-    static constexpr std::uint16_t kNew = 0x100;          // not held
+    static constexpr std::uint16_t kNew = 0x100;          // not held, and a slot is free
     static constexpr std::uint16_t kTransparent = 0x200;  // white, black: never looked up
+    // Once the palette is full, a colour not held has slot 0 with this bit: its
+    // low byte is the answer, and the bit counts it as lost without a branch.
+    static constexpr std::uint16_t kLost = 0x400;
+
+    // Whether a code needs Add() (kNew) or ends a run (kTransparent).
+    static constexpr bool NeedsMore(std::uint16_t code) {
+        return (code & (kNew | kTransparent)) != 0;
+    }
+    // 1 for a code of a colour that found the palette full.
+    static constexpr std::uint16_t LostBy(std::uint16_t code) { return code >> 10; }
 
     // Indexes what the palette already holds; the palette is filled through this
     // object from then on and must outlive it.
@@ -29,6 +39,7 @@ public:
         codes_[kTransparentWhite] = kTransparent;
         codes_[kTransparentBlack] = kTransparent;
         nextFree_ = NextFreeFrom(0);
+        if (nextFree_ == kPaletteSize) MarkTheRestLost();
     }
 
     // One load tells the encoder what to do with a pixel: a known slot, kNew
@@ -39,7 +50,9 @@ public:
     // `color` must not be transparent.
     std::uint8_t FindOrAdd(std::uint16_t color) {
         const std::uint16_t code = Code(color);
-        return code < kNew ? static_cast<std::uint8_t>(code) : Add(color);
+        if (NeedsMore(code)) return Add(color);
+        lost_ += LostBy(code);
+        return static_cast<std::uint8_t>(code);
     }
 
     // Stores a colour whose code is kNew in the first free slot; with none
@@ -53,13 +66,23 @@ public:
         palette_[slot] = color;
         codes_[color & 0x7FFF] = static_cast<std::uint16_t>(slot);
         nextFree_ = NextFreeFrom(slot + 1);
+        if (nextFree_ == kPaletteSize) MarkTheRestLost();
         return static_cast<std::uint8_t>(slot);
     }
+
+    // Adds lookups counted by the caller from LostBy().
+    void CountLost(std::size_t lookups) { lost_ += lookups; }
 
     // Lookups so far of colours that found every slot taken and got slot 0.
     std::size_t Lost() const { return lost_; }
 
 private:
+    // The palette is full: every colour not held answers slot 0 from now on.
+    void MarkTheRestLost() {
+        for (std::uint16_t& code : codes_)
+            if (code == kNew) code = kLost;
+    }
+
     std::size_t NextFreeFrom(std::size_t slot) {
         while (slot < kPaletteSize && palette_[slot] != 0) ++slot;
         return slot;

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/Color.h"
+#include "model/FrameColours.h"
 #include "model/Palette.h"
 #include "model/PaletteIndex.h"
+#include "tests/support/TestPixels.h"
 
 namespace quenfrel {
 namespace {
+
+using test::ListReporter;
+using test::Picture;
+using test::PictureReader;
 
 struct ColorCase {
     std::uint32_t color;
@@ -85,11 +93,39 @@ TEST(PaletteIndex, AgreesWithTheSlotScanOnRandomLookups) {
             slot = static_cast<std::uint16_t>((next() >> 8) % 4 == 0 ? 0 : (next() >> 8) % 300 + 1);
         Palette indexed = scanned;
         PaletteIndex index(indexed);
+        std::size_t lost = 0;  // lookups answered 0 with the colour not in slot 0
         for (int lookup = 0; lookup < 2000; ++lookup) {
             const auto color = static_cast<std::uint16_t>((next() >> 8) % 600 + 1);
-            ASSERT_EQ(index.FindOrAdd(color), FindOrAddPaletteIndex(scanned, color));
+            const std::uint8_t slot = FindOrAddPaletteIndex(scanned, color);
+            lost += scanned[slot] != color ? 1 : 0;
+            ASSERT_EQ(index.FindOrAdd(color), slot);
             ASSERT_EQ(indexed, scanned);
+            ASSERT_EQ(index.Lost(), lost);
         }
+    }
+}
+
+// The encoder counts the pixels whose colour found the palette full, through
+// the index, as many as took slot 0 in place of their own colour.
+TEST(PaletteIndex, TheEncoderCountsThePixelsThatFoundThePaletteFull) {
+    for (const int colours : {200, 256, 257, 300, 1000}) {
+        Picture picture(40, 30);
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+            const auto c = static_cast<std::uint32_t>(i * 7 % colours);
+            picture.pixels[i] = 0x400000 | (c % 32) << 3 | (c / 32 % 32) << 11;
+        }
+        FrameInfo frame = test::FrameOf(picture);
+        Palette palette{};
+        PaletteIndex index(palette);
+        ListReporter reporter;
+        PictureReader reader(picture);
+        EncodeFramePixels(frame, index, reader, reporter);
+        std::size_t lost = 0;
+        for (std::uint32_t pixel : picture.pixels)
+            lost +=
+                std::find(palette.begin(), palette.end(), ColorToRgb555(pixel)) == palette.end();
+        EXPECT_EQ(index.Lost(), lost) << colours << " colours";
+        EXPECT_EQ(lost == 0, colours <= 256) << colours << " colours";
     }
 }
 
