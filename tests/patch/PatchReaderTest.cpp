@@ -9,6 +9,7 @@
 #include "model/Color.h"
 #include "model/RunHeader.h"
 #include "patch/PatchReader.h"
+#include "patch/PatchWriter.h"
 #include "tests/support/PixelMaps.h"
 #include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
@@ -108,6 +109,47 @@ struct Malformation {
 
 constexpr std::size_t kWhole = SIZE_MAX;
 constexpr std::size_t kNoPoke = 0;
+
+TEST(ReadPatch, AFreeSlotIsFoundWhereverItLiesInARun) {
+    struct Case {
+        std::vector<int> free;  // palette slots holding 0
+        int used;               // the slot of every other index
+        int length;             // of the one run
+        int at;                 // the index that points at a free slot; -1: none
+    };
+    const Case cases[] = {
+        {{200}, 5, 3, 1},      {{100}, 99, 17, 16}, {{100}, 99, 17, -1}, {{1}, 2, 9, 8},
+        {{0}, 3, 2, 0},        {{}, 255, 5, -1},    {{128}, 127, 8, 7},  {{129}, 128, 12, 11},
+        {{64, 65}, 63, 24, 0}, {{7}, 200, 40, 33},
+    };
+    for (const Case& c : cases) {
+        AnimInfo anim;
+        anim.palette.fill(0x1234);
+        for (int slot : c.free) anim.palette[static_cast<std::size_t>(slot)] = 0;
+        FrameInfo frame;
+        frame.runs = std::make_unique<RunNode>();
+        frame.runs->header = PackRunHeader(0, 0, c.length);
+        frame.runs->pixels.assign(static_cast<std::size_t>(c.length),
+                                  static_cast<std::uint8_t>(c.used));
+        if (c.at >= 0)
+            frame.runs->pixels[static_cast<std::size_t>(c.at)] =
+                static_cast<std::uint8_t>(c.free[0]);
+        frame.runs->next = std::make_unique<RunNode>();
+        MemorySink file;
+        const FrameInfo* frames[] = {&frame};
+        FrameRecords records = FrameRecords::Of(frames);
+        PatchWriter(file, 1).WriteEntry(1, anim.palette, records);
+        const PatchContents contents = ReadPatch(file.data());
+        ASSERT_TRUE(contents.valid()) << contents.problem->message;
+        constexpr std::size_t kFirstIndex = 12 + 13 + 512 + 4 + 4 + 8 + 4;
+        if (c.at < 0) {
+            EXPECT_TRUE(contents.warnings.empty()) << c.length;
+        } else {
+            ASSERT_EQ(contents.warnings.size(), 1u) << c.length;
+            EXPECT_EQ(contents.warnings[0].offset, kFirstIndex + static_cast<std::size_t>(c.at));
+        }
+    }
+}
 
 TEST_F(MalformedPatch, EachFaultIsReportedAtItsOffset) {
     const Malformation cases[] = {
