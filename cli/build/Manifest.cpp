@@ -482,25 +482,17 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
 ParsedManifest ReadManifest(const std::string& path) {
     ParsedManifest result;
     std::string problem;
-    const OpenedInput input = OpenInputFile(path, "a manifest", problem);
-    if (!input.IsOpen()) {
+    std::optional<std::string> text;
+    try {
+        text = ReadInputFile(path, "a manifest", problem);
+    } catch (const std::bad_alloc&) {
+        problem = "not enough memory to hold the manifest's text";
+    }
+    if (!text) {
         result.error = path + ": " + problem;
         return result;
     }
-    std::string text;
-    try {
-        text.resize(static_cast<std::size_t>(input.Size()));
-    } catch (const std::bad_alloc&) {
-        result.error = path + ": not enough memory to read the manifest's " +
-                       std::to_string(input.Size()) + " bytes";
-        return result;
-    }
-    const std::size_t read = std::fread(text.data(), 1, text.size(), input.File());
-    if (read != text.size() || std::ferror(input.File())) {
-        result.error = path + ": cannot be read";
-        return result;
-    }
-    return ParseManifest(text, path, PathFromUtf8(path).parent_path());
+    return ParseManifest(*text, path, PathFromUtf8(path).parent_path());
 }
 
 }  // namespace quenfrel::cli
