@@ -207,7 +207,7 @@ section_window() {
 # them all): on one thread each, per frame; and extract on its threads for the
 # whole patch, contact sheets included. inspect against `cat` of the patch.
 section_patchfile() {
-    [ -s game.uop ] || "$quenfrel" build -q --threads "$threads" -o game.uop --manifest game.json
+    [ -s game.uop ] || "$quenfrel" build -q --threads "$threads" -o game.uop --manifest game.json >/dev/null
     local bytes
     bytes=$(stat -c %s game.uop)
     echo "game-sized patch: $((bytes / 1024)) kB, 10,000 frames in 500 animations"

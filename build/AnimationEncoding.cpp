@@ -6,6 +6,7 @@
 
 #include "build/Scheduler.h"
 #include "model/FrameColours.h"
+#include "model/FrameEncoder.h"
 #include "model/PaletteIndex.h"
 #include "patch/PatchWriter.h"
 

@@ -49,6 +49,8 @@ public:
         return {data_ + pos_, std::min(count, end_ - pos_)};
     }
     bool AtEnd() { return Ahead(1).empty(); }
+    // The bytes from the cursor that are already at hand, without reading more.
+    std::span<const std::uint8_t> AtHand() const { return {data_ + pos_, end_ - pos_}; }
 
     // An unsigned or signed integer of 1, 2 or 4 bytes.
     template <typename T>

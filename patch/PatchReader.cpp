@@ -1,8 +1,11 @@
 #include "patch/PatchReader.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -67,6 +70,47 @@ std::ostream& operator<<(std::ostream& out, const Limit& limit) {
     }
     return out << "the record of " << FrameName{limit.entry, limit.frame}
                << " (bounded by frame offset " << limit.frame + 2 << ", " << limit.length << ")";
+}
+
+// Whether any of the first `count` indices is `slot` or more. A palette fills
+// its slots from the first, so that the free ones are usually those past its
+// last colour: no index that far, no free slot. Eight at a time, for the runs of
+// a valid file are many and short; the bytes after the `count` (up to seven,
+// when `bytes` holds them) are read with the last eight and left out.
+bool ReachesSlot(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t slot) {
+    if (slot >= 256) return false;
+    if (slot == 0 || slot > 128) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (bytes[i] >= slot) return true;
+        return false;
+    }
+    // Per byte b: b + 128 - slot has its top bit set when b >= slot, and b
+    // itself when b >= 128. A carry out of a byte only follows a byte that is
+    // reached already.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    const std::uint64_t add = kOnes * (128 - slot);
+    const auto reached = [&](std::uint64_t word) { return ((word + add) | word) & kTops; };
+    std::size_t i = 0;
+    std::uint64_t any = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        any |= reached(word);
+    }
+    if (i < count && i + 8 <= bytes.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        const std::uint64_t kept = ~std::uint64_t{0} >> (8 * (8 - (count - i)));
+        if constexpr (std::endian::native == std::endian::little) {
+            any |= reached(word) & kept;
+        } else {
+            for (; i < count; ++i) any |= bytes[i] >= slot ? 1u : 0u;
+        }
+    } else {
+        for (; i < count; ++i) any |= bytes[i] >= slot ? 1u : 0u;
+    }
+    return any != 0;
 }
 
 // No limit but the end of the file.
@@ -243,8 +287,11 @@ private:
             return Short(paletteOffset, uop::kPaletteBytes, Cat("the palette of ", name), bodyEnd_);
         }
         for (std::uint16_t& slot : entry_.palette) slot = *at_.Read<std::uint16_t>();
-        for (std::size_t slot = 0; slot < free_.size(); ++slot)
+        firstFree_ = free_.size();
+        for (std::size_t slot = free_.size(); slot-- > 0;) {
             free_[slot] = entry_.palette[slot] == 0;
+            if (free_[slot]) firstFree_ = slot;
+        }
 
         countOffset_ = at_.Offset();
         if (!Read(frameCount, bodyEnd_, [&] { return Cat("the frame count of ", name); }))
@@ -368,6 +415,7 @@ private:
         }
         bool warned = false;
         for (;;) {
+            WholeRunsAtHand(name, limit, warned);
             const std::size_t headerOffset = at_.Offset();
             std::uint32_t header = 0;
             if (!Read(header, limit,
@@ -398,20 +446,49 @@ private:
                         length, " index bytes to lie inside ", limit_, ", which ends at offset ",
                         end.offset, "; they reach offset ", from + length));
             }
-            if (keepRuns_) {
-                frame.AddRun(header, RunXOffset(header), RunYOffset(header), *indices);
-            } else {
-                ++frame.runCount;
-                frame.opaquePixels += length;
-            }
+            TakeRun(header, *indices);
             if (!warned) warned = WarnOfFreeSlot(name, from, *indices);
         }
         return true;
     }
 
+    void TakeRun(std::uint32_t header, std::span<const std::uint8_t> indices) {
+        if (keepRuns_) {
+            frame_.AddRun(header, RunXOffset(header), RunYOffset(header), indices);
+        } else {
+            ++frame_.runCount;
+            frame_.opaquePixels += indices.size();
+        }
+    }
+
+    // Reads the runs that lie whole in the bytes at hand, inside `limit`, straight
+    // from them, and stops at the first header that is not such a run (the
+    // terminator, a problem, or bytes yet to come), which the careful reading
+    // then takes.
+    void WholeRunsAtHand(const FrameName& name, std::size_t limit, bool& warned) {
+        const std::size_t start = at_.Offset();
+        std::span<const std::uint8_t> bytes = at_.AtHand();
+        bytes = bytes.first(std::min(bytes.size(), limit - start));
+        std::size_t at = 0;
+        while (bytes.size() - at >= 4) {
+            const std::uint32_t header =
+                std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+                std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+            const auto length = static_cast<std::size_t>(RunLength(header));
+            if (header == kRunListEnd || length == 0 || bytes.size() - at - 4 < length) break;
+            const std::span<const std::uint8_t> indices = bytes.subspan(at + 4, length);
+            TakeRun(header, indices);
+            if (!warned && ReachesSlot(bytes.subspan(at + 4), length, firstFree_))
+                warned = WarnOfFreeSlot(name, start + at + 4, indices);
+            at += 4 + length;
+        }
+        at_.SkipTo(start + at);
+    }
+
     // Tells the first index of a run that points at a free palette slot, if any.
     bool WarnOfFreeSlot(const FrameName& name, std::size_t from,
                         std::span<const std::uint8_t> indices) {
+        if (!ReachesSlot(indices, indices.size(), firstFree_)) return false;
         bool any = false;
         for (const std::uint8_t slot : indices) any |= free_[slot];
         if (!any) return false;
@@ -432,6 +509,7 @@ private:
     PatchFrame frame_;
     std::vector<std::int32_t> offsets_;  // of the entry's frames
     std::array<bool, 256> free_{};       // the entry's palette slots that hold 0
+    std::size_t firstFree_ = 0;          // the first of them; 256 when there is none
     std::size_t bodyEnd_ = 0;            // the offset where the entry's body length ends
     std::size_t countOffset_ = 0;        // of the entry's frame count, which offsets count from
     Limit limit_;  // what ends the bytes being read, when it is not the file's end

@@ -293,19 +293,13 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
 
 ParsedManifest ReadManifest(const std::string& path) {
     ParsedManifest result;
-    const std::string problem = ProblemReadingFile(path, "a manifest");
-    if (!problem.empty()) {
+    std::string problem;
+    const std::optional<std::string> text = ReadInputFile(path, "a manifest", problem);
+    if (!text) {
         result.error = path + ": " + problem;
         return result;
     }
-    std::ifstream in(PathFromUtf8(path), std::ios::binary);
-    std::ostringstream text;
-    if (in.is_open()) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
-        result.error = path + ": cannot be read";
-        return result;
-    }
-    return ParseManifest(text.str(), path, PathFromUtf8(path).parent_path());
+    return ParseManifest(*text, path, PathFromUtf8(path).parent_path());
 }
 
 }  // namespace quenfrel::cli

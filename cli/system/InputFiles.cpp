@@ -89,6 +89,21 @@ std::unique_ptr<bmp::ByteSource> InputFrameFiles::Open(const std::string& path,
     return std::make_unique<OpenedFrameFile>(std::move(input));
 }
 
+std::optional<std::string> ReadInputFile(const std::string& path, std::string_view kind,
+                                         std::string& problem) {
+    OpenedInput input = OpenInputFile(path, kind, problem);
+    if (!input.IsOpen()) return std::nullopt;
+    std::string text;
+    char chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, input.File())) > 0;)
+        text.append(chunk, got);
+    if (std::ferror(input.File())) {
+        problem = "cannot be read";
+        return std::nullopt;
+    }
+    return text;
+}
+
 std::string ProblemReadingFile(const std::string& path, std::string_view kind) {
     std::string problem;
     OpenInputFile(path, kind, problem);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ class InputFrameFiles : public build::FrameFiles {
 public:
     std::unique_ptr<bmp::ByteSource> Open(const std::string& path, std::string& problem) override;
 };
+
+// The whole of the file at `path`, opened as OpenInputFile opens it; or
+// nothing, with `problem` saying why.
+std::optional<std::string> ReadInputFile(const std::string& path, std::string_view kind,
+                                         std::string& problem);
 
 // Why the file can't be read, or nothing when it can.
 std::string ProblemReadingFile(const std::string& path, std::string_view kind);

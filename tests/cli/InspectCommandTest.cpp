@@ -16,25 +16,12 @@ namespace {
 
 using namespace test;
 
-// Two entries: block 7 with a bar of three pixels and a pair of two, block -3
-// with a blank frame. The file is 1131 bytes; frame 2's terminator is at 582.
+// The patch of TwoEntryPatch (tests/support/TestPatches.h): 1131 bytes, frame
+// 2's terminator at 582.
 class Inspect : public PatchFolder {
 protected:
-    void SetUp() override {
-        PatchFolder::SetUp();
-        project_.AppendAnimation(7);
-        project_.AppendFrame(0, FrameOf(bar_));
-        project_.AppendFrame(0, FrameOf(pair_));
-        project_.AppendAnimation(-3);
-        project_.AppendFrame(1, FrameOf(blank_));
-        bytes_ = WriteProject(project_);
-    }
-
-    Picture bar_{5, {W, R, G, R, W}};
-    Picture pair_{2, {B, B}};
-    Picture blank_{2, 2, W};
-    Project project_;
-    std::vector<std::uint8_t> bytes_;
+    TwoEntryPatch patch_;
+    std::vector<std::uint8_t>& bytes_ = patch_.bytes;
 };
 
 TEST_F(Inspect, SummarisesEveryEntryAndFrameOfAValidPatch) {

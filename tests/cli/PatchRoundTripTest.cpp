@@ -14,14 +14,13 @@
 #include "model/Color.h"
 #include "patch/PatchReader.h"
 #include "tests/cli/PatchFolder.h"
+#include "tests/support/PixelMaps.h"
 
 namespace quenfrel::cli {
 namespace {
 
 using namespace test;
 namespace fs = std::filesystem;
-
-using PixelMap = std::map<std::pair<int, int>, std::uint16_t>;
 
 struct SuiteImage {
     std::string path;
@@ -88,22 +87,8 @@ TEST_F(RoundTrip, ConformanceImagesComeBackPixelForPixel) {
         EXPECT_EQ(frame.width, image.width);
         EXPECT_EQ(frame.height, image.height);
 
-        PixelMap expected;
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                const std::uint16_t rgb555 =
-                    ColorToRgb555(image.pixels[static_cast<std::size_t>(y * image.width + x)]);
-                if (!IsTransparent(rgb555)) expected[{x, y}] = rgb555;
-            }
-        }
-        PixelMap read;
-        for (const PatchRun& run : frame.runs) {
-            const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
-            for (std::size_t k = 0; k < indices.size(); ++k) {
-                read[{frame.centerX + run.xOffset + static_cast<int>(k),
-                      frame.height + frame.centerY + run.yOffset}] = entry.palette[indices[k]];
-            }
-        }
+        const PixelMap expected = ExpectedPixels(image.width, image.height, image.pixels);
+        const PixelMap read = ReadBackPixels(frame, entry.palette);
         EXPECT_EQ(read, expected) << images[i].path;
     }
 }

@@ -9,6 +9,8 @@
 #include "model/Color.h"
 #include "model/RunHeader.h"
 #include "patch/PatchReader.h"
+#include "patch/PatchWriter.h"
+#include "tests/support/PixelMaps.h"
 #include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
 
@@ -17,34 +19,8 @@ namespace {
 
 using namespace test;
 
-// Where each opaque pixel of a frame lands, by the frame's center, with its colour.
-using PixelMap = std::map<std::pair<int, int>, std::uint16_t>;
-
-PixelMap ExpectedPixels(const Picture& picture) {
-    PixelMap pixels;
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint16_t color =
-                ColorToRgb555(picture.pixels[static_cast<std::size_t>(y * picture.width + x)]);
-            if (!IsTransparent(color)) pixels[{x, y}] = color;
-        }
-    }
-    return pixels;
-}
-
-// Places every index of the frame's runs back in picture columns and rows.
-PixelMap ReadBackPixels(const PatchFrame& frame, const Palette& palette) {
-    PixelMap pixels;
-    for (const PatchRun& run : frame.runs) {
-        const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
-        for (std::size_t i = 0; i < indices.size(); ++i) {
-            const int x = frame.centerX + run.xOffset + static_cast<int>(i);
-            const int y = frame.height + frame.centerY + run.yOffset;
-            const bool fresh = pixels.emplace(std::pair{x, y}, palette[indices[i]]).second;
-            EXPECT_TRUE(fresh) << "pixel (" << x << ", " << y << ") written twice";
-        }
-    }
-    return pixels;
+PixelMap ExpectedPixelsOf(const Picture& picture) {
+    return ExpectedPixels(picture.width, picture.height, picture.pixels);
 }
 
 TEST(ReadPatch, GeneratedSpritesComeBackPixelForPixel) {
@@ -84,7 +60,7 @@ TEST(ReadPatch, GeneratedSpritesComeBackPixelForPixel) {
             EXPECT_EQ(read.height, written.height);
             EXPECT_EQ(read.byteSize, static_cast<std::size_t>(EncodedFrameSize(written)));
             EXPECT_EQ(ReadBackPixels(read, entry.palette),
-                      ExpectedPixels(*static_cast<const Picture*>(written.hBitmap)))
+                      ExpectedPixelsOf(*static_cast<const Picture*>(written.hBitmap)))
                 << "animation " << a << " frame " << f;
         }
     }
@@ -108,32 +84,17 @@ TEST(ReadPatch, EmptyFilesAndEntriesWithoutFramesAreValid) {
     EXPECT_TRUE(frameless.entries[0].frames.empty());
 }
 
-// Two entries whose every field stands at a known offset:
-//   12  entry 1 (block 7): header 12..24, palette 25, frame count 537,
-//       offsets 541 and 545 (12 and 31);
-//   549 frame 1: center X 549, center Y 551, width 553, height 555,
-//       run header 557 (3 pixels), indices 561..563, terminator 564;
-//   568 frame 2: run header 576 (2 pixels), indices 580..581, terminator 582;
-//   586 entry 2 (block -3): body 599, frame count 1111, offset 1115;
-//   1119 its frame (no opaque pixel): terminator 1127; the file ends at 1131.
+// The patch of TwoEntryPatch (tests/support/TestPatches.h), whose fields stand
+// at known offsets.
 class MalformedPatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        project_.AppendAnimation(7);
-        project_.AppendFrame(0, FrameOf(bar_));
-        project_.AppendFrame(0, FrameOf(pair_));
-        project_.AppendAnimation(-3);
-        project_.AppendFrame(1, FrameOf(blank_));
-        file_ = WriteProject(project_);
         ASSERT_EQ(file_.size(), 1131u);
         ASSERT_TRUE(ReadPatch(file_).valid());
     }
 
-    Picture bar_{5, {W, R, G, R, W}};
-    Picture pair_{2, {B, B}};
-    Picture blank_{2, 2, W};
-    Project project_;
-    std::vector<std::uint8_t> file_;
+    TwoEntryPatch patch_;
+    std::vector<std::uint8_t>& file_ = patch_.bytes;
 };
 
 struct Malformation {
@@ -148,6 +109,47 @@ struct Malformation {
 
 constexpr std::size_t kWhole = SIZE_MAX;
 constexpr std::size_t kNoPoke = 0;
+
+TEST(ReadPatch, AFreeSlotIsFoundWhereverItLiesInARun) {
+    struct Case {
+        std::vector<int> free;  // palette slots holding 0
+        int used;               // the slot of every other index
+        int length;             // of the one run
+        int at;                 // the index that points at a free slot; -1: none
+    };
+    const Case cases[] = {
+        {{200}, 5, 3, 1},      {{100}, 99, 17, 16}, {{100}, 99, 17, -1}, {{1}, 2, 9, 8},
+        {{0}, 3, 2, 0},        {{}, 255, 5, -1},    {{128}, 127, 8, 7},  {{129}, 128, 12, 11},
+        {{64, 65}, 63, 24, 0}, {{7}, 200, 40, 33},
+    };
+    for (const Case& c : cases) {
+        AnimInfo anim;
+        anim.palette.fill(0x1234);
+        for (int slot : c.free) anim.palette[static_cast<std::size_t>(slot)] = 0;
+        FrameInfo frame;
+        frame.runs = std::make_unique<RunNode>();
+        frame.runs->header = PackRunHeader(0, 0, c.length);
+        frame.runs->pixels.assign(static_cast<std::size_t>(c.length),
+                                  static_cast<std::uint8_t>(c.used));
+        if (c.at >= 0)
+            frame.runs->pixels[static_cast<std::size_t>(c.at)] =
+                static_cast<std::uint8_t>(c.free[0]);
+        frame.runs->next = std::make_unique<RunNode>();
+        MemorySink file;
+        const FrameInfo* frames[] = {&frame};
+        FrameRecords records = FrameRecords::Of(frames);
+        PatchWriter(file, 1).WriteEntry(1, anim.palette, records);
+        const PatchContents contents = ReadPatch(file.data());
+        ASSERT_TRUE(contents.valid()) << contents.problem->message;
+        constexpr std::size_t kFirstIndex = 12 + 13 + 512 + 4 + 4 + 8 + 4;
+        if (c.at < 0) {
+            EXPECT_TRUE(contents.warnings.empty()) << c.length;
+        } else {
+            ASSERT_EQ(contents.warnings.size(), 1u) << c.length;
+            EXPECT_EQ(contents.warnings[0].offset, kFirstIndex + static_cast<std::size_t>(c.at));
+        }
+    }
+}
 
 TEST_F(MalformedPatch, EachFaultIsReportedAtItsOffset) {
     const Malformation cases[] = {
