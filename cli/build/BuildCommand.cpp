@@ -1,6 +1,7 @@
 #include "cli/build/BuildCommand.h"
 
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -41,7 +42,8 @@ transparent and every other pixel is drawn; otherwise white and black pixels
 (and those close to them) are transparent.
 
   -o OUT.uop          the patch file to write; it is replaced only once the
-                      new patch is complete
+                      new patch is complete. "-" writes the patch to standard
+                      output (once complete) and the report to stderr
   --anim NAME:BLOCK   starts an animation that replaces the game's animation
                       block BLOCK (a whole number, -2147483648 to 2147483647);
                       NAME only labels it and may itself contain colons, the
@@ -81,14 +83,11 @@ transparent and every other pixel is drawn; otherwise white and black pixels
                       and errors are still shown
   -h, --help          shows this text
 
-Warnings (quenfrel: warning: ...) tell of pixels moved out of the transparent
-colours or left transparent as near-black, frames reaching farther than 512
-pixels from their center, colours the palette can't hold, animations without
-frames (left out of the patch) and two animations replacing one block. A
-build of more than 10 frames shows its progress on stderr when that is a
-terminal. Exit status: 0 when the patch was written, 1 when --strict met a
-warning, 2 on bad input or when it could not be written (the target is then
-left as it was).
+Warnings tell what a build left out or changed (see the README). More than
+10 frames show their progress on stderr when that is a terminal. Exit
+status: 0 when the patch was written, 1 when --strict met a warning, 2 on
+bad input or when it could not be written (the target is then left as it
+was).
 
 Examples:
 )";
@@ -220,6 +219,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
 
     std::ostringstream summary;
     std::uint64_t bytes = 0;
+    bool toStandardOutput = false;
     try {
         // Gone, and its line erased, before any message below.
         BuildProgress progress(err, showProgress, frames);
@@ -236,6 +236,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         build::BuildPatch(sink, arguments.animations, {threads, kWarning, files, quantize}, report);
         sink.Commit();
         bytes = sink.BytesWritten();
+        toStandardOutput = sink.ToStandardOutput();
     } catch (const StrictFailure&) {
         err << kPrefix << kStrictEnd;
         return kExitStrict;
@@ -245,13 +246,24 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
     } catch (const WriteError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        err << kPrefix << arguments.output
+            << ": not enough memory to build the patch (its animations are held one by one until "
+               "written)\n";
+        return kExitFailure;
     } catch (const std::exception& error) {
         err << kPrefix << arguments.output << ": cannot write the patch: " << error.what() << '\n';
         return kExitFailure;
     }
 
-    if (!arguments.quiet)
-        out << summary.str() << "wrote " << arguments.output << ": " << bytes << " bytes\n";
+    if (!arguments.quiet) {
+        // Beside a patch on standard output, the report goes to stderr.
+        std::ostream& report = toStandardOutput ? err : out;
+        report << summary.str() << "wrote "
+               << (toStandardOutput ? std::string("the patch to standard output")
+                                    : arguments.output)
+               << ": " << bytes << " bytes\n";
+    }
     return kExitOk;
 }
 

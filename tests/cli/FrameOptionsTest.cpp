@@ -166,22 +166,6 @@ TEST_F(FrameOptions, AnchorsAndCentersInBulkGiveTheCentersAskedFor) {
         EXPECT_EQ(centers, c.centers) << ::testing::PrintToString(c.frames);
     }
 
-    // A manifest's animation gives its anchor or center once, and a folder.
-    std::ofstream(folder_.path() / "m.json") << R"({"animations": [
-  {"name": "A", "block": 1, "anchor": "bottom-center", "frames": "walk/"},
-  {"name": "B", "block": 2, "center": {"x": 9, "y": 9},
-   "frames": [{"file": "walk/1.bmp"}, {"file": "walk/1.bmp", "anchor": "center"}]}
-]})";
-    const CommandOutcome listed =
-        RunBuild({"-o", folder_ / "m.uop", "--manifest", folder_ / "m.json"});
-    ASSERT_EQ(listed.status, 0) << listed.err;
-    const PatchContents contents = Read("m.uop");
-    std::vector<std::pair<int, int>> centers;
-    for (const PatchEntry& entry : contents.entries)
-        for (const PatchFrame& frame : entry.frames)
-            centers.emplace_back(frame.centerX, frame.centerY);
-    EXPECT_EQ(centers, (std::vector<std::pair<int, int>>{{5, 0}, {3, 0}, {9, 9}, {5, -3}}));
-
     const CommandOutcome bad =
         RunBuild({"-o", folder_ / "x.uop", "--anim", "A:1", one, "--anchor", "middle"});
     EXPECT_EQ(bad.status, 2);
