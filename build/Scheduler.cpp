@@ -221,13 +221,13 @@ void Scheduler::Work() {
     }
 }
 
-PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index, const Palette& palette) {
+PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index) {
     std::unique_lock lock(mutex_);
     Frame& frame = frames_[which];
     if (frame.state == Frame::kWaiting) {
         frame.state = Frame::kTaken;
         lock.unlock();
-        PreparedFrame prepared = PrepareFrameInTurn(*frame.source, preparation_, index, palette);
+        PreparedFrame prepared = PrepareFrameInTurn(*frame.source, preparation_, index);
         if (!prepared.error.empty()) throw FrameError(prepared.error);
         return prepared;
     }
