@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +59,10 @@ std::string ProblemReadingFile(const std::string& path, std::string_view kind);
 // output ("-o OUT: is also a frame file (PATH)"), which writing the patch would
 // lose. Empty when there is none. The files are checked on a few threads, since
 // a project may name thousands.
-std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& animations,
-                                  bool checkFiles, const std::string& output);
+// `placeOf`, when given, tells the place of the frame at an index in project
+// order, for frames that don't keep it themselves.
+std::string FirstFrameFileProblem(
+    const std::vector<build::AnimationSource>& animations, bool checkFiles,
+    const std::string& output, const std::function<std::string(std::size_t frame)>& placeOf = {});
 
 }  // namespace quenfrel::cli

@@ -176,6 +176,16 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
     }
 }
 
+// The format's length field is 32-bit: an animation past it is refused by name and size.
+TEST(EntrySize, AnAnimationPastTheFormatsSizeIsNamedWithItsSize) {
+    const std::int32_t half = INT32_MAX / 2;
+    EXPECT_EQ(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, 1000}), "");
+    EXPECT_EQ(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, half, 1000}),
+              "--anim Walk:12: its entry would take 2147485187 bytes, more than a patch entry "
+              "holds (2147483647 bytes after its header); split its frames into several "
+              "animations");
+}
+
 TEST_F(ParallelBuild, StopsAtTheFirstFrameThatCannotBeRead) {
     std::mt19937 rng(9);
     for (int a = 0; a < 10; ++a) {
