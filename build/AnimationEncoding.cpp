@@ -1,6 +1,7 @@
 #include "build/AnimationEncoding.h"
 
 #include <memory>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -92,6 +93,10 @@ BuiltAnimation EncodeAnimationInTurn(Scheduler& scheduler, std::size_t animation
         }
     } catch (const FrameError& error) {
         built.error = error.what();  // reported alone, as when the file is read first
+        return built;
+    } catch (const std::bad_alloc&) {
+        built.error = source.place +
+                      ": not enough memory to hold its frames' runs until its entry is written";
         return built;
     } catch (...) {
         built.failure = std::current_exception();

@@ -1,6 +1,9 @@
 #include "build/BuildPatch.h"
 
 #include <exception>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "patch/PatchWriter.h"
 
@@ -18,11 +21,14 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
     // or a device, the whole entry once its animation is done.
     const bool streaming = out.CanWriteBack();
     std::size_t begun = animations.size();  // the animation whose entry is begun
+    std::vector<std::int32_t> streamed;     // the sizes of its records so far
     const auto stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
         if (begun != index) {
             writer.BeginEntry(animations[index].frames.size());
             begun = index;
+            streamed.clear();
         }
+        streamed.push_back(static_cast<std::int32_t>(record.size()));
         writer.WriteRecord(record);
         record = {};
     };
@@ -30,6 +36,12 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
         if (!built.messages.empty()) observer.Warnings(built.messages);
         if (built.failure) std::rethrow_exception(built.failure);
         if (!built.error.empty()) throw FrameError(built.error);
+        // An entry past the format's 32-bit length is named with its size.
+        const std::span<const std::int32_t> sizes =
+            streaming ? std::span<const std::int32_t>(streamed) : built.frames.RecordSizes();
+        if (std::string problem = EntrySizeProblem(animations[index].place, sizes);
+            !problem.empty())
+            throw FrameError(problem);
         if (animations[index].frames.empty()) {
             // left out of the entry count too
         } else if (streaming) {

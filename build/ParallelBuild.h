@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned th
                      const std::function<void(std::size_t, BuiltAnimation&)>& consume,
                      const std::function<void(std::size_t)>& framesDone = {},
                      const RecordStream& stream = {});
+
+// Why an animation whose frames' records have these sizes can't be a patch
+// entry, naming it by `label` and its size; empty when it can.
+std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes);
 
 // The number of threads a build uses unless told: the cores, at most 8.
 unsigned DefaultBuildThreads();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "build/AnimationEncoding.h"
@@ -11,6 +12,11 @@
 namespace quenfrel::build {
 
 namespace {
+
+std::string OutOfMemory(const FrameSource& frame) {
+    return frame.path +
+           ": not enough memory to encode the frame (at most 1024 x 1024 of its pixels are held)";
+}
 
 // Frames prepared ahead hold their runs and their colours, three bytes an
 // opaque pixel: large frames are prepared ahead only while these stay below
@@ -189,7 +195,10 @@ void Scheduler::PrepareNext(std::unique_lock<std::mutex>& lock) {
     PreparedFrame prepared;
     try {
         prepared = PrepareFrame(*frame.source, preparation_);
-    } catch (...) {  // memory, most likely: passed on to the frame's encoder
+    } catch (const std::bad_alloc&) {
+        prepared = PreparedFrame{};
+        prepared.error = OutOfMemory(*frame.source);
+    } catch (...) {  // passed on to the frame's encoder
         prepared = PreparedFrame{};
         prepared.failure = std::current_exception();
     }
@@ -227,7 +236,12 @@ PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index, const Pale
     if (frame.state == Frame::kWaiting) {
         frame.state = Frame::kTaken;
         lock.unlock();
-        PreparedFrame prepared = PrepareFrameInTurn(*frame.source, preparation_, index, palette);
+        PreparedFrame prepared;
+        try {
+            prepared = PrepareFrameInTurn(*frame.source, preparation_, index, palette);
+        } catch (const std::bad_alloc&) {
+            throw FrameError(OutOfMemory(*frame.source));
+        }
         if (!prepared.error.empty()) throw FrameError(prepared.error);
         return prepared;
     }

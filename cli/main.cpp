@@ -1,7 +1,11 @@
 // The command-line tool (`quenfrel`; `quenfrel-cli` on Windows). Picks the command named by the
 // first argument and hands it the rest.
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +74,40 @@ int Dispatch(std::span<const std::string> args) {
     return quenfrel::cli::kExitFailure;
 }
 
+// The command and what it was given, for a message that can say no more.
+std::string Invocation(std::span<const std::string> args) {
+    std::string text(quenfrel::cli::kProgramName);
+    if (!args.empty()) text += " " + args.front();
+    return text;
+}
+
+std::string Inputs(std::span<const std::string> args) {
+    std::string inputs;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i].empty() || args[i].front() == '-') continue;
+        inputs += (inputs.empty() ? "" : ", ") + args[i];
+    }
+    return inputs;
+}
+
+// Whatever a command did, its report must have reached standard output: a
+// full disk or a closed pipe behind it is a failure, not a success.
+int FinishOutput(int status, std::span<const std::string> args) {
+    errno = 0;
+    std::cout.flush();
+    bool lost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+    const int flushError = errno;
+    // Nothing is left to write once the flush succeeded, so a standard output
+    // that was never open is no loss.
+    errno = 0;
+    if (std::fclose(stdout) != 0 && errno != EBADF) lost = true;
+    const int error = flushError != 0 ? flushError : errno;
+    if (!lost) return status;
+    std::cerr << Invocation(args) << ": cannot write to standard output"
+              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+    return quenfrel::cli::kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,5 +115,17 @@ int main(int argc, char** argv) {
     quenfrel::cli::platform::UseUtf8Console();
     // Every command takes its arguments, file names among them, as UTF-8.
     const std::vector<std::string> args = quenfrel::cli::platform::Arguments(argc, argv);
-    return Dispatch(args);
+    int status = quenfrel::cli::kExitFailure;
+    try {
+        status = Dispatch(args);
+    } catch (const std::bad_alloc&) {
+        // The commands name what was too large where they know it; this is the
+        // last word for any other allocation that failed.
+        const std::string inputs = Inputs(args);
+        std::cerr << Invocation(args) << ": not enough memory"
+                  << (inputs.empty() ? std::string() : " for " + inputs)
+                  << "; the input is larger than this system can hold\n";
+        status = quenfrel::cli::kExitFailure;
+    }
+    return FinishOutput(status, args);
 }

@@ -1,5 +1,6 @@
 #include "cli/build/BuildCommand.h"
 
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,7 +32,8 @@ order given. Each animation's frames share one palette of up to 256 colours;
 white and black pixels (and those close to them) are transparent.
 
   -o OUT.uop          the patch file to write; it is replaced only once the
-                      new patch is complete
+                      new patch is complete. "-" writes the patch to standard
+                      output (once complete) and the report to stderr
   --anim NAME:BLOCK   starts an animation that replaces the game's animation
                       block BLOCK (a whole number, -2147483648 to 2147483647);
                       NAME only labels it and may itself contain colons, the
@@ -153,6 +155,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
 
     std::ostringstream summary;
     std::uint64_t bytes = 0;
+    bool toStandardOutput = false;
     try {
         // Gone, and its line erased, before any message below.
         BuildProgress progress(err, showProgress, frames);
@@ -166,18 +169,28 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         build::BuildPatch(sink, arguments.animations, {threads, kPrefix, files}, report);
         sink.Commit();
         bytes = sink.BytesWritten();
+        toStandardOutput = sink.ToStandardOutput();
     } catch (const build::FrameError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
     } catch (const WriteError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        err << kPrefix << arguments.output
+            << ": not enough memory to build the patch (its animations are held one by one until "
+               "written)\n";
+        return kExitFailure;
     } catch (const std::exception& error) {
         err << kPrefix << arguments.output << ": cannot write the patch: " << error.what() << '\n';
         return kExitFailure;
     }
 
-    out << summary.str() << "wrote " << arguments.output << ": " << bytes << " bytes\n";
+    // Beside a patch on standard output, the report goes to stderr.
+    std::ostream& report = toStandardOutput ? err : out;
+    report << summary.str() << "wrote "
+           << (toStandardOutput ? std::string("the patch to standard output") : arguments.output)
+           << ": " << bytes << " bytes\n";
     return kExitOk;
 }
 

@@ -3,14 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <initializer_list>
+#include <cstdio>
 #include <iterator>
+#include <new>
 #include <optional>
-#include <sstream>
+#include <span>
 
 #include "build/Utf8Path.h"
-#include "cli/build/JsonPlaces.h"
+#include "cli/build/TextPosition.h"
 #include "cli/system/InputFiles.h"
 #include "cli/system/NumberParsing.h"
 
@@ -20,37 +20,378 @@ namespace {
 
 using nlohmann::json;
 
-struct SyntaxError {
-    std::size_t offset = 0;
-    std::string message;
+// Walks the text as the parser reads it, so that an event can tell where in
+// the text the parser stands: just past the token it reported (a number's
+// token, one byte further).
+class TrackedIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TrackedIterator(const char* at, const char** reached) : at_(at), reached_(reached) {}
+    reference operator*() const { return *at_; }
+    TrackedIterator& operator++() {
+        *reached_ = ++at_;
+        return *this;
+    }
+    TrackedIterator operator++(int) {
+        TrackedIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TrackedIterator& other) const { return at_ == other.at_; }
+
+private:
+    const char* at_;
+    const char** reached_;
 };
 
-// Sees the text through without keeping it, for the place of the first syntax
-// error: the parser tells the place only to a SAX handler.
-class SyntaxCheck : public json::json_sax_t {
+// A problem, at a byte of the text.
+struct Problem {
+    std::size_t offset = 0;
+    std::string message;
+    std::size_t foundAt = 0;  // where the reading stood when it was found
+};
+
+// What a value of the manifest is meant to be, found from where it stands.
+enum class Shape { kRoot, kAnimations, kAnimation, kFrames, kFrame, kCenter, kIgnored };
+
+// An object or array being read.
+struct Open {
+    Shape shape = Shape::kIgnored;
+    bool object = false;
+    std::size_t begin = 0;
+    std::string label;                // "animations[2].frames[0]"
+    std::vector<std::string> keys;    // an object's keys so far
+    std::vector<std::size_t> keyAt;   // where each of them stands
+    std::optional<Problem> strayKey;  // the first key it doesn't take
+    std::size_t elements = 0;         // an array's values so far
+};
+
+struct ShapeRule {
+    std::span<const std::string_view> required;
+    std::span<const std::string_view> optional;
+    std::string_view shape;
+};
+
+ShapeRule RuleOf(Shape shape) {
+    static constexpr std::string_view kRoot[] = {"animations"};
+    static constexpr std::string_view kAnimation[] = {"name", "block", "frames"};
+    static constexpr std::string_view kFrame[] = {"file"};
+    static constexpr std::string_view kFrameOptional[] = {"center"};
+    static constexpr std::string_view kCenter[] = {"x", "y"};
+    switch (shape) {
+        case Shape::kRoot:
+            return {kRoot, {}, "an object with \"animations\""};
+        case Shape::kAnimation:
+            return {kAnimation, {}, "an object with \"name\", \"block\" and \"frames\""};
+        case Shape::kFrame:
+            return {kFrame, kFrameOptional, "an object with \"file\" and, if wanted, \"center\""};
+        case Shape::kCenter:
+            return {kCenter, {}, "an object with \"x\" and \"y\""};
+        default:
+            return {};
+    }
+}
+
+// Reads the manifest in one pass of the parser's events, keeping only the
+// animations and the objects being read: memory follows the manifest's
+// content, not a tree of it. The first problem is kept and the text read on,
+// since a syntax error anywhere comes first, then a key given twice, then the
+// first value that is not what it should be.
+class ManifestEvents : public json::json_sax_t {
 public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
+    ManifestEvents(std::string_view text, const std::string& shownName,
+                   const std::filesystem::path& folder, const char** reached)
+        : text_(text), shownName_(shownName), folder_(folder), reached_(reached), cursor_(text) {}
+
+    std::vector<AnimationArgument> animations;
+    std::vector<std::vector<std::size_t>> fileAt;  // per animation, where its frames' files stand
+    std::optional<Problem> syntax, duplicate, problem;
+
+    bool null() override { return Scalar(Kind::kOther, Reached() - 4); }
+    bool boolean(bool value) override { return Scalar(Kind::kOther, Reached() - (value ? 4 : 5)); }
+    bool number_integer(number_integer_t) override { return Number(); }
+    bool number_unsigned(number_unsigned_t) override { return Number(); }
+    bool number_float(number_float_t, const string_t&) override { return Number(); }
+    bool string(string_t& value) override {
+        string_ = &value;
+        return Scalar(Kind::kString, StringBegin());
+    }
     bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
+
+    bool start_object(std::size_t) override { return StartContainer(true); }
+    bool start_array(std::size_t) override { return StartContainer(false); }
+    bool end_object() override { return EndContainer(); }
+    bool end_array() override { return EndContainer(); }
+
+    bool key(string_t& name) override {
+        Open& open = open_.back();
+        const std::size_t at = StringBegin();
+        for (std::size_t i = 0; i < open.keys.size(); ++i) {
+            if (open.keys[i] != name || duplicate) continue;
+            const TextPosition first = PositionOf(text_, open.keyAt[i]);
+            duplicate =
+                Problem{at,
+                        "the key " + json(name).dump() + " appears twice in one object (first at " +
+                            std::to_string(first.line) + ":" + std::to_string(first.column) + ")",
+                        at};
+        }
+        open.keys.push_back(name);
+        open.keyAt.push_back(at);
+        key_ = name;
+        if (open.shape == Shape::kIgnored || open.strayKey) return true;
+        const ShapeRule rule = RuleOf(open.shape);
+        const auto known = [&name](std::string_view k) { return k == name; };
+        if (std::none_of(rule.required.begin(), rule.required.end(), known) &&
+            std::none_of(rule.optional.begin(), rule.optional.end(), known)) {
+            open.strayKey = Problem{at,
+                                    open.label + ": unknown key " + json(name).dump() +
+                                        "; it must be " + std::string(rule.shape),
+                                    at};
+            Note(*open.strayKey);
+        }
+        return true;
+    }
 
     bool parse_error(std::size_t position, const std::string& lastToken,
-                     const nlohmann::detail::exception& problem) override {
-        error = SyntaxError{Offset(position, lastToken, problem), Describe(problem)};
+                     const nlohmann::detail::exception& error) override {
+        syntax = Problem{Offset(position, lastToken, error), Describe(error), position};
         return false;
     }
 
-    std::optional<SyntaxError> error;
+    // "FILE:LINE:COLUMN: " of a byte of the text.
+    std::string PlaceOf(std::size_t offset, bool inOrder) {
+        const TextPosition position = inOrder ? cursor_.At(offset) : PositionOf(text_, offset);
+        return shownName_ + ":" + std::to_string(position.line) + ":" +
+               std::to_string(position.column) + ": ";
+    }
 
 private:
+    enum class Kind { kString, kNumber, kOther };
+
+    std::size_t Reached() const { return static_cast<std::size_t>(*reached_ - text_.data()); }
+
+    // Where the string that just ended starts: at the first quote before its
+    // closing one that no backslash escapes.
+    std::size_t StringBegin() const {
+        std::size_t at = Reached() - 1;  // the closing quote
+        while (at > 0) {
+            --at;
+            if (text_[at] != '"') continue;
+            std::size_t slashes = 0;
+            while (at > slashes && text_[at - slashes - 1] == '\\') ++slashes;
+            if (slashes % 2 == 0) return at;
+        }
+        return 0;
+    }
+
+    static bool InNumber(char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    }
+
+    bool Number() {
+        std::size_t end = Reached();
+        if (end > 0 && !InNumber(text_[end - 1])) --end;  // the byte read past it
+        std::size_t begin = end;
+        while (begin > 0 && InNumber(text_[begin - 1])) --begin;
+        number_ = text_.substr(begin, end - begin);
+        return Scalar(Kind::kNumber, begin);
+    }
+
+    // The place a new value takes: the root, an object's member, an array's element.
+    struct Place {
+        Shape shape;  // of the container it is in, or kRoot's parent for the root
+        std::string label;
+        std::string key;
+    };
+
+    Shape ParentShape() const { return open_.empty() ? Shape::kIgnored : open_.back().shape; }
+
+    std::string MemberLabel() const {
+        const Open& open = open_.back();
+        if (open.shape == Shape::kRoot) return key_;
+        return open.label + "." + key_;
+    }
+    std::string ElementLabel() {
+        Open& open = open_.back();
+        return open.label + "[" + std::to_string(open.elements++) + "]";
+    }
+
+    // What a value at this place must be; kIgnored where anything goes.
+    Shape Expected(std::string& label) {
+        if (open_.empty()) {
+            label = "the manifest";
+            return Shape::kRoot;
+        }
+        Open& open = open_.back();
+        if (open.shape == Shape::kIgnored || (open.object && open.strayKey)) return Shape::kIgnored;
+        if (!open.object) {
+            label = ElementLabel();
+            if (open.shape == Shape::kAnimations) return Shape::kAnimation;
+            if (open.shape == Shape::kFrames) return Shape::kFrame;
+            return Shape::kIgnored;
+        }
+        label = MemberLabel();
+        switch (open.shape) {
+            case Shape::kRoot:
+                return key_ == "animations" ? Shape::kAnimations : Shape::kIgnored;
+            case Shape::kAnimation:
+                return key_ == "frames" ? Shape::kFrames : Shape::kIgnored;
+            case Shape::kFrame:
+                return key_ == "center" ? Shape::kCenter : Shape::kIgnored;
+            default:
+                return Shape::kIgnored;
+        }
+    }
+
+    bool StartContainer(bool object) {
+        const std::size_t begin = Reached() - 1;
+        std::string label;
+        Shape shape = Expected(label);
+        const bool wantObject = shape == Shape::kRoot || shape == Shape::kAnimation ||
+                                shape == Shape::kFrame || shape == Shape::kCenter;
+        const bool wantArray = shape == Shape::kAnimations || shape == Shape::kFrames;
+        if ((wantObject && !object) || (wantArray && object)) {
+            Fail(begin, label, " must be " + ShapeText(shape));
+            shape = Shape::kIgnored;
+        } else if (!wantObject && !wantArray) {
+            ScalarPlace(label, begin, Kind::kOther, true);
+            shape = Shape::kIgnored;
+        }
+        if (shape == Shape::kAnimation && !problem) {
+            fileAt.emplace_back();
+            animations.emplace_back();
+            animations.back().place = PlaceOf(begin, true);
+        }
+        if (shape == Shape::kFrame && !problem) animations.back().frames.emplace_back();
+        Open open;
+        open.shape = shape;
+        open.object = object;
+        open.begin = begin;
+        open.label = std::move(label);
+        open_.push_back(std::move(open));
+        return true;
+    }
+
+    bool EndContainer() {
+        Open open = std::move(open_.back());
+        open_.pop_back();
+        if (open.shape == Shape::kIgnored || !open.object) return true;
+        std::optional<Problem> own = open.strayKey;
+        const ShapeRule rule = RuleOf(open.shape);
+        for (std::string_view key : rule.required) {
+            if (own) break;
+            if (std::find(open.keys.begin(), open.keys.end(), key) == open.keys.end())
+                own = Problem{open.begin, open.label + " has no \"" + std::string(key) + "\"",
+                              open.begin};
+        }
+        // An object's own keys are checked before the values inside it.
+        if (own && (!problem || problem->foundAt > open.begin)) {
+            own->foundAt = open.begin;
+            problem = own;
+        }
+        if (open.shape == Shape::kAnimation && !problem) {
+            AnimationArgument& animation = animations.back();
+            animation.place += "animation " + animation.name + " (block " +
+                               std::to_string(animation.blockNumber) + ")";
+        }
+        return true;
+    }
+
+    bool Scalar(Kind kind, std::size_t begin) {
+        std::string label;
+        const Shape shape = Expected(label);
+        if (shape != Shape::kIgnored) {
+            Fail(begin, label, " must be " + ShapeText(shape));
+            return true;
+        }
+        ScalarPlace(label, begin, kind, false);
+        return true;
+    }
+
+    // A member of an animation, a frame or a center, which holds no container.
+    void ScalarPlace(const std::string& label, std::size_t begin, Kind kind, bool container) {
+        if (open_.empty() || !open_.back().object) return;
+        const Open& open = open_.back();
+        if (open.strayKey) return;
+        if (open.shape == Shape::kAnimation) {
+            if (key_ == "name") {
+                if (kind != Kind::kString || container)
+                    return Fail(begin, label, " must be a string");
+                if (string_->find('\0') != std::string::npos)
+                    return Fail(begin, label, " holds a NUL character, which a name can't hold");
+                if (!problem) animations.back().name = *string_;
+            } else if (key_ == "block") {
+                std::int32_t block = 0;
+                if (WholeNumber(label, begin, kind, container, block) && !problem)
+                    animations.back().blockNumber = block;
+            }
+        } else if (open.shape == Shape::kFrame && key_ == "file") {
+            if (kind != Kind::kString || container) return Fail(begin, label, " must be a string");
+            if (string_->empty()) return Fail(begin, label, " is empty");
+            if (string_->find('\0') != std::string::npos)
+                return Fail(begin, label, " holds a NUL character, which a file name can't hold");
+            if (problem) return;
+            FrameArgument& frame = animations.back().frames.back();
+            frame.path = Utf8FromPath(folder_ / PathFromUtf8(*string_));
+            // The file is checked once all are known (FirstFrameFileProblem);
+            // its place is found only for a message, from where it stands.
+            fileAt.back().push_back(begin);
+        } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
+            std::int16_t value = 0;
+            if (WholeNumber(label, begin, kind, container, value) && !problem) {
+                FrameArgument& frame = animations.back().frames.back();
+                if (!frame.center) frame.center = FrameCenter{};
+                (key_ == "x" ? frame.center->x : frame.center->y) = value;
+            }
+        }
+    }
+
+    // A whole number of the type's range, written as one: 12, not 12.0 or 1.2e1.
+    template <typename Int>
+    bool WholeNumber(const std::string& label, std::size_t begin, Kind kind, bool container,
+                     Int& value) {
+        if (kind != Kind::kNumber || container) {
+            Fail(begin, label, " must be a whole number");
+            return false;
+        }
+        std::string reason;
+        std::optional<Int> number;
+        if constexpr (sizeof(Int) == sizeof(std::int16_t)) {
+            number = ParseInt16(number_, reason);
+        } else {
+            number = ParseInt32(number_, reason);
+        }
+        if (!number) {
+            Fail(begin, label, ": " + reason);
+            return false;
+        }
+        value = *number;
+        return true;
+    }
+
+    static std::string ShapeText(Shape shape) {
+        switch (shape) {
+            case Shape::kAnimations:
+                return "an array of animations";
+            case Shape::kFrames:
+                return "an array of frames";
+            default:
+                return std::string(RuleOf(shape).shape);
+        }
+    }
+
+    void Fail(std::size_t offset, const std::string& label, const std::string& message) {
+        Note(Problem{offset, label + message, Reached()});
+    }
+    void Note(const Problem& found) {
+        if (!problem) problem = found;
+    }
+
     // `position` counts the bytes read, the one the parser stopped at included.
     // A number too large for a double is found once it was read whole: point at its start.
     static std::size_t Offset(std::size_t position, const std::string& lastToken,
@@ -75,237 +416,83 @@ private:
     }
 
     static constexpr int kNumberOverflow = 406;
-};
-
-// A problem with a value of the manifest, at the value or, for a key that
-// doesn't belong, at the key.
-struct Problem {
-    std::string pointer;
-    bool atKey = false;
-    std::string message;
-};
-
-// A key of an object, by its JSON pointer and by the name messages give it.
-struct Member {
-    std::string pointer;
-    std::string label;
-};
-
-class Reader {
-public:
-    Reader(std::string_view text, const std::string& shownName, const json& document,
-           const JsonPlaces& places, const std::filesystem::path& folder)
-        : text_(text),
-          shownName_(shownName),
-          document_(document),
-          places_(places),
-          folder_(folder) {}
-
-    std::vector<AnimationArgument> Animations() {
-        const json& root = CheckObject(document_, "", "the manifest", {"animations"}, {},
-                                       "an object with \"animations\"");
-        const Member animations{PointerTo("", "animations"), "animations"};
-        const json& list = root.at("animations");
-        if (!list.is_array()) Fail(animations, "must be an array of animations");
-        std::vector<AnimationArgument> result;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            result.push_back(Animation(list[i], Element(animations, i)));
-        return result;
-    }
-
-    // The frames whose files the manifest named, up to where it was read.
-    const AnimationArgument& FramesNamed() const { return named_; }
-
-    std::size_t OffsetOf(const Problem& problem) const {
-        const JsonPlace* place = places_.Find(problem.pointer);
-        if (!place) return 0;
-        return problem.atKey && place->keyBegin != std::string_view::npos ? place->keyBegin
-                                                                          : place->begin;
-    }
-
-private:
-    AnimationArgument Animation(const json& value, const Member& at) {
-        const json& object = CheckObject(value, at.pointer, at.label, {"name", "block", "frames"},
-                                         {}, "an object with \"name\", \"block\" and \"frames\"");
-        AnimationArgument animation;
-        const std::string where = PlaceOf(at);  // before the frames': places are found in order
-        const Member name = Key(at, "name");
-        if (!object.at("name").is_string()) Fail(name, "must be a string");
-        animation.name = object.at("name").get<std::string>();
-        animation.blockNumber = WholeNumber<std::int32_t>(object.at("block"), Key(at, "block"));
-        const Member frames = Key(at, "frames");
-        const json& list = object.at("frames");
-        if (!list.is_array()) Fail(frames, "must be an array of frames");
-        for (std::size_t i = 0; i < list.size(); ++i)
-            animation.frames.push_back(Frame(list[i], Element(frames, i)));
-        animation.place = where + "animation " + animation.name + " (block " +
-                          std::to_string(animation.blockNumber) + ")";
-        return animation;
-    }
-
-    FrameArgument Frame(const json& value, const Member& at) {
-        const json& object = CheckObject(value, at.pointer, at.label, {"file"}, {"center"},
-                                         "an object with \"file\" and, if wanted, \"center\"");
-        const Member file = Key(at, "file");
-        if (!object.at("file").is_string()) Fail(file, "must be a string");
-        const std::string name = object.at("file").get<std::string>();
-        if (name.empty()) Fail(file, "is empty");
-        FrameArgument frame;
-        frame.path = Utf8FromPath(folder_ / PathFromUtf8(name));
-        frame.place = PlaceOf(file) + file.label + ": ";
-        named_.frames.push_back({frame.path, std::nullopt, frame.place});
-        if (object.contains("center"))
-            frame.center = Center(object.at("center"), Key(at, "center"));
-        return frame;
-    }
-
-    FrameCenter Center(const json& value, const Member& at) {
-        CheckObject(value, at.pointer, at.label, {"x", "y"}, {}, "an object with \"x\" and \"y\"");
-        return FrameCenter{WholeNumber<std::int16_t>(value.at("x"), Key(at, "x")),
-                           WholeNumber<std::int16_t>(value.at("y"), Key(at, "y"))};
-    }
-
-    // Checks that `value` is an object, then that its keys are the ones it takes:
-    // a stray key first, since it is often a required one misspelt.
-    const json& CheckObject(const json& value, const std::string& pointer, const std::string& label,
-                            std::initializer_list<std::string_view> required,
-                            std::initializer_list<std::string_view> optional,
-                            std::string_view shape) {
-        const Member at{pointer, label};
-        if (!value.is_object()) Fail(at, "must be " + std::string(shape));
-        std::vector<std::pair<std::size_t, std::string>> stray;
-        for (const auto& item : value.items()) {
-            const std::string& key = item.key();
-            const auto known = [&key](std::string_view name) { return name == key; };
-            if (std::none_of(required.begin(), required.end(), known) &&
-                std::none_of(optional.begin(), optional.end(), known)) {
-                const JsonPlace* place = places_.Find(PointerTo(pointer, key));
-                stray.emplace_back(place ? place->keyBegin : 0, key);
-            }
-        }
-        if (!stray.empty()) {
-            const std::string& key = std::min_element(stray.begin(), stray.end())->second;
-            throw Problem{
-                PointerTo(pointer, key), true,
-                label + ": unknown key " + json(key).dump() + "; it must be " + std::string(shape)};
-        }
-        for (std::string_view key : required) {
-            if (!value.contains(key)) Fail(at, "has no \"" + std::string(key) + "\"");
-        }
-        return value;
-    }
-
-    // A whole number of the type's range, written as one: 12, not 12.0 or 1.2e1.
-    template <typename Int>
-    Int WholeNumber(const json& value, const Member& at) {
-        if (!value.is_number()) Fail(at, "must be a whole number");
-        const JsonPlace* place = places_.Find(at.pointer);
-        const std::string_view written =
-            place ? text_.substr(place->begin, place->end - place->begin) : std::string_view();
-        std::string reason;
-        std::optional<Int> number;
-        if constexpr (sizeof(Int) == sizeof(std::int16_t)) {
-            number = ParseInt16(written, reason);
-        } else {
-            number = ParseInt32(written, reason);
-        }
-        if (!number) Fail(at, reason, ": ");
-        return *number;
-    }
-
-    static Member Key(const Member& object, std::string_view key) {
-        return {PointerTo(object.pointer, key), object.label + "." + std::string(key)};
-    }
-    static Member Element(const Member& array, std::size_t index) {
-        return {PointerTo(array.pointer, index), array.label + "[" + std::to_string(index) + "]"};
-    }
-
-    [[noreturn]] static void Fail(const Member& at, const std::string& message,
-                                  std::string_view joint = " ") {
-        throw Problem{at.pointer, false, at.label + std::string(joint) + message};
-    }
-
-    // "FILE:LINE:COLUMN: " of the value.
-    std::string PlaceOf(const Member& at) {
-        const JsonPlace* place = places_.Find(at.pointer);
-        const TextPosition position = positions_.Of(place ? place->begin : 0);
-        return shownName_ + ":" + std::to_string(position.line) + ":" +
-               std::to_string(position.column) + ": ";
-    }
 
     std::string_view text_;
     const std::string& shownName_;
-    const json& document_;
-    const JsonPlaces& places_;
     const std::filesystem::path& folder_;
-    TextPositions positions_{text_};
-    AnimationArgument named_;
+    const char** reached_;
+    TextCursor cursor_;
+    std::vector<Open> open_;
+    std::string key_;                   // the key of the member being read
+    const string_t* string_ = nullptr;  // the string being read
+    std::string_view number_;           // the number being read, as written
 };
-
-std::string AtPlace(const std::string& shownName, std::string_view text, std::size_t offset,
-                    const std::string& message) {
-    const TextPosition position = PositionOf(text, offset);
-    return shownName + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) +
-           ": " + message;
-}
 
 }  // namespace
 
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
                              const std::filesystem::path& folder) {
     ParsedManifest result;
-    SyntaxCheck check;
-    json::sax_parse(text, &check);
-    if (check.error) {
-        result.error = AtPlace(shownName, text, check.error->offset, check.error->message);
-        return result;
-    }
-    const json document = json::parse(text);
-    const JsonPlaces places(text);
-    if (const auto& duplicate = places.Duplicate()) {
-        const TextPosition first = PositionOf(text, duplicate->first);
-        result.error = AtPlace(
-            shownName, text, duplicate->second,
-            "the key " + json(duplicate->key).dump() + " appears twice in one object (first at " +
-                std::to_string(first.line) + ":" + std::to_string(first.column) + ")");
-        return result;
-    }
-    Reader reader(text, shownName, document, places, folder);
+    const char* reached = text.data();
+    ManifestEvents events(text, shownName, folder, &reached);
     try {
-        result.animations = reader.Animations();
-        // The files are checked once all are known, on a few threads; a file
-        // named before a problem of the text is told first, as read in order.
-        result.error = FirstFrameFileProblem({reader.FramesNamed()}, true, {});
-    } catch (const Problem& problem) {
-        try {
-            result.error = FirstFrameFileProblem({reader.FramesNamed()}, true, {});
-        } catch (const std::exception& failure) {
-            result.error = shownName + ": cannot be read: " + failure.what();
-        }
-        if (result.error.empty())
-            result.error = AtPlace(shownName, text, reader.OffsetOf(problem), problem.message);
-    } catch (const std::exception& problem) {  // a path the system can't take, memory
+        json::sax_parse(TrackedIterator(text.data(), &reached),
+                        TrackedIterator(text.data() + text.size(), &reached), &events);
+    } catch (const std::bad_alloc&) {
+        result.error = shownName + ": not enough memory to read the manifest (" +
+                       std::to_string(text.size()) + " bytes, " +
+                       std::to_string(events.animations.size()) + " animations read)";
+        return result;
+    } catch (const std::exception& problem) {  // a path the system can't take
         result.error = shownName + ": cannot be read: " + problem.what();
+        return result;
     }
-    if (!result.ok()) result.animations.clear();
+    if (const auto& first = events.syntax ? events.syntax : events.duplicate) {
+        result.error = events.PlaceOf(first->offset, false) + first->message;
+        return result;
+    }
+    // The files named before any problem of the text are checked on a few
+    // threads; one that can't be read is told first, as the text is read in order.
+    if (events.problem) {  // a frame whose file the problem kept from being named
+        for (AnimationArgument& animation : events.animations)
+            std::erase_if(animation.frames, [](const FrameArgument& f) { return f.path.empty(); });
+    }
+    // A frame at an index in project order: "FILE:LINE:COLUMN: animations[A].frames[F].file: ".
+    std::vector<std::size_t> firstOf;
+    for (const AnimationArgument& animation : events.animations)
+        firstOf.push_back((firstOf.empty() ? 0 : firstOf.back()) + animation.frames.size());
+    const auto placeOf = [&](std::size_t frame) {
+        const auto a = static_cast<std::size_t>(
+            std::upper_bound(firstOf.begin(), firstOf.end(), frame) - firstOf.begin());
+        const std::size_t f = frame - (a == 0 ? 0 : firstOf[a - 1]);
+        return events.PlaceOf(events.fileAt[a][f], false) + "animations[" + std::to_string(a) +
+               "].frames[" + std::to_string(f) + "].file: ";
+    };
+    try {
+        result.error = FirstFrameFileProblem(events.animations, true, {}, placeOf);
+    } catch (const std::exception& failure) {  // a path the system can't take, memory
+        result.error = shownName + ": cannot be read: " + failure.what();
+    }
+    if (result.error.empty() && events.problem)
+        result.error = events.PlaceOf(events.problem->offset, false) + events.problem->message;
+    if (result.ok()) result.animations = std::move(events.animations);
     return result;
 }
 
 ParsedManifest ReadManifest(const std::string& path) {
     ParsedManifest result;
-    const std::string problem = ProblemReadingFile(path, "a manifest");
-    if (!problem.empty()) {
+    std::string problem;
+    std::optional<std::string> text;
+    try {
+        text = ReadInputFile(path, "a manifest", problem);
+    } catch (const std::bad_alloc&) {
+        problem = "not enough memory to hold the manifest's text";
+    }
+    if (!text) {
         result.error = path + ": " + problem;
         return result;
     }
-    std::ifstream in(PathFromUtf8(path), std::ios::binary);
-    std::ostringstream text;
-    if (in.is_open()) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
-        result.error = path + ": cannot be read";
-        return result;
-    }
-    return ParseManifest(text.str(), path, PathFromUtf8(path).parent_path());
+    return ParseManifest(*text, path, PathFromUtf8(path).parent_path());
 }
 
 }  // namespace quenfrel::cli

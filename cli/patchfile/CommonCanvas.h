@@ -2,7 +2,7 @@
 // frames, the smallest that holds every frame's bbox canvas (its runs with its
 // center, see FrameCanvas.h) with the frames' centers on the same pixel. Frames
 // drawn on it play one after the other without jittering. A run reaches only so
-// far from its center, so the canvas stays within about 5120 x 2048 pixels.
+// far from its center, so the canvas stays within 5120 x 1025 pixels.
 #pragma once
 
 #include <cstdint>

@@ -31,19 +31,22 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-void PutU32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+void PutU16(std::vector<std::uint8_t>& bytes, int value) {
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-// A frame's runs on the canvas, as the page's drawFrame() reads them.
+// A frame's runs on the canvas, as the page's drawFrame() reads them. A run
+// header reaches only so far (see CommonCanvas.h), so 16 bits hold every
+// column, row and length.
 std::string CanvasRuns(const PatchFrame& frame, const CanvasBox& canvas) {
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(12 * frame.runs.size() + frame.indices.size());
+    bytes.reserve(6 * frame.runs.size() + frame.indices.size());
     for (const PatchRun& run : frame.runs) {
         const std::span<const std::uint8_t> indices = frame.IndicesOf(run);
-        PutU32(bytes, static_cast<std::uint32_t>(run.xOffset - canvas.left));
-        PutU32(bytes, static_cast<std::uint32_t>(run.yOffset - canvas.top));
-        PutU32(bytes, static_cast<std::uint32_t>(indices.size()));
+        PutU16(bytes, run.xOffset - canvas.left);
+        PutU16(bytes, run.yOffset - canvas.top);
+        PutU16(bytes, static_cast<int>(indices.size()));
         bytes.insert(bytes.end(), indices.begin(), indices.end());
     }
     return Base64(bytes);

@@ -89,6 +89,21 @@ std::unique_ptr<bmp::ByteSource> InputFrameFiles::Open(const std::string& path,
     return std::make_unique<OpenedFrameFile>(std::move(input));
 }
 
+std::optional<std::string> ReadInputFile(const std::string& path, std::string_view kind,
+                                         std::string& problem) {
+    OpenedInput input = OpenInputFile(path, kind, problem);
+    if (!input.IsOpen()) return std::nullopt;
+    std::string text;
+    char chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, input.File())) > 0;)
+        text.append(chunk, got);
+    if (std::ferror(input.File())) {
+        problem = "cannot be read";
+        return std::nullopt;
+    }
+    return text;
+}
+
 std::string ProblemReadingFile(const std::string& path, std::string_view kind) {
     std::string problem;
     OpenInputFile(path, kind, problem);
@@ -96,7 +111,8 @@ std::string ProblemReadingFile(const std::string& path, std::string_view kind) {
 }
 
 std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& animations,
-                                  bool checkFiles, const std::string& output) {
+                                  bool checkFiles, const std::string& output,
+                                  const std::function<std::string(std::size_t frame)>& placeOf) {
     std::vector<const build::FrameSource*> frames;
     for (const build::AnimationSource& animation : animations)
         for (const build::FrameSource& frame : animation.frames) frames.push_back(&frame);
@@ -105,10 +121,12 @@ std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& ani
     const std::filesystem::path outputPath = PathFromUtf8(output);
     const bool compareOutput = !output.empty() && std::filesystem::exists(outputPath, ec);
     if (!checkFiles && !compareOutput) return {};
-    const auto problemOf = [&](const build::FrameSource& frame) -> std::string {
+    const auto problemOf = [&](std::size_t index) -> std::string {
+        const build::FrameSource& frame = *frames[index];
         if (checkFiles) {
             const std::string problem = ProblemReadingFile(frame.path, "a .bmp file");
-            if (!problem.empty()) return frame.place + frame.path + ": " + problem;
+            if (!problem.empty())
+                return (placeOf ? placeOf(index) : frame.place) + frame.path + ": " + problem;
         }
         std::error_code ignored;
         if (compareOutput &&
@@ -131,7 +149,7 @@ std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& ani
             if (begin >= frames.size() || begin > firstBad) return;
             const std::size_t end = std::min(frames.size(), begin + kBlock);
             for (std::size_t i = begin; i < end && i < firstBad; ++i) {
-                std::string problem = problemOf(*frames[i]);
+                std::string problem = problemOf(i);
                 if (problem.empty()) continue;
                 std::lock_guard lock(mutex);
                 if (i < firstBad) {

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,11 @@ public:
     std::unique_ptr<bmp::ByteSource> Open(const std::string& path, std::string& problem) override;
 };
 
+// The whole of the file at `path`, opened as OpenInputFile opens it; or
+// nothing, with `problem` saying why.
+std::optional<std::string> ReadInputFile(const std::string& path, std::string_view kind,
+                                         std::string& problem);
+
 // Why the file can't be read, or nothing when it can.
 std::string ProblemReadingFile(const std::string& path, std::string_view kind);
 
@@ -52,7 +59,10 @@ std::string ProblemReadingFile(const std::string& path, std::string_view kind);
 // output ("-o OUT: is also a frame file (PATH)"), which writing the patch would
 // lose. Empty when there is none. The files are checked on a few threads, since
 // a project may name thousands.
-std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& animations,
-                                  bool checkFiles, const std::string& output);
+// `placeOf`, when given, tells the place of the frame at an index in project
+// order, for frames that don't keep it themselves.
+std::string FirstFrameFileProblem(
+    const std::vector<build::AnimationSource>& animations, bool checkFiles,
+    const std::string& output, const std::function<std::string(std::size_t frame)>& placeOf = {});
 
 }  // namespace quenfrel::cli

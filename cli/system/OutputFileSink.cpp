@@ -1,7 +1,10 @@
 #include "cli/system/OutputFileSink.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "build/Utf8Path.h"
 #include "cli/system/Platform.h"
@@ -20,12 +23,26 @@ fs::path TemporaryNameFor(const fs::path& target, std::mt19937_64& random) {
     std::string suffix = ".quenfrel-";
     std::uint64_t bits = random();
     for (int i = 0; i < 8; ++i, bits >>= 4) suffix += kHex[bits & 0xF];
-    fs::path name = target;
-    name += suffix + ".tmp";
-    return name;
+    suffix += ".tmp";
+    // A name near the systems' limit of 255 would pass it with the suffix: the
+    // temporary file then takes only the start of the name, cut between characters.
+    constexpr std::size_t kLongestName = 255;
+    std::string name = Utf8FromPath(target.filename());
+    if (name.size() + suffix.size() > kLongestName) {
+        name.resize(kLongestName - suffix.size());
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+            name.pop_back();  // continuation bytes
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    }
+    return target.parent_path() / PathFromUtf8(name + suffix);
 }
 
 }  // namespace
+
+int StreamNamed(std::string_view target) {
+    if (target == "-") return 1;
+    return platform::StreamBehindName(target);
+}
 
 void RemoveTemporaryFileOnInterrupt() {
     platform::InstallInterruptHandler();
@@ -35,8 +52,15 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
     : target_(std::move(target)), rule_(rule) {
     if (target_.empty())
         throw WriteError(WriteError::Cause::Generic, target_, "no output file given");
-    const fs::path given = PathFromUtf8(target_);
     platform::SystemError error;
+    if (const int stream = rule_ == TargetRule::Patch ? StreamNamed(target_) : -1; stream >= 0) {
+        file_ = platform::SystemFile::OpenStream(stream, error);
+        if (!file_.IsOpen()) Fail(error.code, "cannot write to this stream");
+        toStandardOutput_ = stream == 1;
+        OpenSpool();
+        return;
+    }
+    const fs::path given = PathFromUtf8(target_);
     if (rule_ == TargetRule::OwnFile) {
         std::error_code ec;
         if (fs::is_directory(fs::symlink_status(given, ec))) {
@@ -52,6 +76,7 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
         case platform::TargetKind::Device:
             file_ = platform::SystemFile::OpenExisting(given, error);
             if (!file_.IsOpen()) Fail(error.code, "cannot open");
+            OpenSpool();
             return;
         case platform::TargetKind::Missing:
         case platform::TargetKind::RegularFile:
@@ -60,6 +85,10 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
 
     // Through a symbolic link, the file it points at is the one replaced.
     finalPath_ = rule_ == TargetRule::Patch ? platform::FileBehindLinks(given) : given;
+    if (rule_ == TargetRule::Patch && platform::IsReadOnly(finalPath_)) {
+        throw WriteError(WriteError::Cause::AccessDenied, target_,
+                         target_ + ": is read-only, so it is not replaced; make it writable first");
+    }
     std::random_device seed;
     std::mt19937_64 random((std::uint64_t{seed()} << 32) ^ seed());
     for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
@@ -78,7 +107,15 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
     if (rule_ == TargetRule::Patch) platform::KeepPermissions(finalPath_, temporary_);
 }
 
+void OutputFileSink::OpenSpool() {
+    platform::SystemError error;
+    spool_ = platform::OpenScratchFile(error);
+    if (!spool_)
+        Fail(error.code, "cannot make a temporary file to hold the patch until it is complete");
+}
+
 OutputFileSink::~OutputFileSink() {
+    if (spool_) std::fclose(spool_);
     file_ = platform::SystemFile();
     if (!temporary_.empty()) platform::ForgetOnInterrupt(temporary_);
     if (!committed_ && !temporary_.empty()) {
@@ -89,6 +126,13 @@ OutputFileSink::~OutputFileSink() {
 
 void OutputFileSink::Write(const void* buffer, std::size_t count) {
     if (!file_.IsOpen()) throw std::logic_error("write after the patch file was closed");
+    if (spool_) {
+        errno = 0;
+        if (std::fwrite(buffer, 1, count, spool_) != count)
+            Fail(errno, "cannot hold the patch in a temporary file");
+        written_ += count;
+        return;
+    }
     platform::SystemError error;
     if (!file_.WriteAll(buffer, count, error)) Fail(error.code, "cannot write");
     written_ += count;
@@ -107,8 +151,26 @@ void OutputFileSink::WriteBack(std::uint64_t offset, const void* buffer, std::si
     if (!file_.WriteAllAt(offset, buffer, count, error)) Fail(error.code, "cannot write");
 }
 
+// The patch, complete, from the scratch file to the target.
+void OutputFileSink::Pour() {
+    errno = 0;
+    if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0)
+        Fail(errno, "cannot hold the patch in a temporary file");
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), spool_);
+        if (read == 0) break;
+        platform::SystemError error;
+        if (!file_.WriteAll(buffer.data(), read, error)) Fail(error.code, "cannot write");
+    }
+    if (std::ferror(spool_)) Fail(errno, "cannot hold the patch in a temporary file");
+    std::fclose(spool_);
+    spool_ = nullptr;
+}
+
 void OutputFileSink::Commit() {
     if (!file_.IsOpen()) throw std::logic_error("patch file committed twice");
+    if (spool_) Pour();
     platform::SystemError error;
     if (!temporary_.empty() && rule_ == TargetRule::Patch && !file_.FlushToDisk(error))
         Fail(error.code, "cannot write");

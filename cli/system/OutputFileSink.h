@@ -1,13 +1,18 @@
 // Writes a patch so that the target is either left as it was or replaced by the
 // complete new file: the bytes go to a temporary file beside the target, which
 // Commit() renames over it. A sink destroyed without Commit() removes its
-// temporary file. A target that is a device or a pipe (/dev/stdout, /dev/full,
-// NUL) is written straight through, since it can't be replaced. `target` is UTF-8.
+// temporary file. A target that can't be replaced (a device, the program's own
+// standard output as "-", /dev/stdout or /dev/fd/N) is written through, never
+// by its path, and only once the patch is complete: until Commit() the bytes
+// wait in a scratch file of the system's temporary folder, so a build that
+// fails writes nothing there. `target` is UTF-8.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "cli/system/Platform.h"
 #include "patch/ByteSink.h"
@@ -36,7 +41,8 @@ public:
     OutputFileSink& operator=(const OutputFileSink&) = delete;
 
     void Write(const void* buffer, std::size_t count) override;
-    // The temporary file can be written back; a target written straight through can't.
+    // The temporary file can be written back; a target written straight through
+    // (from its scratch file) can't.
     bool CanWriteBack() const override { return !temporary_.empty(); }
     std::uint64_t Position() const override { return written_; }
     void WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) override;
@@ -44,21 +50,31 @@ public:
     void Commit();
 
     std::uint64_t BytesWritten() const { return written_; }
+    // The patch goes to standard output: the report must go elsewhere.
+    bool ToStandardOutput() const { return toStandardOutput_; }
     // Empty when the target is written straight through.
     const std::filesystem::path& TemporaryPath() const { return temporary_; }
 
 private:
     [[noreturn]] void Fail(int error, const std::string& doing) const;
+    void OpenSpool();
+    void Pour();
 
     std::string target_;               // as the user named it, for messages
     std::filesystem::path finalPath_;  // the file the temporary replaces
     std::filesystem::path temporary_;  // left unchanged while the interrupt handler knows it
     platform::SystemFile file_;
+    std::FILE* spool_ = nullptr;  // the patch while it waits for a target written through
     TargetRule rule_;
     std::uint64_t written_ = 0;
     std::uint64_t writingBack_ = 0;  // bytes before this are on their way to the disk
     bool committed_ = false;
+    bool toStandardOutput_ = false;
 };
+
+// The program's own stream that `target` names, or -1: 1 for "-" (and on POSIX
+// systems /dev/stdout, /dev/fd/1), 2 for /dev/stderr, N for /dev/fd/N.
+int StreamNamed(std::string_view target);
 
 // Has an interrupted process (Ctrl+C, a request to terminate) remove the temporary
 // file being written before it ends. Called once, by main().

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "patch/ByteSink.h"
@@ -61,8 +62,21 @@ enum class TargetKind { Missing, RegularFile, Folder, Device };
 // A device or a pipe (/dev/full, NUL, CON) is written straight through.
 TargetKind KindOf(const std::filesystem::path& path);
 
-// The file that writing to `path` changes: the one a symbolic link points at.
+// The file that writing to `path` changes: the one a symbolic link points at,
+// also when that file does not exist yet (the link's target is then created).
 std::filesystem::path FileBehindLinks(const std::filesystem::path& path);
+
+// The stream of this program that a name of the system stands for (/dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1. Windows has none.
+int StreamBehindName(std::string_view name);
+
+// Whether an existing file may not be written: no write permission at all
+// (POSIX), or the read-only attribute (Windows). Such a target is not replaced.
+bool IsReadOnly(const std::filesystem::path& path);
+
+// A file of the system's temporary folder that no other program sees, removed
+// when closed: the patch waits there until it can go to a stream whole.
+std::FILE* OpenScratchFile(SystemError& error);
 
 // An open file written from start to end. Closed on destruction without a word;
 // Close() tells whether the last bytes reached the file.
@@ -78,6 +92,10 @@ public:
     static SystemFile CreateNew(const std::filesystem::path& path, SystemError& error);
     // Opens an existing file or device for writing, without truncating it.
     static SystemFile OpenExisting(const std::filesystem::path& path, SystemError& error);
+    // Writes to the program's own open stream: 1 is standard output, 2 standard
+    // error; on POSIX systems any open file descriptor. Closing it leaves the
+    // stream open.
+    static SystemFile OpenStream(int stream, SystemError& error);
 
     bool IsOpen() const { return handle_ != kClosed; }
     bool WriteAll(const void* buffer, std::size_t count, SystemError& error);

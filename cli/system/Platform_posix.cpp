@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 
@@ -127,7 +128,45 @@ fs::path FileBehindLinks(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
     const fs::path resolved = fs::canonical(path, ec);
-    return ec ? path : resolved;
+    if (!ec) return resolved;
+    // A link to a file that is not there yet: follow it link by link, as
+    // opening the name for writing would, to the name that is missing.
+    fs::path at = path;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(at, ec)); ++hops) {
+        const fs::path target = fs::read_symlink(at, ec);
+        if (ec) return path;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return fs::exists(fs::symlink_status(at, ec)) ? path : at;
+}
+
+int StreamBehindName(std::string_view name) {
+    if (name == "/dev/stdout") return 1;
+    if (name == "/dev/stderr") return 2;
+    for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (name.substr(0, folder.size()) != folder) continue;
+        const std::string_view digits = name.substr(folder.size());
+        int fd = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+        if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty())
+            return fd;
+    }
+    return -1;
+}
+
+bool IsReadOnly(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::is_regular_file(status)) return false;
+    constexpr fs::perms kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (status.permissions() & kWrite) == fs::perms::none;
+}
+
+std::FILE* OpenScratchFile(SystemError& error) {
+    std::FILE* file = std::tmpfile();
+    if (!file) error.code = errno;
+    return file;
 }
 
 SystemFile::~SystemFile() {
@@ -155,6 +194,12 @@ SystemFile SystemFile::CreateNew(const fs::path& path, SystemError& error) {
 
 SystemFile SystemFile::OpenExisting(const fs::path& path, SystemError& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) error.code = errno;
+    return SystemFile(fd);
+}
+
+SystemFile SystemFile::OpenStream(int stream, SystemError& error) {
+    const int fd = ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) error.code = errno;
     return SystemFile(fd);
 }
@@ -244,9 +289,13 @@ extern "C" void RemoveAndEnd(int signal) {
 }  // namespace
 
 void InstallInterruptHandler() {
-    std::signal(SIGINT, RemoveAndEnd);
-    std::signal(SIGTERM, RemoveAndEnd);
-    std::signal(SIGHUP, RemoveAndEnd);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the user chose to ignore (nohup, a shell's background job)
+        // stays ignored.
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        std::signal(signal, RemoveAndEnd);
+    }
 }
 
 void RemoveOnInterrupt(const fs::path& path) {

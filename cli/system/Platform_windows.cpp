@@ -227,6 +227,43 @@ fs::path FileBehindLinks(const fs::path& path) {
     return fs::path(resolved);
 }
 
+int StreamBehindName(std::string_view) {
+    return -1;
+}
+
+bool IsReadOnly(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+std::FILE* OpenScratchFile(SystemError& error) {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"qfr", 0, name) == 0) {
+        error.code = static_cast<int>(GetLastError());
+        return nullptr;
+    }
+    const HANDLE handle =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error.code = static_cast<int>(GetLastError());
+        DeleteFileW(name);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "w+b");
+    if (!file) {
+        error.code = ERROR_OPEN_FAILED;
+        if (fd < 0)
+            CloseHandle(handle);
+        else
+            _close(fd);
+    }
+    return file;
+}
+
 SystemFile::~SystemFile() {
     if (IsOpen()) CloseHandle(HandleOf(handle_));
 }
@@ -257,6 +294,20 @@ SystemFile SystemFile::OpenExisting(const fs::path& path, SystemError& error) {
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) error.code = static_cast<int>(GetLastError());
     return SystemFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+SystemFile SystemFile::OpenStream(int stream, SystemError& error) {
+    const DWORD which = stream == 1 ? STD_OUTPUT_HANDLE : stream == 2 ? STD_ERROR_HANDLE : 0;
+    const HANDLE own = which != 0 ? GetStdHandle(which) : INVALID_HANDLE_VALUE;
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (own == INVALID_HANDLE_VALUE || own == nullptr ||
+        !DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        error.code = which == 0 ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError());
+        if (error.code == 0) error.code = ERROR_INVALID_HANDLE;
+        return SystemFile();
+    }
+    return SystemFile(reinterpret_cast<std::intptr_t>(copy));
 }
 
 bool SystemFile::WriteAll(const void* buffer, std::size_t count, SystemError& error) {

@@ -9,12 +9,12 @@
 #include <sstream>
 
 #include "build/ParallelBuild.h"
-#include "cli/system/InputFiles.h"
 #include "model/FrameEncoder.h"
 #include "model/Messages.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestFrameFiles.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
 
@@ -42,7 +42,7 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
         frameCounts.push_back(animation.frames.size());
     MemorySink patch;
     PatchWriter writer(patch, CountEntries(frameCounts));
-    cli::InputFrameFiles files;
+    TestFrameFiles files;
     std::size_t begun = animations.size();
     const RecordStream stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
         EXPECT_EQ(index, built.handedOver);  // after the animation before is handed over
@@ -176,6 +176,16 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
     }
 }
 
+// The format's length field is 32-bit: an animation past it is refused by name and size.
+TEST(EntrySize, AnAnimationPastTheFormatsSizeIsNamedWithItsSize) {
+    const std::int32_t half = INT32_MAX / 2;
+    EXPECT_EQ(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, 1000}), "");
+    EXPECT_EQ(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, half, 1000}),
+              "--anim Walk:12: its entry would take 2147485187 bytes, more than a patch entry "
+              "holds (2147483647 bytes after its header); split its frames into several "
+              "animations");
+}
+
 TEST_F(ParallelBuild, StopsAtTheFirstFrameThatCannotBeRead) {
     std::mt19937 rng(9);
     for (int a = 0; a < 10; ++a) {
@@ -203,7 +213,7 @@ TEST_F(ParallelBuild, AConsumerThatThrowsEndsTheBuild) {
     }
     for (unsigned threads : {1u, 4u}) {
         std::size_t seen = 0;
-        cli::InputFrameFiles files;
+        TestFrameFiles files;
         EXPECT_THROW(BuildAnimations(animations_, threads, "", files,
                                      [&](std::size_t, BuiltAnimation&) {
                                          if (++seen == 3) throw std::runtime_error("disk full");

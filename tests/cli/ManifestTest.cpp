@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "cli/build/BuildCommand.h"
 #include "tests/support/BmpWriter.h"
@@ -20,6 +24,9 @@ protected:
         WriteBmpFile(folder_.path() / "walk" / "1.bmp", Picture(4, {W, R, R, K, B, W, G, G}));
         WriteBmpFile(folder_.path() / "walk" / "2.bmp", Picture(3, {R, G, B, 0x123456, W, W}));
         WriteBmpFile(folder_.path() / "idle.bmp", Picture(5, 3, 0x00AA00));
+#ifndef _WIN32
+        ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+#endif
     }
 
     // Builds from a manifest of `text` and tells what happened.
@@ -29,7 +36,13 @@ protected:
                           {"-o", folder_ / "out.uop", "--manifest", folder_ / "m.json"});
     }
 
+    void TearDown() override {
+        fs::remove(fifo_);
+    }
+
     TempFolder folder_;
+    // Outside the folder, whose files the tests count.
+    fs::path fifo_ = fs::temp_directory_path() / ("quenfrel-pipe-" + std::to_string(::getpid()));
 };
 
 TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
@@ -174,6 +187,10 @@ TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
         {WithFrame(R"({"file": "walk/1.bmp"}, {"file": 7})"), "1:87",
          "animations[0].frames[1].file must be a string"},
         {WithFrame(R"({"file": ""})"), "1:63", "file is empty"},
+        {WithFrame(R"({"file": "idle.bmp\u0000.txt"})"), "1:63",
+         "file holds a NUL character, which a file name can't hold"},
+        {R"({"animations": [{"name": "A\u0000B", "block": 1, "frames": []}]})", "1:26",
+         "animations[0].name holds a NUL character"},
         {WithFrame(R"({"file": "walk/3.bmp"})"), "1:63", "walk/3.bmp: no such file"},
         // A file that can't be read is told before a problem further on.
         {WithFrame(R"({"file": "walk/3.bmp"}, {"file": 7})"), "1:63", "walk/3.bmp: no such file"},
@@ -232,6 +249,11 @@ TEST_F(Manifest, AManifestThatCantBeReadIsNamed) {
         {{"--manifest"}, "--manifest needs a value (FILE.json)"},
         {{"--manifest", folder_ / "out.uop"},
          "-o " + (folder_ / "out.uop") + ": is also the manifest"},
+#ifndef _WIN32
+        // Never opened in a way that waits for a writer, nor read without end.
+        {{"--manifest", "/dev/zero"}, "/dev/zero: is a device, not a manifest"},
+        {{"--manifest", fifo_.string()}, fifo_.string() + ": is a pipe, not a manifest"},
+#endif
     };
     WriteText(folder_.path() / "m.json", R"({"animations": []})");
     WriteText(folder_.path() / "out.uop", R"({"animations": []})");

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "build/Utf8Path.h"
 #include "cli/system/OutputFileSink.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestSystem.h"
@@ -141,6 +145,101 @@ TEST_F(OutputFileSinkTest, ADeviceIsWrittenStraightThroughAndAFailedWriteTellsIt
         EXPECT_EQ(error.path(), *device);
     }
 }
+
+// A name as long as the system takes gets its patch: the temporary name beside
+// it must not pass the limit.
+TEST_F(OutputFileSinkTest, ALongButLegalNameIsWritten) {
+    std::string accented;
+    for (int i = 0; i < 125; ++i) accented += "\xC3\xA4";  // "ä", two bytes each
+    const std::string names[] = {std::string(251, 'a') + ".uop", accented + ".uop",
+                                 std::string(200, 'b') + ".uop"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const fs::path target = folder_ / PathFromUtf8(name);
+        {
+            OutputFileSink sink(Utf8FromPath(target));
+            sink.Write("new", 3);
+            sink.Commit();
+        }
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    }
+    EXPECT_EQ(EntryCount(), 4u);
+}
+
+// A read-only target is refused before anything is written, on every system:
+// POSIX would let a rename replace it, Windows would not.
+TEST_F(OutputFileSinkTest, AReadOnlyTargetIsRefusedAndKept) {
+#ifdef _WIN32
+    ASSERT_TRUE(SetFileAttributesW(fs::path(target_).c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+    fs::permissions(target_, fs::perms::owner_read | fs::perms::group_read);
+#endif
+    try {
+        OutputFileSink sink(target_);
+        ADD_FAILURE() << "a read-only target was taken";
+    } catch (const WriteError& error) {
+        EXPECT_EQ(error.cause(), WriteError::Cause::AccessDenied);
+        EXPECT_EQ(std::string(error.what()),
+                  target_ + ": is read-only, so it is not replaced; make it writable first");
+    }
+#ifdef _WIN32
+    SetFileAttributesW(fs::path(target_).c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+    EXPECT_EQ(Contents(), "old");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+// Through a symbolic link to a file that is not there yet, that file is made
+// and the link stays.
+TEST_F(OutputFileSinkTest, ADanglingLinkGetsTheFileItNames) {
+    const fs::path link = folder_ / "link.uop";
+    const fs::path named = folder_ / "named.uop";
+    if (!test::MakeSymbolicLink(named, link)) GTEST_SKIP() << "no symbolic links here";
+    {
+        OutputFileSink sink(link.string());
+        sink.Write("new", 3);
+        sink.Commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    std::ifstream in(named, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+}
+
+#ifndef _WIN32
+// The handler that removes the temporary file takes the signals that end the
+// program, except those the user had ignored (nohup ignores the hang-up).
+TEST(InterruptHandler, LeavesASignalTheUserIgnoredIgnored) {
+    struct Case {
+        int signal;
+        bool ignored;
+    };
+    const Case cases[][3] = {
+        {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, true}},
+        {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, false}},
+        {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}},
+    };
+    for (const auto& signals : cases) {
+        struct sigaction saved[3];
+        for (int i = 0; i < 3; ++i) {
+            ::sigaction(signals[i].signal, nullptr, &saved[i]);
+            std::signal(signals[i].signal, signals[i].ignored ? SIG_IGN : SIG_DFL);
+        }
+        RemoveTemporaryFileOnInterrupt();
+        for (int i = 0; i < 3; ++i) {
+            struct sigaction now {};
+            ::sigaction(signals[i].signal, nullptr, &now);
+            if (signals[i].ignored) {
+                EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(signals[i].signal);
+            } else {
+                EXPECT_NE(now.sa_handler, SIG_IGN) << strsignal(signals[i].signal);
+                EXPECT_NE(now.sa_handler, SIG_DFL) << strsignal(signals[i].signal);
+            }
+            ::sigaction(signals[i].signal, &saved[i], nullptr);
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace quenfrel::cli

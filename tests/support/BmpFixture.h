@@ -52,7 +52,8 @@ inline std::vector<std::uint8_t> MakeBmp(const BmpLayout& layout) {
         u16(1);
         u16(layout.bitCount);
         u32(layout.compression);
-        u32(0);
+        // The image size: needed by the platform's loader for compressed pixels.
+        u32(layout.compression == 0 ? 0 : static_cast<std::uint32_t>(layout.pixels.size()));
         u32(2835);
         u32(2835);
         u32(layout.colorsUsed);

@@ -1,0 +1,46 @@
+// A build's frames read whole into memory from wherever they are, for tests of
+// the portable build pipeline (the command line opens them through the system).
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bmp/ByteSource.h"
+#include "build/FrameFiles.h"
+#include "build/Utf8Path.h"
+
+namespace quenfrel::test {
+
+class TestFrameFiles : public build::FrameFiles {
+public:
+    std::unique_ptr<bmp::ByteSource> Open(const std::string& path, std::string& problem) override {
+        std::ifstream in(PathFromUtf8(path), std::ios::binary);
+        if (!in) {
+            problem = "cannot be opened";
+            return nullptr;
+        }
+        return std::make_unique<HeldFile>(
+            std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    }
+
+private:
+    class HeldFile : public bmp::ByteSource {
+    public:
+        explicit HeldFile(std::vector<std::uint8_t> bytes)
+            : bytes_(std::move(bytes)), source_(bytes_) {}
+        std::uint64_t Size() const override { return source_.Size(); }
+        std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+            return source_.Read(buffer, count);
+        }
+
+    private:
+        std::vector<std::uint8_t> bytes_;
+        bmp::MemorySource source_;
+    };
+};
+
+}  // namespace quenfrel::test
