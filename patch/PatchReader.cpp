@@ -102,19 +102,24 @@ std::ostream& operator<<(std::ostream& out, const Limit& limit) {
 class LargestIndex {
 public:
     // Adds the first `count` bytes of `bytes`; the bytes after them, when `bytes`
-    // holds sixteen or more, are read with them and left out.
+    // holds them, are read with them and left out.
     void Add(std::span<const std::uint8_t> bytes, std::size_t count) {
         const std::uint8_t* from = bytes.data();
-        if (count >= kLanes) {
+        if (count <= 2 * kLanes && bytes.size() >= 2 * kLanes) {
+            // Most runs: two blocks, whatever their length, and no branch on it.
+            AddBlock(from, Kept(count));
+            AddBlock(from + kLanes, Kept(count - std::min(count, kLanes)));
+        } else if (count >= kLanes) {
             // Whole blocks, the last one ending with the last byte.
-            for (std::size_t i = 0; i + kLanes < count; i += kLanes) AddBlock(from + i, kAll);
-            AddBlock(from + count - kLanes, kAll);
+            for (std::size_t i = 0; i + kLanes < count; i += kLanes)
+                AddBlock(from + i, Kept(kLanes));
+            AddBlock(from + count - kLanes, Kept(kLanes));
         } else if (bytes.size() >= kLanes) {
-            AddBlock(from, kKeep.data() + kLanes - count);
+            AddBlock(from, Kept(count));
         } else {
             std::array<std::uint8_t, kLanes> block{};
             std::copy_n(from, count, block.begin());
-            AddBlock(block.data(), kAll);
+            AddBlock(block.data(), Kept(kLanes));
         }
     }
     std::uint8_t Value() const {
@@ -127,13 +132,15 @@ public:
 private:
     static constexpr std::size_t kLanes = 16;
     using Lanes = std::uint8_t __attribute__((vector_size(kLanes)));
-    // From kKeep[16 - count], `count` lanes kept and the rest cleared.
+    // Keeps the first `count` lanes of a block, up to all sixteen, and clears the rest.
     static constexpr std::array<std::uint8_t, 2 * kLanes> kKeep = [] {
         std::array<std::uint8_t, 2 * kLanes> keep{};
         for (std::size_t i = 0; i < kLanes; ++i) keep[i] = 0xFF;
         return keep;
     }();
-    static constexpr const std::uint8_t* kAll = kKeep.data();
+    static const std::uint8_t* Kept(std::size_t count) {
+        return kKeep.data() + kLanes - std::min(count, kLanes);
+    }
 
     void AddBlock(const std::uint8_t* from, const std::uint8_t* keep) {
         Lanes block;

@@ -187,12 +187,12 @@ TEST(ReadPatch, TheFirstFreeSlotOfAFrameIsFoundPastThePalettesLastColour) {
             runs.emplace_back(static_cast<std::size_t>(length), std::uint8_t{kUsed - 1});
         for (const Poke& poke : c.pokes)
             runs[poke.run][poke.at] = static_cast<std::uint8_t>(poke.slot);
-        std::unique_ptr<RunNode>* next = &frame.runs;
+        RunList* next = &frame.runs;
         for (std::size_t run = 0; run < runs.size(); ++run) {
             *next = std::make_unique<RunNode>();
             (*next)->header =
                 PackRunHeader(0, static_cast<int>(run), static_cast<int>(runs[run].size()));
-            (*next)->pixels = runs[run];
+            (*next)->pixels.assign(runs[run].begin(), runs[run].end());
             next = &(*next)->next;
         }
         *next = std::make_unique<RunNode>();
