@@ -116,8 +116,8 @@ void EncodeTwoStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
-// The literal two-pass encoder with the scan of slots, for scale.
-void EncodeLiterally(benchmark::State& state) {
+// The reference encoder (two passes, the slots scanned one by one), for scale.
+void EncodeWithTheReference(benchmark::State& state) {
     test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
     state.SetLabel(KindName(static_cast<int>(state.range(0))));
     FrameInfo frame = test::FrameOf(picture);
@@ -179,7 +179,7 @@ BENCHMARK(PlainLoop)->DenseRange(0, 2);
 BENCHMARK(PlainLoopScalar)->DenseRange(0, 2);
 BENCHMARK(Encode)->DenseRange(0, 2);
 BENCHMARK(EncodeTwoStep)->DenseRange(0, 2);
-BENCHMARK(EncodeLiterally)->DenseRange(0, 2);
+BENCHMARK(EncodeWithTheReference)->DenseRange(0, 2);
 BENCHMARK(RunListOnly)->DenseRange(0, 2);
 BENCHMARK(ConvertOnly)->DenseRange(0, 2);
 

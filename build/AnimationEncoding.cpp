@@ -26,7 +26,7 @@ public:
 
     void EncodeFrame(FrameInfo& frame, Palette& palette) {
         if (!index_) index_ = std::make_unique<PaletteIndex>(palette);  // cleared just now
-        PreparedFrame prepared = scheduler_.Take(next_++, *index_, palette);
+        PreparedFrame prepared = scheduler_.Take(next_++, *index_);
         frame = std::move(prepared.frame);
         messages_ << prepared.messages;
         scheduler_.FrameDone();

@@ -6,7 +6,6 @@
 
 #include "bmp/BmpDecoder.h"
 #include "bmp/BmpPixelReader.h"
-#include "model/Color.h"
 #include "model/FrameEncoder.h"
 #include "model/Messages.h"
 #include "model/RunHeader.h"
@@ -54,24 +53,6 @@ FrameInfo WindowFrame(const FrameInfo& frame, const bmp::PixelWindow& window) {
     return inWindow;
 }
 
-// Pixels of an encoded frame whose colour found no slot: those that took slot
-// 0's colour in its place. Nothing is lost while a slot is free.
-// `frame` is the frame's window, whose pixels `image` holds.
-std::size_t PixelsWithoutSlot(const FrameInfo& frame, const Palette& palette,
-                              const bmp::Image& image) {
-    if (palette.back() == 0) return 0;
-    std::size_t count = 0;
-    for (const RunNode* run = frame.runs.get(); run && run->header != kRunListEnd;
-         run = run->next.get()) {
-        const int y = RunYOffset(run->header) + frame.centerY + frame.height;
-        const int x = RunXOffset(run->header) + frame.centerX;
-        const std::size_t first = static_cast<std::size_t>(y) * image.width + x;
-        for (std::size_t i = 0; i < run->pixels.size(); ++i)
-            count += palette[run->pixels[i]] != ColorToRgb555(image.pixels[first + i]) ? 1 : 0;
-    }
-    return count;
-}
-
 // The encoder's reports as lines "PREFIX PATH: message".
 class FrameReports : public Reporter {
 public:
@@ -88,7 +69,7 @@ private:
 };
 
 PreparedFrame Prepare(const FrameSource& source, const Preparation& preparation,
-                      PaletteIndex* index, const Palette* palette) {
+                      PaletteIndex* index) {
     PreparedFrame prepared;
     std::string problem;
     const std::unique_ptr<bmp::ByteSource> file = preparation.files.Open(source.path, problem);
@@ -125,8 +106,10 @@ PreparedFrame Prepare(const FrameSource& source, const Preparation& preparation,
     FrameReports reports(preparation.prefix, source.path, messages);
     bmp::BmpPixelReader reader(picture.held);
     if (index) {
+        // The index counts the pixels whose colour found the palette full.
+        const std::size_t lostBefore = index->Lost();
         EncodeFramePixels(window, *index, reader, reports);
-        prepared.lost = PixelsWithoutSlot(window, *palette, picture.held);
+        prepared.lost = index->Lost() - lostBefore;
     } else {
         EncodeFrameRuns(window, reader, reports, prepared.colours);
     }
@@ -144,12 +127,12 @@ PreparedFrame Prepare(const FrameSource& source, const Preparation& preparation,
 }  // namespace
 
 PreparedFrame PrepareFrame(const FrameSource& source, const Preparation& preparation) {
-    return Prepare(source, preparation, nullptr, nullptr);
+    return Prepare(source, preparation, nullptr);
 }
 
 PreparedFrame PrepareFrameInTurn(const FrameSource& source, const Preparation& preparation,
-                                 PaletteIndex& index, const Palette& palette) {
-    return Prepare(source, preparation, &index, &palette);
+                                 PaletteIndex& index) {
+    return Prepare(source, preparation, &index);
 }
 
 }  // namespace quenfrel::build

@@ -40,9 +40,9 @@ struct Preparation {
 // The frame's runs and own colours, before its turn.
 PreparedFrame PrepareFrame(const FrameSource& source, const Preparation& preparation);
 
-// The frame's record, encoded into the palette that `index` indexes over
-// `palette`, when its turn has come.
+// The frame's record, encoded into the palette that `index` indexes, when its
+// turn has come.
 PreparedFrame PrepareFrameInTurn(const FrameSource& source, const Preparation& preparation,
-                                 PaletteIndex& index, const Palette& palette);
+                                 PaletteIndex& index);
 
 }  // namespace quenfrel::build

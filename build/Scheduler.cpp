@@ -230,7 +230,7 @@ void Scheduler::Work() {
     }
 }
 
-PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index, const Palette& palette) {
+PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index) {
     std::unique_lock lock(mutex_);
     Frame& frame = frames_[which];
     if (frame.state == Frame::kWaiting) {
@@ -238,7 +238,7 @@ PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index, const Pale
         lock.unlock();
         PreparedFrame prepared;
         try {
-            prepared = PrepareFrameInTurn(*frame.source, preparation_, index, palette);
+            prepared = PrepareFrameInTurn(*frame.source, preparation_, index);
         } catch (const std::bad_alloc&) {
             throw FrameError(OutOfMemory(*frame.source));
         }

@@ -36,7 +36,9 @@ file that can't be read.
 )";
 
 std::string Usage() {
-    return "Usage: " + std::string(kProgramName) + " inspect FILE.uop [--json]" + kUsageBody;
+    const std::string command = std::string(kProgramName) + " inspect ";
+    return "Usage: " + command + "FILE.uop [--json]" + kUsageBody + "\nExamples:\n  " + command +
+           "sample.uop\n  " + command + "sample.uop --json > sample-report.json\n";
 }
 
 struct InspectArguments : PatchArguments {
