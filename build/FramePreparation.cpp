@@ -72,7 +72,7 @@ PreparedFrame Prepare(const FrameSource& source, const Preparation& preparation,
                       PaletteIndex* index) {
     PreparedFrame prepared;
     std::string problem;
-    const std::unique_ptr<bmp::ByteSource> file = preparation.files.Open(source.path, problem);
+    const std::unique_ptr<ByteSource> file = preparation.files.Open(source.path, problem);
     if (!file) {
         prepared.error = source.path + ": " + problem;
         return prepared;

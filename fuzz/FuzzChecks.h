@@ -20,7 +20,7 @@ namespace quenfrel::fuzz {
 // fits a frame, and it holds exactly the window asked for (around the middle,
 // as a frame's default center), cut to the picture.
 inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
-    bmp::MemorySource source(file);
+    MemorySource source(file);
     const bmp::WindowResult result =
         bmp::DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
             return bmp::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
