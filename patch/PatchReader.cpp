@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +53,28 @@ std::ostream& operator<<(std::ostream& out, FrameName name) {
     return out << EntryName{name.entry} << " frame " << name.frame + 1;
 }
 
+// What is being read, for the message when memory runs out; written out only then.
+struct Reading {
+    enum class What { fileHeader, entry, frameOffsets, frame };
+    What what = What::fileHeader;
+    std::size_t entry = 0;
+    std::size_t frame = 0;  // or the number of frame offsets
+};
+std::ostream& operator<<(std::ostream& out, const Reading& reading) {
+    switch (reading.what) {
+        case Reading::What::fileHeader:
+            return out << "the file header";
+        case Reading::What::entry:
+            return out << EntryName{reading.entry};
+        case Reading::What::frameOffsets:
+            return out << "the " << reading.frame << " frame offsets of "
+                       << EntryName{reading.entry};
+        case Reading::What::frame:
+            return out << FrameName{reading.entry, reading.frame};
+    }
+    return out;
+}
+
 // What bounds the bytes being read, when it is not the end of the file: an
 // entry's body, or a frame's record, which ends where the next frame's offset
 // points.
@@ -72,46 +93,66 @@ std::ostream& operator<<(std::ostream& out, const Limit& limit) {
                << " (bounded by frame offset " << limit.frame + 2 << ", " << limit.length << ")";
 }
 
-// Whether any of the first `count` indices is `slot` or more. A palette fills
-// its slots from the first, so that the free ones are usually those past its
-// last colour: no index that far, no free slot. Eight at a time, for the runs of
-// a valid file are many and short; the bytes after the `count` (up to seven,
-// when `bytes` holds them) are read with the last eight and left out.
-bool ReachesSlot(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t slot) {
-    if (slot >= 256) return false;
-    if (slot == 0 || slot > 128) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (bytes[i] >= slot) return true;
-        return false;
-    }
-    // Per byte b: b + 128 - slot has its top bit set when b >= slot, and b
-    // itself when b >= 128. A carry out of a byte only follows a byte that is
-    // reached already.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kTops = 0x8080808080808080u;
-    const std::uint64_t add = kOnes * (128 - slot);
-    const auto reached = [&](std::uint64_t word) { return ((word + add) | word) & kTops; };
-    std::size_t i = 0;
-    std::uint64_t any = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        any |= reached(word);
-    }
-    if (i < count && i + 8 <= bytes.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        const std::uint64_t kept = ~std::uint64_t{0} >> (8 * (8 - (count - i)));
-        if constexpr (std::endian::native == std::endian::little) {
-            any |= reached(word) & kept;
+// The largest of many palette indices, gathered sixteen at a time in the lanes of
+// one vector (a type of GCC's and Clang's: the same code on every target, where
+// a plain array is spilled lane by lane). A palette fills its slots from the
+// first, so that the free ones are usually those past its last colour: a largest
+// index below the first free slot proves that none of the indices gathered
+// points at a free one, and only when it doesn't are they looked at one by one.
+class LargestIndex {
+public:
+    // Adds the first `count` bytes of `bytes`; the bytes after them, when `bytes`
+    // holds them, are read with them and left out.
+    void Add(std::span<const std::uint8_t> bytes, std::size_t count) {
+        const std::uint8_t* from = bytes.data();
+        if (count <= 2 * kLanes && bytes.size() >= 2 * kLanes) {
+            // Most runs: two blocks, whatever their length, and no branch on it.
+            AddBlock(from, Kept(count));
+            AddBlock(from + kLanes, Kept(count - std::min(count, kLanes)));
+        } else if (count >= kLanes) {
+            // Whole blocks, the last one ending with the last byte.
+            for (std::size_t i = 0; i + kLanes < count; i += kLanes)
+                AddBlock(from + i, Kept(kLanes));
+            AddBlock(from + count - kLanes, Kept(kLanes));
+        } else if (bytes.size() >= kLanes) {
+            AddBlock(from, Kept(count));
         } else {
-            for (; i < count; ++i) any |= bytes[i] >= slot ? 1u : 0u;
+            std::array<std::uint8_t, kLanes> block{};
+            std::copy_n(from, count, block.begin());
+            AddBlock(block.data(), Kept(kLanes));
         }
-    } else {
-        for (; i < count; ++i) any |= bytes[i] >= slot ? 1u : 0u;
     }
-    return any != 0;
-}
+    std::uint8_t Value() const {
+        std::uint8_t largest = 0;
+        for (std::size_t i = 0; i < kLanes; ++i)
+            largest = std::max<std::uint8_t>(largest, lanes_[i]);
+        return largest;
+    }
+
+private:
+    static constexpr std::size_t kLanes = 16;
+    using Lanes = std::uint8_t __attribute__((vector_size(kLanes)));
+    // Keeps the first `count` lanes of a block, up to all sixteen, and clears the rest.
+    static constexpr std::array<std::uint8_t, 2 * kLanes> kKeep = [] {
+        std::array<std::uint8_t, 2 * kLanes> keep{};
+        for (std::size_t i = 0; i < kLanes; ++i) keep[i] = 0xFF;
+        return keep;
+    }();
+    static const std::uint8_t* Kept(std::size_t count) {
+        return kKeep.data() + kLanes - std::min(count, kLanes);
+    }
+
+    void AddBlock(const std::uint8_t* from, const std::uint8_t* keep) {
+        Lanes block;
+        Lanes kept;
+        std::memcpy(&block, from, kLanes);
+        std::memcpy(&kept, keep, kLanes);
+        block &= kept;
+        lanes_ = lanes_ > block ? lanes_ : block;
+    }
+
+    Lanes lanes_{};
+};
 
 // No limit but the end of the file.
 constexpr std::size_t kNoLimit = SIZE_MAX;
@@ -236,7 +277,7 @@ private:
     }
 
     bool Entry(std::size_t index) {
-        reading_ = Cat(EntryName{index});
+        reading_ = {Reading::What::entry, index};
         std::int32_t frameCount = 0;
         const bool headRead = EntryHead(index, frameCount);
         visitor_.EntryHead(index, entry_, frameCount);
@@ -308,7 +349,7 @@ private:
         };
         if (4 * count > bodyEnd_ - tableOffset) return tooShort();
         // Kept as they come, so that their memory follows the bytes that are there.
-        reading_ = Cat("the ", count, " frame offsets of ", name);
+        reading_ = {Reading::What::frameOffsets, index, count};
         offsets_.clear();
         while (offsets_.size() < count) {
             const std::size_t piece = std::min<std::size_t>(count - offsets_.size(), 1 << 14);
@@ -391,7 +432,7 @@ private:
     }
 
     bool Frame(std::size_t entryIndex, std::size_t index, std::size_t limit) {
-        reading_ = Cat(FrameName{entryIndex, index});
+        reading_ = {Reading::What::frame, entryIndex, index};
         frame_.runs.clear();
         frame_.indices.clear();
         frame_.runCount = 0;
@@ -447,56 +488,78 @@ private:
                         end.offset, "; they reach offset ", from + length));
             }
             TakeRun(header, *indices);
-            if (!warned) warned = WarnOfFreeSlot(name, from, *indices);
+            if (!warned) warned = WarnOfFreeSlotInRun(name, from, *indices);
         }
         return true;
     }
 
+    // Small enough to be inlined into the loops over runs: a call there would
+    // cost the vector registers that LargestIndex keeps.
     void TakeRun(std::uint32_t header, std::span<const std::uint8_t> indices) {
         if (keepRuns_) {
-            frame_.AddRun(header, RunXOffset(header), RunYOffset(header), indices);
+            KeepRun(header, indices);
         } else {
             ++frame_.runCount;
             frame_.opaquePixels += indices.size();
         }
     }
+    [[gnu::noinline]] void KeepRun(std::uint32_t header, std::span<const std::uint8_t> indices) {
+        frame_.AddRun(header, RunXOffset(header), RunYOffset(header), indices);
+    }
 
     // Reads the runs that lie whole in the bytes at hand, inside `limit`, straight
     // from them, and stops at the first header that is not such a run (the
     // terminator, a problem, or bytes yet to come), which the careful reading
-    // then takes.
+    // then takes. Their indices are looked at one by one only when the largest of
+    // them reaches the first free palette slot.
     void WholeRunsAtHand(const FrameName& name, std::size_t limit, bool& warned) {
         const std::size_t start = at_.Offset();
         std::span<const std::uint8_t> bytes = at_.AtHand();
         bytes = bytes.first(std::min(bytes.size(), limit - start));
+        LargestIndex largest;
         std::size_t at = 0;
         while (bytes.size() - at >= 4) {
-            const std::uint32_t header =
-                std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-                std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+            const std::uint32_t header = HeaderAt(bytes, at);
             const auto length = static_cast<std::size_t>(RunLength(header));
             if (header == kRunListEnd || length == 0 || bytes.size() - at - 4 < length) break;
-            const std::span<const std::uint8_t> indices = bytes.subspan(at + 4, length);
-            TakeRun(header, indices);
-            if (!warned && ReachesSlot(bytes.subspan(at + 4), length, firstFree_))
-                warned = WarnOfFreeSlot(name, start + at + 4, indices);
+            TakeRun(header, bytes.subspan(at + 4, length));
+            largest.Add(bytes.subspan(at + 4), length);
             at += 4 + length;
         }
+        if (!warned && at > 0 && largest.Value() >= firstFree_)
+            warned = WarnOfFreeSlot(name, start, bytes.first(at));
         at_.SkipTo(start + at);
     }
 
-    // Tells the first index of a run that points at a free palette slot, if any.
+    static std::uint32_t HeaderAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+               std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+    }
+
+    // Tells the first index that points at a free palette slot in `runs`, whole
+    // runs that start at offset `from`, if there is one.
     bool WarnOfFreeSlot(const FrameName& name, std::size_t from,
-                        std::span<const std::uint8_t> indices) {
-        if (!ReachesSlot(indices, indices.size(), firstFree_)) return false;
-        bool any = false;
-        for (const std::uint8_t slot : indices) any |= free_[slot];
-        if (!any) return false;
-        std::size_t i = 0;
-        while (!free_[indices[i]]) ++i;
-        const std::size_t at = from + i;
+                        std::span<const std::uint8_t> runs) {
+        for (std::size_t at = 0; at < runs.size();) {
+            const auto length = static_cast<std::size_t>(RunLength(HeaderAt(runs, at)));
+            if (WarnOfFreeSlotInRun(name, from + at + 4, runs.subspan(at + 4, length))) return true;
+            at += 4 + length;
+        }
+        return false;
+    }
+
+    // Tells the first index of a run that points at a free palette slot, if any.
+    bool WarnOfFreeSlotInRun(const FrameName& name, std::size_t from,
+                             std::span<const std::uint8_t> indices) {
+        LargestIndex largest;
+        largest.Add(indices, indices.size());
+        if (largest.Value() < firstFree_) return false;
+        const auto found = std::find_if(indices.begin(), indices.end(),
+                                        [&](std::uint8_t slot) { return free_[slot]; });
+        if (found == indices.end()) return false;
+        const std::size_t at = from + static_cast<std::size_t>(found - indices.begin());
         visitor_.Warning(
-            {at, Cat(name, " uses palette slot ", int{indices[i]}, " at offset ", at,
+            {at, Cat(name, " uses palette slot ", int{*found}, " at offset ", at,
                      ", which is free (0) in the palette of ", EntryName{name.entry})});
         return true;
     }
@@ -513,7 +576,7 @@ private:
     std::size_t bodyEnd_ = 0;            // the offset where the entry's body length ends
     std::size_t countOffset_ = 0;        // of the entry's frame count, which offsets count from
     Limit limit_;  // what ends the bytes being read, when it is not the file's end
-    std::string reading_ = "the file header";  // for a message when memory runs out
+    Reading reading_;
 };
 
 // Keeps everything that was read.

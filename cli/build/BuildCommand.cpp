@@ -61,6 +61,8 @@ An animation without frames is left out of the patch. A build of more than
 10 frames shows its progress on stderr when that is a terminal. Exit status: 0
 when the patch was written, 2 on bad input or when it could not be written
 (the target is then left as it was).
+
+Examples:
 )";
 
 std::string Usage() {
@@ -70,7 +72,10 @@ std::string Usage() {
            std::string(start.size(), ' ') +
            "[FRAME.bmp [--center X,Y]]... [--anim NAME:BLOCK ...]\n" +
            std::string(std::string_view("Usage: ").size(), ' ') + command +
-           " -o OUT.uop --manifest FILE.json" + kUsageBody;
+           " -o OUT.uop --manifest FILE.json" + kUsageBody + "  " + command +
+           " -o sample.uop --anim Walk:12 walk1.bmp --center 6,0 walk2.bmp --center 6,0\n  " +
+           command + " -o walk.uop --anim Walk:12 frames/walk/\n  " + command +
+           " -o sample.uop --manifest sample.json\n";
 }
 
 void WriteSummary(std::ostream& out, const AnimationArgument& animation, const Palette& palette) {

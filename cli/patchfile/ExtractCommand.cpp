@@ -87,10 +87,11 @@ bad usage, a patch that can't be read or a picture that can't be written.
 )";
 
 std::string Usage() {
-    return "Usage: " + std::string(kProgramName) +
-           " extract FILE.uop -o DIR [--canvas bbox|declared|common] [--gif [--fps N]]"
-           " [--threads N]" +
-           kUsageBody;
+    const std::string command = std::string(kProgramName) + " extract ";
+    return "Usage: " + command +
+           "FILE.uop -o DIR [--canvas bbox|declared|common] [--gif [--fps N]] [--threads N]" +
+           kUsageBody + "\nExamples:\n  " + command + "sample.uop -o sample-frames\n  " + command +
+           "sample.uop -o sample-frames --canvas common --gif --fps 12\n";
 }
 
 struct ExtractArguments : PatchArguments {

@@ -1,5 +1,7 @@
 #include "cli/patchfile/InspectCommand.h"
 
+#include <charconv>
+#include <concepts>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -34,7 +36,9 @@ file that can't be read.
 )";
 
 std::string Usage() {
-    return "Usage: " + std::string(kProgramName) + " inspect FILE.uop [--json]" + kUsageBody;
+    const std::string command = std::string(kProgramName) + " inspect ";
+    return "Usage: " + command + "FILE.uop [--json]" + kUsageBody + "\nExamples:\n  " + command +
+           "sample.uop\n  " + command + "sample.uop --json > sample-report.json\n";
 }
 
 struct InspectArguments : PatchArguments {
@@ -71,6 +75,21 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// Appends texts and numbers to `line`.
+template <typename... Parts>
+void Append(std::string& line, const Parts&... parts) {
+    const auto one = [&](const auto& part) {
+        if constexpr (std::integral<std::decay_t<decltype(part)>>) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, part).ptr;
+            line.append(digits, end);
+        } else {
+            line.append(std::string_view(part));
+        }
+    };
+    (one(parts), ...);
+}
+
 // Prints each entry and frame as the reader finds it.
 class TextReport : public PatchVisitor {
 public:
@@ -90,16 +109,21 @@ public:
              << Counted(UsedPaletteSlots(entry.palette), "palette colour", "palette colours")
              << '\n';
     }
+    // Each line is made whole and written at once: the frames are many, and
+    // every write to the stream costs more than the line's text.
     void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
-        out_ << "  frame " << index + 1 << " at offset " << frame.offset << ": ";
+        line_.clear();
+        Append(line_, "  frame ", index + 1, " at offset ", frame.offset, ": ");
         if (frame.byteSize == 0) {
-            out_ << "incomplete\n";
-            return;
+            Append(line_, "incomplete\n");
+        } else {
+            const std::size_t pixels = OpaquePixelCount(frame);
+            Append(line_, "center (", frame.centerX, ", ", frame.centerY, "), size ", frame.width,
+                   "x", frame.height, ", ", frame.runCount, frame.runCount == 1 ? " run" : " runs",
+                   ", ", pixels, pixels == 1 ? " opaque pixel" : " opaque pixels", ", ",
+                   frame.byteSize, frame.byteSize == 1 ? " byte\n" : " bytes\n");
         }
-        out_ << "center (" << frame.centerX << ", " << frame.centerY << "), size " << frame.width
-             << "x" << frame.height << ", " << Counted(frame.runCount, "run", "runs") << ", "
-             << Counted(OpaquePixelCount(frame), "opaque pixel", "opaque pixels") << ", "
-             << Counted(frame.byteSize, "byte", "bytes") << '\n';
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
     void Warning(const PatchProblem& warning) override {
         out_ << "warning at offset " << warning.offset << ": " << warning.message << '\n';
@@ -117,6 +141,7 @@ private:
     std::ostream& out_;
     const std::string& path_;
     std::optional<std::uint64_t> size_;
+    std::string line_;
 };
 
 // A JSON text of a string; one that is not UTF-8 is kept readable, not refused.

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# inspect and extract under a 2 GB limit of address space, on inputs that once
-# cost far more: endless streams, a file of gigabytes, frames that declare far
-# more than they hold, a frame table that claims gigabytes. Each must end with
-# 0, 1 or 2, never abort; those that can't be read within the limit say so.
+# inspect and extract under a 2 GB limit of address space, on inputs that would
+# cost far more if memory followed what they claim: endless streams, a file of
+# gigabytes, frames that declare far more than they hold, a frame table that
+# claims gigabytes. Each must end with 0, 1 or 2, never abort; those that can't
+# be read within the limit say so.
 #
 #   tests/cli/memory-limit.sh QUENFREL FOLDER
 set -uo pipefail
 quenfrel=$1
 work=$2
+[ -x "$quenfrel" ] || { echo "no executable at $quenfrel"; exit 77; }
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 limit=$((2 * 1024 * 1024 * 1024))
 

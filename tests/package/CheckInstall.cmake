@@ -1,6 +1,9 @@
 # `cmake --install` into an empty prefix as a user does: bin/quenfrel runs and
-# prints its version, and the manual page renders without a warning.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DGROFF=... [-DMANDOC=...] -P CheckInstall.cmake
+# prints its version, each of its commands shows an example in its --help and
+# has its section in the manual page and the guide, and the page renders
+# without a warning.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DGUIDE=... -DGROFF=... [-DMANDOC=...]
+#         -P CheckInstall.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -27,6 +30,32 @@ foreach(heading ".SH NAME" ".SH SYNOPSIS" ".SS build" ".SS inspect" ".SS extract
     message(FATAL_ERROR "the manual page has no \"${heading}\"")
   endif()
 endforeach()
+# Every command the tool lists has its section in the page and in the guide,
+# and its --help shows how it is used.
+execute_process(COMMAND ${PREFIX}/bin/quenfrel --help OUTPUT_VARIABLE usage RESULT_VARIABLE result)
+string(REGEX MATCHALL "\n  [a-z]+  " listed "${usage}")
+if(NOT result EQUAL 0 OR NOT listed)
+  message(FATAL_ERROR "quenfrel --help lists no commands (${result}):\n${usage}")
+endif()
+file(READ ${GUIDE} guide)
+foreach(entry ${listed})
+  string(STRIP "${entry}" command)
+  string(FIND "${text}" "\n.SS ${command}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the manual page has no section for ${command}")
+  endif()
+  string(FIND "${guide}" "\n${command}: " at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${GUIDE} describes no ${command}")
+  endif()
+  execute_process(COMMAND ${PREFIX}/bin/quenfrel ${command} --help
+                  OUTPUT_VARIABLE help RESULT_VARIABLE result)
+  string(FIND "${help}" "\n  quenfrel ${command} " at)
+  if(NOT result EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "quenfrel ${command} --help shows no example (${result}):\n${help}")
+  endif()
+endforeach()
+
 if(text MATCHES "@[A-Z_]+@")
   message(FATAL_ERROR "the manual page keeps a placeholder: ${CMAKE_MATCH_0}")
 endif()

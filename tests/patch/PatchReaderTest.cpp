@@ -151,6 +151,73 @@ TEST(ReadPatch, AFreeSlotIsFoundWhereverItLiesInARun) {
     }
 }
 
+// The usual palette: its first `used` slots hold colours, the rest are free. The
+// frame's runs, of lengths around the reader's blocks of sixteen, hold `used - 1`
+// but where a test puts a free slot; the first one told is the first in the file.
+TEST(ReadPatch, TheFirstFreeSlotOfAFrameIsFoundPastThePalettesLastColour) {
+    constexpr int kUsed = 60;
+    const std::vector<int> lengths = {3, 15, 16, 17, 25, 32, 33, 70, 1};
+    struct Poke {
+        std::size_t run;
+        std::size_t at;
+        int slot;
+    };
+    struct Case {
+        std::vector<Poke> pokes;
+        int toldRun;  // -1: no warning
+        int toldAt;
+    };
+    std::vector<Case> cases = {{{}, -1, 0}};
+    for (std::size_t run = 0; run < lengths.size(); ++run) {
+        const auto length = static_cast<std::size_t>(lengths[run]);
+        for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+            // A free slot in the last run that stays untold, then the first one.
+            cases.push_back({{{lengths.size() - 1, 0, 255}, {run, at, kUsed}},
+                             static_cast<int>(run),
+                             static_cast<int>(at)});
+        }
+    }
+    for (const Case& c : cases) {
+        AnimInfo anim;
+        anim.palette = {};
+        for (std::size_t slot = 0; slot < kUsed; ++slot) anim.palette[slot] = 0x1234;
+        FrameInfo frame;
+        std::vector<std::vector<std::uint8_t>> runs;
+        for (int length : lengths)
+            runs.emplace_back(static_cast<std::size_t>(length), std::uint8_t{kUsed - 1});
+        for (const Poke& poke : c.pokes)
+            runs[poke.run][poke.at] = static_cast<std::uint8_t>(poke.slot);
+        RunList* next = &frame.runs;
+        for (std::size_t run = 0; run < runs.size(); ++run) {
+            *next = std::make_unique<RunNode>();
+            (*next)->header =
+                PackRunHeader(0, static_cast<int>(run), static_cast<int>(runs[run].size()));
+            (*next)->pixels.assign(runs[run].begin(), runs[run].end());
+            next = &(*next)->next;
+        }
+        *next = std::make_unique<RunNode>();
+        MemorySink file;
+        const FrameInfo* frames[] = {&frame};
+        FrameRecords records = FrameRecords::Of(frames);
+        PatchWriter(file, 1).WriteEntry(1, anim.palette, records);
+        const PatchContents contents = ReadPatch(file.data());
+        ASSERT_TRUE(contents.valid()) << contents.problem->message;
+        if (c.toldRun < 0) {
+            EXPECT_TRUE(contents.warnings.empty());
+            continue;
+        }
+        std::size_t offset = 12 + 13 + 512 + 4 + 4 + 8;
+        for (int run = 0; run < c.toldRun; ++run)
+            offset += 4 + static_cast<std::size_t>(lengths[static_cast<std::size_t>(run)]);
+        offset += 4 + static_cast<std::size_t>(c.toldAt);
+        ASSERT_EQ(contents.warnings.size(), 1u) << c.toldRun << " " << c.toldAt;
+        EXPECT_EQ(contents.warnings[0].offset, offset) << c.toldRun << " " << c.toldAt;
+        EXPECT_NE(contents.warnings[0].message.find("slot 60 at offset " + std::to_string(offset)),
+                  std::string::npos)
+            << contents.warnings[0].message;
+    }
+}
+
 TEST_F(MalformedPatch, EachFaultIsReportedAtItsOffset) {
     const Malformation cases[] = {
         {"empty file", 0, kNoPoke, 0, 4, 0, "the file ends at offset 0"},
