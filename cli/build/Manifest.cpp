@@ -439,9 +439,12 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
         json::sax_parse(TrackedIterator(text.data(), &reached),
                         TrackedIterator(text.data() + text.size(), &reached), &events);
     } catch (const std::bad_alloc&) {
-        result.error = shownName + ": not enough memory to read the manifest (" +
-                       std::to_string(text.size()) + " bytes, " +
-                       std::to_string(events.animations.size()) + " animations read)";
+        std::size_t frames = 0;
+        for (const AnimationArgument& animation : events.animations)
+            frames += animation.frames.size();
+        result.error = shownName + ": not enough memory to hold what its " +
+                       std::to_string(text.size()) + " bytes list (it ran out after " +
+                       std::to_string(frames) + " frames)";
         return result;
     } catch (const std::exception& problem) {  // a path the system can't take
         result.error = shownName + ": cannot be read: " + problem.what();
@@ -470,7 +473,9 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
     };
     try {
         result.error = FirstFrameFileProblem(events.animations, true, {}, placeOf);
-    } catch (const std::exception& failure) {  // a path the system can't take, memory
+    } catch (const std::bad_alloc&) {
+        result.error = shownName + ": not enough memory to check its frames' files";
+    } catch (const std::exception& failure) {  // a path the system can't take
         result.error = shownName + ": cannot be read: " + failure.what();
     }
     if (result.error.empty() && events.problem)

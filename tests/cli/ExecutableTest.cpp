@@ -179,10 +179,10 @@ TEST_F(Executable, AFrameInAFolderThatMayNotBeSearchedIsPermissionDenied) {
     EXPECT_NE(ran.err.find("locked/frame.bmp: permission denied"), std::string::npos) << ran.err;
 }
 
-// Under an address space of 2 GB every input ends with exit status 0, 1 or 2,
-// never an abort: pictures are held only within reach of their center, the
-// manifest as its content. AddressSanitizer can't run in such a space, so the
-// table runs the unsanitized executable (./test builds it, out/bench).
+// Under an address space of 2 GB (200 MB for the last case) every input ends
+// with exit status 0, 1 or 2, never an abort: pictures are held only within reach of their center,
+// the manifest as its content. AddressSanitizer can't run in such a space, so the table runs the
+// unsanitized executable (./test builds it, out/bench).
 TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
     const std::string plain = QUENFREL_UNSANITIZED_EXECUTABLE;
     if (plain.empty() || !fs::exists(plain))
@@ -231,6 +231,8 @@ TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
     struct Case {
         const char* arguments;
         int status;
+        const char* says = "";  // a part of stderr
+        const char* space = "2147483648";
     };
     const Case cases[] = {
         {"build -o a.uop --anim A:1 rle.bmp", 0},
@@ -244,12 +246,16 @@ TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
         {"inspect /dev/urandom", 1},
         {"inspect onebit.bmp", 1},
         {"extract /dev/zero -o pictures", 1},
+        // Too little memory for the manifest's frames is an error that names it.
+        {"build -o g.uop --manifest big.json", 2, "big.json: not enough memory", "209715200"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const Ran ran =
-            Run("timeout 300 prlimit --as=2147483648 -- \"$Q\" " + std::string(c.arguments), plain);
+        const Ran ran = Run("timeout 300 prlimit --as=" + std::string(c.space) + " -- \"$Q\" " +
+                                std::string(c.arguments),
+                            plain);
         EXPECT_EQ(ran.status, c.status) << ran.err;
+        EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
     }
 }
 
