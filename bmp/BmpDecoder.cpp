@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "bmp/BmpHeader.h"
 #include "bmp/ColorTable.h"
 #include "bmp/RleDecoder.h"
 #include "bmp/RowFormats.h"
-#include "bmp/StreamReader.h"
 #include "model/Color.h"
 
 namespace quenfrel::bmp {
@@ -79,25 +79,29 @@ PixelWindow CutToPicture(PixelWindow window, std::int32_t width, std::int32_t he
 class Decoding {
 public:
     Decoding(ByteSource& file, const WindowChoice& choose, std::vector<std::uint32_t> storage)
-        : file_(file), reader_(file), choose_(choose) {
+        : file_(file), reader_(file, kHeadBytes), choose_(choose) {
         picture_.held.pixels = std::move(storage);
     }
 
     WindowResult Run() {
         WindowResult result;
-        result.error = ReadHeaders();
-        if (result.error.empty()) result.error = AllocateWindow();
-        if (result.error.empty()) result.error = ReadPixels();
-        if (result.error.empty()) result.error = file_.Error();
+        try {
+            result.error = ReadHeaders();
+            if (result.error.empty()) result.error = AllocateWindow();
+            if (result.error.empty()) result.error = ReadPixels();
+        } catch (const std::runtime_error& failure) {  // the file could not be read
+            result.error = failure.what();
+        }
         if (result.error.empty()) result.picture = std::move(picture_);
         return result;
     }
 
 private:
     std::string ReadHeaders() {
-        const std::span<const std::uint8_t> head = reader_.Peek(kHeadBytes);
-        if (std::string error = ParseHeader(head, file_.Size(), header_); !error.empty())
-            return error;
+        const std::span<const std::uint8_t> head = reader_.Ahead(kHeadBytes);
+        // A source of unknown size is checked only as its bytes are read.
+        const std::uint64_t size = file_.Size().value_or(UINT64_MAX);
+        if (std::string error = ParseHeader(head, size, header_); !error.empty()) return error;
         palette_ = ReadColorTable(head, header_);
         return {};
     }
@@ -125,8 +129,8 @@ private:
     }
 
     std::string ReadPixels() {
-        reader_.Skip(header_.pixelOffset);
-        if (reader_.Failed()) return "the file's pixel data lies past the end of the file";
+        if (reader_.SkipTo(header_.pixelOffset) < header_.pixelOffset)
+            return "the file's pixel data lies past the end of the file";
         if (IsRle(header_.compression)) {
             DecodeRle(reader_, header_, palette_, picture_);
             return {};
@@ -146,7 +150,8 @@ private:
         std::vector<std::uint32_t> colors(width);
         for (std::int32_t stored = 0; stored < header_.height; ++stored) {
             // The last row may lack its padding.
-            const std::span<const std::uint8_t> row = reader_.TakeUpTo(header_.stride);
+            const std::span<const std::uint8_t> row =
+                *reader_.Take(reader_.Ahead(header_.stride).size());
             if (row.size() < header_.rowBytes)
                 return "the file's pixel data runs past the end of the file";
             const std::int32_t y = header_.topDown ? stored : header_.height - 1 - stored;
@@ -171,7 +176,7 @@ private:
     }
 
     ByteSource& file_;
-    StreamReader reader_;
+    ByteCursor reader_;
     const WindowChoice& choose_;
     BmpHeader header_;
     ColorTable palette_{};

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp/ByteSource.h"
+#include "model/ByteSources.h"
 
 namespace quenfrel::bmp {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -51,22 +52,21 @@ DecodeResult Decoded(const std::filesystem::path& path, bool png, bool bmpAlpha)
 class ReplayedHead : public ByteSource {
 public:
     ReplayedHead(ByteSource& rest, std::span<const std::uint8_t> head) : rest_(rest), head_(head) {}
-    std::uint64_t Size() const override { return rest_.Size(); }
+    std::optional<std::uint64_t> Size() const override { return rest_.Size(); }
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
         const std::size_t replayed = std::min(count, head_.size());
         std::copy_n(head_.begin(), replayed, buffer);
         head_ = head_.subspan(replayed);
         return replayed + (count > replayed ? rest_.Read(buffer + replayed, count - replayed) : 0);
     }
-    std::string Error() const override { return rest_.Error(); }
 
 private:
     ByteSource& rest_;
     std::span<const std::uint8_t> head_;
 };
 
-std::vector<std::uint8_t> ReadRest(ByteSource& file, std::span<const std::uint8_t> head,
-                                   std::string& error) {
+// A file that fails to read throws, as the source does.
+std::vector<std::uint8_t> ReadRest(ByteSource& file, std::span<const std::uint8_t> head) {
     std::vector<std::uint8_t> bytes(head.begin(), head.end());
     std::uint8_t chunk[1 << 16];
     for (;;) {
@@ -74,7 +74,6 @@ std::vector<std::uint8_t> ReadRest(ByteSource& file, std::span<const std::uint8_
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (got < sizeof chunk) break;
     }
-    if (!file.Error().empty()) error = "the file cannot be read: " + file.Error();
     return bytes;
 }
 
@@ -124,9 +123,7 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
     const std::span<const std::uint8_t> head(start.data(), got);
     const bool png = HasPngSignature(head);
     const bool bmp = got >= 2 && head[0] == 'B' && head[1] == 'M';
-    if (!file.Error().empty()) {
-        result.error = "the file cannot be read: " + file.Error();
-    } else if (got == 0) {
+    if (got == 0) {
         result.error = "the file is empty";
     } else if (!png && !bmp) {
         result.error = kNeitherBmpNorPng;
@@ -137,8 +134,7 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         result.picture = std::move(window.picture);
         result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
     } else {
-        const std::vector<std::uint8_t> bytes = ReadRest(file, head, result.error);
-        if (!result.ok()) return result;
+        const std::vector<std::uint8_t> bytes = ReadRest(file, head);
         DecodeResult decoded = png ? DecodePng(bytes) : DecodeBmp(bytes);
         if (!decoded.ok()) {
             result.error = std::move(decoded.error);

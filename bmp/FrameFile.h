@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bmp/BmpDecoder.h"
-#include "bmp/ByteSource.h"
+#include "model/ByteCursor.h"
 #include "model/PixelRules.h"
 
 namespace quenfrel::bmp {

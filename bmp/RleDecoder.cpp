@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 
 #include "model/Color.h"
 
@@ -79,14 +81,16 @@ private:
 
 }  // namespace
 
-void DecodeRle(StreamReader& reader, const BmpHeader& header, const ColorTable& palette,
+void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColorTable& palette,
                WindowedPicture& picture) {
     const bool four = header.compression == Compression::kRle4;
     RlePainter painter(header, palette, picture);
     // Every step consumes at least two bytes, so the loop ends with the file.
-    while (!painter.Finished() && reader.Has(2)) {
-        unsigned count = reader.U8();
-        unsigned value = reader.U8();
+    while (!painter.Finished()) {
+        const std::optional<std::span<const std::uint8_t>> step = reader.Take(2);
+        if (!step) return;
+        const unsigned count = (*step)[0];
+        const unsigned value = (*step)[1];
         if (count > 0) {  // a run of one index (RLE4: two alternating indexes)
             if (four)
                 painter.Run(count, value >> 4, value & 0xF);
@@ -101,23 +105,22 @@ void DecodeRle(StreamReader& reader, const BmpHeader& header, const ColorTable& 
             case 1:
                 return;  // end of bitmap
             case 2: {
-                unsigned dx = reader.U8();
-                unsigned dy = reader.U8();
-                if (reader.Failed()) return;
-                painter.Move(dx, dy);
+                const std::optional<std::span<const std::uint8_t>> delta = reader.Take(2);
+                if (!delta) return;
+                painter.Move((*delta)[0], (*delta)[1]);
                 break;
             }
             default: {  // `value` indexes stored literally, padded to a 16-bit boundary
-                std::size_t bytes = four ? (value + 1) / 2 : value;
-                auto literal = reader.Take(bytes);
-                if (reader.Failed()) return;
+                const std::size_t bytes = four ? (value + 1) / 2 : value;
+                const std::optional<std::span<const std::uint8_t>> literal = reader.Take(bytes);
+                if (!literal) return;
                 for (unsigned i = 0; i < value; ++i) {
                     const unsigned index =
-                        four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0xF)
-                             : literal[i];
+                        four ? (i % 2 == 0 ? (*literal)[i / 2] >> 4 : (*literal)[i / 2] & 0xF)
+                             : (*literal)[i];
                     painter.Run(1, index, index);
                 }
-                if (bytes % 2 == 1) reader.Skip(1);
+                if (bytes % 2 == 1) reader.SkipTo(reader.Offset() + 1);
                 break;
             }
         }

@@ -5,7 +5,7 @@
 #include "bmp/BmpDecoder.h"
 #include "bmp/BmpHeader.h"
 #include "bmp/ColorTable.h"
-#include "bmp/StreamReader.h"
+#include "model/ByteCursor.h"
 
 namespace quenfrel::bmp {
 
@@ -15,7 +15,7 @@ namespace quenfrel::bmp {
 // platform's loader leaves them. Runs that reach past a row's end or past the
 // last row are cut off there; a stream that ends early simply ends the picture.
 // Each step costs the same however far its run reaches outside the window.
-void DecodeRle(StreamReader& reader, const BmpHeader& header, const ColorTable& palette,
+void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColorTable& palette,
                WindowedPicture& picture);
 
 }  // namespace quenfrel::bmp

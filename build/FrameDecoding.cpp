@@ -55,7 +55,7 @@ FrameInfo WindowFrame(const FrameInfo& frame, const bmp::PixelWindow& window) {
 DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error,
                          std::vector<std::uint32_t> storage) {
     std::string problem;
-    const std::unique_ptr<bmp::ByteSource> file = files.Open(source.path, problem);
+    const std::unique_ptr<ByteSource> file = files.Open(source.path, problem);
     if (!file) {
         error = source.path + ": " + problem;
         return {};

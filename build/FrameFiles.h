@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "bmp/ByteSource.h"
+#include "model/ByteSources.h"
 
 namespace quenfrel::build {
 
@@ -15,8 +15,7 @@ public:
     virtual ~FrameFiles() = default;
     // The frame file at `path` (UTF-8), open for reading from its start; or
     // null, with `problem` saying why it can't be read ("no such file").
-    virtual std::unique_ptr<bmp::ByteSource> Open(const std::string& path,
-                                                  std::string& problem) = 0;
+    virtual std::unique_ptr<ByteSource> Open(const std::string& path, std::string& problem) = 0;
 };
 
 }  // namespace quenfrel::build

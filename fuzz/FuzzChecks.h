@@ -21,7 +21,7 @@ namespace quenfrel::fuzz {
 // fits a frame, and it holds exactly the window asked for (around the middle,
 // as a frame's default center), cut to the picture.
 inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
-    bmp::MemorySource source(file);
+    MemorySource source(file);
     const bmp::WindowResult result =
         bmp::DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
             return bmp::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
@@ -45,7 +45,7 @@ inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
 // asked for: read or refused with a reason, holding exactly the window asked
 // for, drawn in colours without alpha.
 inline std::string CheckFrameDecoding(std::span<const std::uint8_t> file) {
-    bmp::MemorySource source(file);
+    MemorySource source(file);
     const bmp::FrameWindowResult result =
         bmp::LoadFrameWindow(source, {.bmpAlpha = true}, {}, [](std::int32_t w, std::int32_t h) {
             return bmp::PixelWindow{w / 2 - 512, h / 2 - 512, 1024, 1024};

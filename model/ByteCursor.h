@@ -4,7 +4,7 @@
 // be told by its place in the file. A read that does not fit before the end
 // leaves the cursor where it was and says so. From a stream, only the bytes not
 // yet passed are kept, in a buffer that grows to the largest piece asked for at
-// once, never to what a count in the file claims.
+// once, never to what a count in the file claims. Sources are in ByteSources.h.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +25,9 @@ public:
     // Reads up to `count` bytes into `into` and returns how many; 0 only at the
     // end. Throws when reading fails.
     virtual std::size_t Read(std::uint8_t* into, std::size_t count) = 0;
+    // The whole size, when it was known on opening (a regular file, bytes in
+    // memory), so that counts the file claims can be checked before reading on.
+    virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
 };
 
 class ByteCursor {

@@ -32,7 +32,7 @@ public:
     // Throws ReadFailure when reading fails.
     std::size_t Read(std::uint8_t* into, std::size_t count) override;
     // The size of a regular file when it was opened; nothing for a pipe or a device.
-    std::optional<std::uint64_t> Size() const { return size_; }
+    std::optional<std::uint64_t> Size() const override { return size_; }
     // Starts again from the first byte; only a regular file can.
     bool Rewind();
 

@@ -18,19 +18,18 @@ namespace quenfrel::cli {
 namespace {
 
 // A frame's file, read from its start and closed with it.
-class OpenedFrameFile : public bmp::ByteSource {
+class OpenedFrameFile : public ByteSource {
 public:
     explicit OpenedFrameFile(OpenedInput input)
         : input_(std::move(input)), source_(input_.File(), input_.Size()) {}
-    std::uint64_t Size() const override { return source_.Size(); }
+    std::optional<std::uint64_t> Size() const override { return source_.Size(); }
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
         return source_.Read(buffer, count);
     }
-    std::string Error() const override { return source_.Error(); }
 
 private:
     OpenedInput input_;
-    bmp::FileSource source_;
+    FileSource source_;
 };
 
 }  // namespace
@@ -82,8 +81,7 @@ OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::s
     return {};
 }
 
-std::unique_ptr<bmp::ByteSource> InputFrameFiles::Open(const std::string& path,
-                                                       std::string& problem) {
+std::unique_ptr<ByteSource> InputFrameFiles::Open(const std::string& path, std::string& problem) {
     OpenedInput input = OpenInputFile(path, "a .bmp or .png file", problem);
     if (!input.IsOpen()) return nullptr;
     return std::make_unique<OpenedFrameFile>(std::move(input));

@@ -42,7 +42,7 @@ OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::s
 // A build's frames, opened as OpenInputFile opens "a .bmp or .png file".
 class InputFrameFiles : public build::FrameFiles {
 public:
-    std::unique_ptr<bmp::ByteSource> Open(const std::string& path, std::string& problem) override;
+    std::unique_ptr<ByteSource> Open(const std::string& path, std::string& problem) override;
 };
 
 // The whole of the file at `path`, opened as OpenInputFile opens it; or

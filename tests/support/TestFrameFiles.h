@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "bmp/ByteSource.h"
 #include "build/FrameFiles.h"
 #include "build/Utf8Path.h"
+#include "model/ByteSources.h"
 
 namespace quenfrel::test {
 
 class TestFrameFiles : public build::FrameFiles {
 public:
-    std::unique_ptr<bmp::ByteSource> Open(const std::string& path, std::string& problem) override {
+    std::unique_ptr<ByteSource> Open(const std::string& path, std::string& problem) override {
         std::ifstream in(PathFromUtf8(path), std::ios::binary);
         if (!in) {
             problem = "cannot be opened";
@@ -28,18 +28,18 @@ public:
     }
 
 private:
-    class HeldFile : public bmp::ByteSource {
+    class HeldFile : public ByteSource {
     public:
         explicit HeldFile(std::vector<std::uint8_t> bytes)
             : bytes_(std::move(bytes)), source_(bytes_) {}
-        std::uint64_t Size() const override { return source_.Size(); }
+        std::optional<std::uint64_t> Size() const override { return source_.Size(); }
         std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
             return source_.Read(buffer, count);
         }
 
     private:
         std::vector<std::uint8_t> bytes_;
-        bmp::MemorySource source_;
+        MemorySource source_;
     };
 };
 
