@@ -104,8 +104,7 @@ struct ExtractArguments : PatchArguments {
 
 ExtractArguments ParseArguments(std::span<const std::string> args) {
     ExtractArguments parsed;
-    bool filesOnly = false;
-    bool havePath = false;
+    PatchArgumentReader reader(parsed);
     bool haveFolder = false;
     bool haveFps = false;
     const auto value = [&](std::size_t& i) -> const std::string* {
@@ -114,9 +113,7 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (!filesOnly && (arg == "-h" || arg == "--help")) {
-            parsed.help = true;
-        } else if (!filesOnly && arg == "-o") {
+        if (reader.Options() && arg == "-o") {
             const std::string* folder = value(i);
             if (!folder) {
                 parsed.error = "-o needs a folder";
@@ -128,15 +125,15 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
             }
             parsed.folder = *folder;
             haveFolder = true;
-        } else if (!filesOnly && arg == "--canvas") {
+        } else if (reader.Options() && arg == "--canvas") {
             const std::string* name = value(i);
             if (!name || !CanvasChoiceNamed(*name, parsed.canvas)) {
                 parsed.error = "--canvas takes bbox, declared or common";
                 return parsed;
             }
-        } else if (!filesOnly && arg == "--gif") {
+        } else if (reader.Options() && arg == "--gif") {
             parsed.gif = true;
-        } else if (!filesOnly && arg == "--fps") {
+        } else if (reader.Options() && arg == "--fps") {
             const std::string* count = value(i);
             std::string reason;
             const std::optional<std::int32_t> fps =
@@ -148,7 +145,7 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
             }
             parsed.fps = *fps;
             haveFps = true;
-        } else if (!filesOnly && arg == "--threads") {
+        } else if (reader.Options() && arg == "--threads") {
             const std::string* count = value(i);
             unsigned threads = 0;
             const char* end = count ? count->data() + count->size() : nullptr;
@@ -158,29 +155,15 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
                 return parsed;
             }
             parsed.threads = threads;
-        } else if (!filesOnly && arg == "--") {
-            filesOnly = true;
-        } else if (!filesOnly && arg.size() > 1 && arg[0] == '-') {
-            parsed.error = "unknown option \"" + arg + "\"";
+        } else if (!reader.Take(arg)) {
             return parsed;
-        } else if (havePath) {
-            parsed.error = "takes one patch file; \"" + arg + "\" is a second";
-            return parsed;
-        } else {
-            parsed.path = arg;
-            havePath = true;
         }
     }
-    if (parsed.help) return parsed;
-    if (!havePath) {
-        parsed.error = "no patch file given";
-    } else if (!haveFolder) {
-        parsed.error = "no folder given: -o DIR";
-    } else if (haveFps && !parsed.gif) {
-        parsed.error = "--fps sets the speed of the GIFs: give it with --gif";
-    } else if (parsed.gif && !GifWritingAvailable()) {
-        parsed.error = "--gif needs the native build of " + std::string(kProgramName) +
-                       ": this one writes no GIF files";
+    if (!reader.Finish()) return parsed;
+    if (!haveFolder) {
+        parsed.error = kNoFolderGiven;
+    } else {
+        parsed.error = GifOptionsError(parsed.gif, haveFps);
     }
     return parsed;
 }

@@ -3,10 +3,19 @@
 #include <optional>
 
 #include "build/Utf8Path.h"
+#include "cli/Command.h"
 #include "cli/patchfile/AnimationGif.h"
 #include "cli/patchfile/ExtractCommand.h"
 
 namespace quenfrel::cli {
+
+std::string GifOptionsError(bool gif, bool fpsGiven) {
+    if (fpsGiven && !gif) return "--fps sets the speed of the GIFs: give it with --gif";
+    if (gif && !GifWritingAvailable())
+        return "--gif needs the native build of " + std::string(kProgramName) +
+               ": this one writes no GIF files";
+    return {};
+}
 
 GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,
                          const CanvasBox& canvas, const std::filesystem::path& folder, int fps) {

@@ -17,6 +17,10 @@ struct GifOutcome {
     bool paletteFull = false;  // not written for the animation's own sake, not the output's
 };
 
+// The usage error of --gif and --fps given together as they were, or nothing
+// when they fit: --fps needs --gif, and --gif a build that writes GIF files.
+std::string GifOptionsError(bool gif, bool fpsGiven);
+
 // Writes entry `e` of `entries` on `canvas` into `folder`.
 GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,
                          const CanvasBox& canvas, const std::filesystem::path& folder, int fps);

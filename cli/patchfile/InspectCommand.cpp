@@ -47,27 +47,15 @@ struct InspectArguments : PatchArguments {
 
 InspectArguments ParseArguments(std::span<const std::string> args) {
     InspectArguments parsed;
-    bool filesOnly = false;
-    bool havePath = false;
+    PatchArgumentReader reader(parsed);
     for (const std::string& arg : args) {
-        if (!filesOnly && (arg == "-h" || arg == "--help")) {
-            parsed.help = true;
-        } else if (!filesOnly && arg == "--json") {
+        if (reader.Options() && arg == "--json") {
             parsed.json = true;
-        } else if (!filesOnly && arg == "--") {
-            filesOnly = true;
-        } else if (!filesOnly && arg.size() > 1 && arg[0] == '-') {
-            parsed.error = "unknown option \"" + arg + "\"";
+        } else if (!reader.Take(arg)) {
             return parsed;
-        } else if (havePath) {
-            parsed.error = "takes one patch file; \"" + arg + "\" is a second";
-            return parsed;
-        } else {
-            parsed.path = arg;
-            havePath = true;
         }
     }
-    if (!havePath && !parsed.help) parsed.error = "no patch file given";
+    reader.Finish();
     return parsed;
 }
 

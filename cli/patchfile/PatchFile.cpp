@@ -53,6 +53,33 @@ bool PatchInput::Rewind() {
     return std::fseek(file_, 0, SEEK_SET) == 0;
 }
 
+bool PatchArgumentReader::Take(const std::string& arg) {
+    if (!filesOnly_ && (arg == "-h" || arg == "--help")) {
+        parsed_.help = true;
+    } else if (!filesOnly_ && arg == "--") {
+        filesOnly_ = true;
+    } else if (!filesOnly_ && arg.size() > 1 && arg[0] == '-') {
+        parsed_.error = "unknown option \"" + arg + "\"";
+        return false;
+    } else if (havePath_) {
+        parsed_.error = "takes one patch file; \"" + arg + "\" is a second";
+        return false;
+    } else {
+        parsed_.path = arg;
+        havePath_ = true;
+    }
+    return true;
+}
+
+bool PatchArgumentReader::Finish() {
+    if (parsed_.help || !parsed_.error.empty()) return false;
+    if (!havePath_) {
+        parsed_.error = "no patch file given";
+        return false;
+    }
+    return true;
+}
+
 std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
                                      const std::string& usage, std::unique_ptr<PatchInput>& input,
                                      std::ostream& out, std::ostream& err) {
@@ -71,6 +98,27 @@ std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::strin
     if (!input) {
         err << prefix << arguments.path << ": " << error << '\n';
         return kExitFailure;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ReadWholePatch(PatchInput& input, const std::string& path,
+                                  const std::string& prefix, std::string_view nothingDone,
+                                  PatchContents& contents, std::ostream& err) {
+    try {
+        ByteCursor cursor(input);
+        contents = ReadPatch(cursor);
+    } catch (const ReadFailure& failure) {
+        err << prefix << path << ": " << failure.what() << '\n';
+        return kExitFailure;
+    } catch (const PatchTooLarge& tooLarge) {
+        err << prefix << path << ": " << tooLarge.what() << '\n';
+        return kExitFailure;
+    }
+    if (!contents.valid()) {
+        err << prefix << path << ": invalid at offset " << contents.problem->offset << ": "
+            << contents.problem->message << "; " << nothingDone << '\n';
+        return kExitInvalidPatch;
     }
     return std::nullopt;
 }

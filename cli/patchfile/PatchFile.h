@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "model/ByteCursor.h"
+#include "patch/PatchReader.h"
 
 namespace quenfrel::cli {
 
@@ -50,6 +51,31 @@ struct PatchArguments {
     std::string error;  // a usage error; empty when the arguments are good
 };
 
+// Reads what every patch command takes alike: --help, "--" and the one patch
+// file. The command tries its own options first, while Options() holds, and
+// hands every other argument to Take().
+class PatchArgumentReader {
+public:
+    explicit PatchArgumentReader(PatchArguments& parsed) : parsed_(parsed) {}
+
+    // False once "--" has ended the options.
+    bool Options() const { return !filesOnly_; }
+    // Takes an argument none of the command's options took; false when it is
+    // a usage error, which is then in `parsed.error`.
+    bool Take(const std::string& arg);
+    // After the last argument: false when the command ends there (--help, a
+    // usage error, no patch file given); true when its own checks follow.
+    bool Finish();
+
+private:
+    PatchArguments& parsed_;
+    bool filesOnly_ = false;
+    bool havePath_ = false;
+};
+
+// The usage error of a command that writes into a folder and was not given one.
+inline constexpr std::string_view kNoFolderGiven = "no folder given: -o DIR";
+
 // The start those commands share: the usage for --help, a usage error with its
 // hint, or why the file can't be read. Returns the exit status when the command
 // ends there; otherwise `input` holds the opened patch.
@@ -59,5 +85,13 @@ std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::strin
 
 // The exit status of a command given a file that was read but is not a valid patch.
 inline constexpr int kExitInvalidPatch = 1;
+
+// Reads the whole patch into `contents` for a command whose reports start with
+// `prefix`. Returns the exit status when the command ends there: the file can't
+// be read or is too large, or it is not a valid patch, reported with
+// `nothingDone` after its first problem. Warnings are left to the command.
+std::optional<int> ReadWholePatch(PatchInput& input, const std::string& path,
+                                  const std::string& prefix, std::string_view nothingDone,
+                                  PatchContents& contents, std::ostream& err);
 
 }  // namespace quenfrel::cli

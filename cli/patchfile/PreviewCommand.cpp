@@ -72,15 +72,12 @@ struct PreviewArguments : PatchArguments {
 
 PreviewArguments ParseArguments(std::span<const std::string> args) {
     PreviewArguments parsed;
-    bool filesOnly = false;
-    bool havePath = false;
+    PatchArgumentReader reader(parsed);
     bool haveFolder = false;
     bool haveFps = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (!filesOnly && (arg == "-h" || arg == "--help")) {
-            parsed.help = true;
-        } else if (!filesOnly && arg == "-o") {
+        if (reader.Options() && arg == "-o") {
             if (i + 1 == args.size() || args[i + 1].empty()) {
                 parsed.error = "-o needs a folder";
                 return parsed;
@@ -91,9 +88,9 @@ PreviewArguments ParseArguments(std::span<const std::string> args) {
             }
             parsed.folder = args[++i];
             haveFolder = true;
-        } else if (!filesOnly && arg == "--gif") {
+        } else if (reader.Options() && arg == "--gif") {
             parsed.gif = true;
-        } else if (!filesOnly && arg == "--fps") {
+        } else if (reader.Options() && arg == "--fps") {
             if (i + 1 == args.size()) {
                 parsed.error = "--fps needs a number of frames a second";
                 return parsed;
@@ -108,29 +105,15 @@ PreviewArguments ParseArguments(std::span<const std::string> args) {
             }
             parsed.fps = *fps;
             haveFps = true;
-        } else if (!filesOnly && arg == "--") {
-            filesOnly = true;
-        } else if (!filesOnly && arg.size() > 1 && arg[0] == '-') {
-            parsed.error = "unknown option \"" + arg + "\"";
+        } else if (!reader.Take(arg)) {
             return parsed;
-        } else if (havePath) {
-            parsed.error = "takes one patch file; \"" + arg + "\" is a second";
-            return parsed;
-        } else {
-            parsed.path = arg;
-            havePath = true;
         }
     }
-    if (parsed.help) return parsed;
-    if (!havePath) {
-        parsed.error = "no patch file given";
-    } else if (!haveFolder) {
-        parsed.error = "no folder given: -o DIR";
-    } else if (haveFps && !parsed.gif) {
-        parsed.error = "--fps sets the speed of the GIFs: give it with --gif";
-    } else if (parsed.gif && !GifWritingAvailable()) {
-        parsed.error = "--gif needs the native build of " + std::string(kProgramName) +
-                       ": this one writes no GIF files";
+    if (!reader.Finish()) return parsed;
+    if (!haveFolder) {
+        parsed.error = kNoFolderGiven;
+    } else {
+        parsed.error = GifOptionsError(parsed.gif, haveFps);
     }
     return parsed;
 }
@@ -168,21 +151,9 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         return *status;
     // The page holds every frame, so the whole patch is read before it is written.
     PatchContents contents;
-    try {
-        ByteCursor cursor(*input);
-        contents = ReadPatch(cursor);
-    } catch (const ReadFailure& failure) {
-        err << kPrefix << arguments.path << ": " << failure.what() << '\n';
-        return kExitFailure;
-    } catch (const PatchTooLarge& tooLarge) {
-        err << kPrefix << arguments.path << ": " << tooLarge.what() << '\n';
-        return kExitFailure;
-    }
-    if (!contents.valid()) {
-        err << kPrefix << arguments.path << ": invalid at offset " << contents.problem->offset
-            << ": " << contents.problem->message << "; nothing was written\n";
-        return kExitInvalidPatch;
-    }
+    if (const auto status =
+            ReadWholePatch(*input, arguments.path, kPrefix, "nothing was written", contents, err))
+        return *status;
     for (const PatchProblem& warning : contents.warnings) {
         err << kPrefix << arguments.path << ": warning at offset " << warning.offset << ": "
             << warning.message << "; drawn transparent\n";

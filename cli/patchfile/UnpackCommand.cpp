@@ -69,8 +69,7 @@ struct UnpackArguments : PatchArguments {
 
 UnpackArguments ParseArguments(std::span<const std::string> args) {
     UnpackArguments parsed;
-    bool filesOnly = false;
-    bool havePath = false;
+    PatchArgumentReader reader(parsed);
     const auto value = [&](std::size_t& i, std::string& into, const char* what) {
         if (i + 1 == args.size() || args[i + 1].empty()) {
             parsed.error = args[i] + " needs " + what;
@@ -82,31 +81,17 @@ UnpackArguments ParseArguments(std::span<const std::string> args) {
     };
     for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
         const std::string& arg = args[i];
-        if (!filesOnly && (arg == "-h" || arg == "--help")) {
-            parsed.help = true;
-        } else if (!filesOnly && arg == "-o") {
+        if (reader.Options() && arg == "-o") {
             value(i, parsed.folder, "a folder");
-        } else if (!filesOnly && arg == "--names") {
+        } else if (reader.Options() && arg == "--names") {
             value(i, parsed.names, "a manifest (FILE.json)");
-        } else if (!filesOnly && arg == "--force") {
+        } else if (reader.Options() && arg == "--force") {
             parsed.force = true;
-        } else if (!filesOnly && arg == "--") {
-            filesOnly = true;
-        } else if (!filesOnly && arg.size() > 1 && arg[0] == '-') {
-            parsed.error = "unknown option \"" + arg + "\"";
-        } else if (havePath) {
-            parsed.error = "takes one patch file; \"" + arg + "\" is a second";
         } else {
-            parsed.path = arg;
-            havePath = true;
+            reader.Take(arg);
         }
     }
-    if (parsed.help || !parsed.error.empty()) return parsed;
-    if (!havePath) {
-        parsed.error = "no patch file given";
-    } else if (parsed.folder.empty()) {
-        parsed.error = "no folder given: -o DIR";
-    }
+    if (reader.Finish() && parsed.folder.empty()) parsed.error = kNoFolderGiven;
     return parsed;
 }
 
@@ -180,18 +165,9 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
     if (const auto status = StartPatchCommand(arguments, "unpack", Usage(), input, out, err))
         return *status;
     PatchContents contents;
-    try {
-        ByteCursor cursor(*input);
-        contents = ReadPatch(cursor);
-    } catch (const ReadFailure& failure) {
-        err << kPrefix << arguments.path << ": cannot be read: " << failure.what() << '\n';
-        return kExitFailure;
-    }
-    if (!contents.valid()) {
-        err << kPrefix << arguments.path << ": invalid at offset " << contents.problem->offset
-            << ": " << contents.problem->message << "; nothing was unpacked\n";
-        return kExitInvalidPatch;
-    }
+    if (const auto status =
+            ReadWholePatch(*input, arguments.path, kPrefix, "nothing was unpacked", contents, err))
+        return *status;
     const std::string warning = std::string(kProgramName) + ": warning: ";
     for (const PatchProblem& problem : contents.warnings) {
         err << warning << arguments.path << ": at offset " << problem.offset << ": "
