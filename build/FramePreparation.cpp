@@ -10,6 +10,7 @@
 #include "model/FrameEncoder.h"
 #include "model/Messages.h"
 #include "model/RunHeader.h"
+#include "model/ThreadScratch.h"
 #include "patch/PatchWriter.h"
 
 namespace quenfrel::build {
@@ -21,12 +22,16 @@ PreparedFrame Prepare(const FrameSource& source, const Preparation& preparation,
     PreparedFrame prepared;
     // A thread's pictures reuse one block of memory, already in place, instead
     // of a fresh one to be cleared and faulted in for every frame.
-    thread_local std::vector<std::uint32_t> spare;
+    struct Spare {
+        std::vector<std::uint32_t> pixels;
+    };
+    std::vector<std::uint32_t>& spare = ThreadScratch<Spare>::Get().pixels;
     DecodedFrame decoded = DecodeFrame(source, preparation.files, prepared.error, std::move(spare));
     struct GiveBack {
         std::vector<std::uint32_t>& pixels;
+        std::vector<std::uint32_t>& spare;
         ~GiveBack() { spare = std::move(pixels); }
-    } giveBack{decoded.picture.held.pixels};
+    } giveBack{decoded.picture.held.pixels, spare};
     if (!prepared.error.empty()) return prepared;
     const bmp::WindowedPicture& picture = decoded.picture;
     FrameInfo& frame = prepared.frame;

@@ -7,6 +7,7 @@
 
 #include "build/AnimationEncoding.h"
 #include "model/FrameEncoder.h"
+#include "model/ThreadScratch.h"
 #include "patch/PatchWriter.h"
 
 namespace quenfrel::build {
@@ -57,7 +58,14 @@ void Scheduler::Run(const std::function<void(std::size_t, BuiltAnimation&)>& con
         Scheduler& scheduler;
         ~Stopper() { scheduler.Stop(); }  // before the workers are joined
     } stopper{*this};
-    for (std::size_t i = 0; i < threads_; ++i) workers.emplace_back([this] { Work(); });
+    for (std::size_t i = 0; i < threads_; ++i) {
+        workers.emplace_back([this] {
+            struct Release {
+                ~Release() { ReleaseThreadScratch(); }
+            } release;
+            Work();
+        });
+    }
 
     for (std::size_t a = 0; a < animations_.size(); ++a) {
         std::unique_lock lock(mutex_);

@@ -13,6 +13,7 @@
 #include "model/PaletteIndex.h"
 #include "model/RunArena.h"
 #include "model/RunHeader.h"
+#include "model/ThreadScratch.h"
 
 namespace quenfrel {
 
@@ -49,10 +50,7 @@ private:
         std::vector<std::uint32_t> lengths;
         std::vector<std::uint8_t> indices;
     };
-    static Buffers& Staged() {
-        thread_local Buffers buffers;
-        return buffers;
-    }
+    static Buffers& Staged() { return ThreadScratch<Buffers>::Get(); }
 
     Buffers& staged_;
 };
@@ -168,14 +166,18 @@ public:
 private:
     using Codes = std::array<std::uint16_t, 32768>;
     static Codes& Table() {
-        thread_local const std::unique_ptr<Codes> table = [] {
-            auto fresh = std::make_unique<Codes>();
-            fresh->fill(kNew);
-            (*fresh)[kTransparentWhite] = kTransparent;
-            (*fresh)[kTransparentBlack] = kTransparent;
-            return fresh;
-        }();
-        return *table;
+        struct Scratch {
+            Codes codes;
+            bool ready = false;
+        };
+        Scratch& table = ThreadScratch<Scratch>::Get();
+        if (!table.ready) {
+            table.codes.fill(kNew);
+            table.codes[kTransparentWhite] = kTransparent;
+            table.codes[kTransparentBlack] = kTransparent;
+            table.ready = true;
+        }
+        return table.codes;
     }
 
     std::vector<std::uint16_t>& colours_;
