@@ -10,6 +10,8 @@
 #include <span>
 
 #include "build/Utf8Path.h"
+#include "cli/build/Anchors.h"
+#include "cli/build/FolderFrames.h"
 #include "cli/build/TextPosition.h"
 #include "cli/system/InputFiles.h"
 #include "cli/system/NumberParsing.h"
@@ -57,7 +59,8 @@ struct Problem {
 };
 
 // What a value of the manifest is meant to be, found from where it stands.
-enum class Shape { kRoot, kAnimations, kAnimation, kFrames, kFrame, kCenter, kIgnored };
+// kRefused: a value already found at fault, read on without a look.
+enum class Shape { kRoot, kAnimations, kAnimation, kFrames, kFrame, kCenter, kIgnored, kRefused };
 
 // An object or array being read.
 struct Open {
@@ -81,15 +84,18 @@ ShapeRule RuleOf(Shape shape) {
     static constexpr std::string_view kRoot[] = {"animations"};
     static constexpr std::string_view kAnimation[] = {"name", "block", "frames"};
     static constexpr std::string_view kFrame[] = {"file"};
-    static constexpr std::string_view kFrameOptional[] = {"center"};
+    static constexpr std::string_view kPlacement[] = {"center", "anchor"};
     static constexpr std::string_view kCenter[] = {"x", "y"};
     switch (shape) {
         case Shape::kRoot:
             return {kRoot, {}, "an object with \"animations\""};
         case Shape::kAnimation:
-            return {kAnimation, {}, "an object with \"name\", \"block\" and \"frames\""};
+            return {kAnimation, kPlacement,
+                    "an object with \"name\", \"block\", \"frames\" and, if wanted, \"center\" "
+                    "or \"anchor\""};
         case Shape::kFrame:
-            return {kFrame, kFrameOptional, "an object with \"file\" and, if wanted, \"center\""};
+            return {kFrame, kPlacement,
+                    "an object with \"file\" and, if wanted, \"center\" or \"anchor\""};
         case Shape::kCenter:
             return {kCenter, {}, "an object with \"x\" and \"y\""};
         default:
@@ -110,6 +116,7 @@ public:
 
     std::vector<AnimationArgument> animations;
     std::vector<std::vector<std::size_t>> fileAt;  // per animation, where its frames' files stand
+    std::vector<bool> fromFolder;                  // per animation, whether "frames" named a folder
     std::optional<Problem> syntax, duplicate, problem;
 
     bool null() override { return Scalar(Kind::kOther, Reached() - 4); }
@@ -222,7 +229,7 @@ private:
     }
 
     // What a value at this place must be; kIgnored where anything goes.
-    Shape Expected(std::string& label) {
+    Shape Expected(std::string& label, std::size_t begin) {
         if (open_.empty()) {
             label = "the manifest";
             return Shape::kRoot;
@@ -236,11 +243,16 @@ private:
             return Shape::kIgnored;
         }
         label = MemberLabel();
+        if (const std::string_view other = Beside(open); !other.empty()) {
+            Fail(begin, label, " can't be given beside \"" + std::string(other) + "\"");
+            return Shape::kRefused;
+        }
         switch (open.shape) {
             case Shape::kRoot:
                 return key_ == "animations" ? Shape::kAnimations : Shape::kIgnored;
             case Shape::kAnimation:
-                return key_ == "frames" ? Shape::kFrames : Shape::kIgnored;
+                if (key_ == "frames") return Shape::kFrames;
+                return key_ == "center" ? Shape::kCenter : Shape::kIgnored;
             case Shape::kFrame:
                 return key_ == "center" ? Shape::kCenter : Shape::kIgnored;
             default:
@@ -248,14 +260,26 @@ private:
         }
     }
 
+    // A "center" or an "anchor" given where the other already is: that other's name.
+    std::string_view Beside(const Open& open) const {
+        if (open.shape != Shape::kAnimation && open.shape != Shape::kFrame) return {};
+        if (key_ != "center" && key_ != "anchor") return {};
+        const std::string_view other = key_ == "center" ? "anchor" : "center";
+        return std::find(open.keys.begin(), open.keys.end(), other) == open.keys.end()
+                   ? std::string_view()
+                   : other;
+    }
+
     bool StartContainer(bool object) {
         const std::size_t begin = Reached() - 1;
         std::string label;
-        Shape shape = Expected(label);
+        Shape shape = Expected(label, begin);
         const bool wantObject = shape == Shape::kRoot || shape == Shape::kAnimation ||
                                 shape == Shape::kFrame || shape == Shape::kCenter;
         const bool wantArray = shape == Shape::kAnimations || shape == Shape::kFrames;
-        if ((wantObject && !object) || (wantArray && object)) {
+        if (shape == Shape::kRefused) {
+            shape = Shape::kIgnored;
+        } else if ((wantObject && !object) || (wantArray && object)) {
             Fail(begin, label, " must be " + ShapeText(shape));
             shape = Shape::kIgnored;
         } else if (!wantObject && !wantArray) {
@@ -264,6 +288,7 @@ private:
         }
         if (shape == Shape::kAnimation && !problem) {
             fileAt.emplace_back();
+            fromFolder.push_back(false);
             animations.emplace_back();
             animations.back().place = PlaceOf(begin, true);
         }
@@ -304,7 +329,12 @@ private:
 
     bool Scalar(Kind kind, std::size_t begin) {
         std::string label;
-        const Shape shape = Expected(label);
+        const Shape shape = Expected(label, begin);
+        if (shape == Shape::kRefused) return true;
+        if (shape == Shape::kFrames && kind == Kind::kString) {
+            FramesOfFolder(label, begin);
+            return true;
+        }
         if (shape != Shape::kIgnored) {
             Fail(begin, label, " must be " + ShapeText(shape));
             return true;
@@ -318,7 +348,20 @@ private:
         if (open_.empty() || !open_.back().object) return;
         const Open& open = open_.back();
         if (open.strayKey) return;
-        if (open.shape == Shape::kAnimation) {
+        if ((open.shape == Shape::kAnimation || open.shape == Shape::kFrame) && key_ == "anchor") {
+            if (kind != Kind::kString || container)
+                return Fail(begin, label,
+                            " must be a string such as \"bottom-center\" or \"50%,0%\"");
+            std::string reason;
+            const std::optional<FrameAnchor> anchor = ParseAnchor(*string_, reason);
+            if (!anchor) return Fail(begin, label, ": " + reason);
+            if (problem) return;
+            if (open.shape == Shape::kAnimation) {
+                animations.back().anchor = anchor;
+            } else {
+                animations.back().frames.back().anchor = anchor;
+            }
+        } else if (open.shape == Shape::kAnimation) {
             if (key_ == "name") {
                 if (kind != Kind::kString || container)
                     return Fail(begin, label, " must be a string");
@@ -344,11 +387,32 @@ private:
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
             std::int16_t value = 0;
             if (WholeNumber(label, begin, kind, container, value) && !problem) {
-                FrameArgument& frame = animations.back().frames.back();
-                if (!frame.center) frame.center = FrameCenter{};
-                (key_ == "x" ? frame.center->x : frame.center->y) = value;
+                // The center of the animation or of its frame being read.
+                const bool ofAnimation = open_[open_.size() - 2].shape == Shape::kAnimation;
+                std::optional<FrameCenter>& center =
+                    ofAnimation ? animations.back().center : animations.back().frames.back().center;
+                if (!center) center = FrameCenter{};
+                (key_ == "x" ? center->x : center->y) = value;
             }
         }
+    }
+
+    // "frames" as the name of a folder, relative to the manifest's: its frame
+    // files in natural order, each one's file standing where the name does.
+    void FramesOfFolder(const std::string& label, std::size_t begin) {
+        if (string_->empty()) return Fail(begin, label, " is empty");
+        if (string_->find('\0') != std::string::npos)
+            return Fail(begin, label, " holds a NUL character, which a folder name can't hold");
+        if (problem) return;
+        FolderFrames listed = ListFolderFrames(Utf8FromPath(folder_ / PathFromUtf8(*string_)));
+        if (!listed.ok()) return Fail(begin, label, ": " + listed.error);
+        std::vector<FrameArgument>& frames = animations.back().frames;
+        frames.reserve(frames.size() + listed.paths.size());
+        for (std::string& path : listed.paths) {
+            frames.push_back({std::move(path), {}, {}, {}});
+            fileAt.back().push_back(begin);
+        }
+        fromFolder.back() = true;
     }
 
     // A whole number of the type's range, written as one: 12, not 12.0 or 1.2e1.
@@ -379,7 +443,7 @@ private:
             case Shape::kAnimations:
                 return "an array of animations";
             case Shape::kFrames:
-                return "an array of frames";
+                return "an array of frames or the name of a folder";
             default:
                 return std::string(RuleOf(shape).shape);
         }
@@ -468,8 +532,10 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
         const auto a = static_cast<std::size_t>(
             std::upper_bound(firstOf.begin(), firstOf.end(), frame) - firstOf.begin());
         const std::size_t f = frame - (a == 0 ? 0 : firstOf[a - 1]);
-        return events.PlaceOf(events.fileAt[a][f], false) + "animations[" + std::to_string(a) +
-               "].frames[" + std::to_string(f) + "].file: ";
+        const std::string frames = "animations[" + std::to_string(a) + "].frames";
+        if (events.fromFolder[a]) return events.PlaceOf(events.fileAt[a][f], false) + frames + ": ";
+        return events.PlaceOf(events.fileAt[a][f], false) + frames + "[" + std::to_string(f) +
+               "].file: ";
     };
     try {
         result.error = FirstFrameFileProblem(events.animations, true, {}, placeOf);

@@ -5,9 +5,13 @@
 //                    "frames": [{"file": "walk/1.bmp", "center": {"x": 6, "y": 0}},
 //                               {"file": "walk/2.bmp"}]}]}
 //
-// A frame's file is relative to the manifest's folder; without "center" it
-// takes the default center of its picture. Every key is required except
-// "center", and no other keys are taken.
+// A frame's file (a .bmp or a .png) is relative to the manifest's folder;
+// without "center" it takes the default center of its picture. A frame or an
+// animation may give "anchor" instead ("bottom-center", "50%,0%"; see
+// Anchors.h), never both; an animation's "center" or "anchor" is that of each
+// of its frames that gives none. "frames" may also name a folder ("walk/"),
+// whose .bmp and .png files are the frames in natural order. Every key is
+// required except "center" and "anchor", and no other keys are taken.
 #pragma once
 
 #include <filesystem>

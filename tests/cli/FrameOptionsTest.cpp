@@ -166,6 +166,28 @@ TEST_F(FrameOptions, AnchorsAndCentersInBulkGiveTheCentersAskedFor) {
         EXPECT_EQ(centers, c.centers) << ::testing::PrintToString(c.frames);
     }
 
+    // A manifest's animation gives its anchor or center once, and a folder; a
+    // frame's own center or anchor comes first.
+    std::ofstream(folder_.path() / "m.json") << R"({"animations": [
+  {"name": "A", "block": 1, "anchor": "bottom-center", "frames": "walk/"},
+  {"name": "B", "block": 2, "center": {"x": 9, "y": 9},
+   "frames": [{"file": "walk/1.bmp"}, {"file": "walk/1.bmp", "anchor": "center"}]},
+  {"name": "C", "block": 3, "anchor": "top-right", "frames": "walk"},
+  {"name": "D", "block": 4, "frames": [{"file": "walk/1.bmp", "anchor": "20%,50%"},
+                                        {"center": {"x": -1, "y": 2}, "file": "walk/1.bmp"}],
+   "anchor": "bottom-left"}
+]})";
+    const CommandOutcome listed =
+        RunBuild({"-o", folder_ / "m.uop", "--manifest", folder_ / "m.json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const PatchContents contents = Read("m.uop");
+    std::vector<std::pair<int, int>> centers;
+    for (const PatchEntry& entry : contents.entries)
+        for (const PatchFrame& frame : entry.frames)
+            centers.emplace_back(frame.centerX, frame.centerY);
+    EXPECT_EQ(centers, (std::vector<std::pair<int, int>>{
+                           {5, 0}, {3, 0}, {9, 9}, {5, -3}, {10, -6}, {7, -5}, {2, -3}, {-1, 2}}));
+
     const CommandOutcome bad =
         RunBuild({"-o", folder_ / "x.uop", "--anim", "A:1", one, "--anchor", "middle"});
     EXPECT_EQ(bad.status, 2);

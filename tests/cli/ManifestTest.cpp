@@ -129,7 +129,7 @@ std::string WithFrame(const std::string& frame) {
 TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
     WriteText(folder_.path() / "out.uop", "old");
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const std::vector<ManifestError> cases = {
+    std::vector<ManifestError> cases = {
         // The parser's finds, at the byte it stopped at.
         {"", "1:1", "unexpected end of input"},
         {"  \n\t", "2:2", "unexpected end of input"},
@@ -204,6 +204,47 @@ TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
          "  {\"file\": \"walk/3.bmp\"}]}]}",
          "4:12", "animations[1].frames[1].file: "},
         {WithFrame(R"({"file": "walk"})"), "1:63", "walk: is a folder, not a .bmp or .png file"},
+        // Anchors, and a center or an anchor once for an animation's frames.
+        {WithFrame(R"({"file": "idle.bmp", "anchor": "middle"})"), "1:85",
+         "frames[0].anchor: expected one of top-left"},
+        {WithFrame(R"({"file": "idle.bmp", "anchor": "50%,0"})"), "1:85",
+         "frames[0].anchor: \"0\" is not a percentage such as 50%"},
+        {WithFrame(R"({"file": "idle.bmp", "anchor": 5})"), "1:85",
+         "frames[0].anchor must be a string such as \"bottom-center\""},
+        {WithFrame(R"({"file": "idle.bmp", "anchor": {}})"), "1:85",
+         "frames[0].anchor must be a string"},
+        {WithFrame(R"({"file": "idle.bmp", "center": {"x": 1, "y": 2}, "anchor": "center"})"),
+         "1:113", "frames[0].anchor can't be given beside \"center\""},
+        {WithFrame(R"({"file": "idle.bmp", "anchor": "center", "center": {"x": 1, "y": 2}})"),
+         "1:105", "frames[0].center can't be given beside \"anchor\""},
+        {WithFrame(R"({"file": "idle.bmp", "Anchor": "center"})"), "1:75",
+         "frames[0]: unknown key \"Anchor\"; it must be an object with \"file\" and, if wanted, "
+         "\"center\" or \"anchor\""},
+        {R"({"animations": [{"name": "A", "block": 1, "anchor": "up", "frames": []}]})", "1:53",
+         "animations[0].anchor: expected one of"},
+        {R"({"animations": [{"name": "A", "block": 1, "center": {"x": 1, "y": 2}, "anchor": "center", "frames": []}]})",
+         "1:81", "animations[0].anchor can't be given beside \"center\""},
+        {R"({"animations": [{"name": "A", "block": 1, "center": 3, "frames": []}]})", "1:53",
+         "animations[0].center must be an object with \"x\" and \"y\""},
+        {R"({"animations": [{"name": "A", "block": 1, "center": {"x": 1}, "frames": []}]})", "1:53",
+         "animations[0].center has no \"y\""},
+        {R"({"animations": [{"name": "A", "block": 1, "frames": [], "centre": {}}]})", "1:57",
+         "animations[0]: unknown key \"centre\""},
+        // "frames" naming a folder.
+        {R"({"animations": [{"name": "A", "block": 1, "frames": 3}]})", "1:53",
+         "animations[0].frames must be an array of frames or the name of a folder"},
+        {R"({"animations": [{"name": "A", "block": 1, "frames": ""}]})", "1:53",
+         "animations[0].frames is empty"},
+        {R"({"animations": [{"name": "A", "block": 1, "frames": "nowhere/"}]})", "1:53",
+         "animations[0].frames: " + (folder_ / "nowhere/") + ": cannot read the folder"},
+        {R"({"animations": [{"name": "A", "block": 1, "frames": "idle.bmp"}]})", "1:53",
+         "animations[0].frames: " + (folder_ / "idle.bmp") + ": cannot read the folder"},
+        {R"({"animations": [{"name": "A", "block": 1, "frames": "empty"}]})", "1:53",
+         "animations[0].frames: " + (folder_ / "empty") +
+             ": the folder holds no .bmp or .png files"},
+        {"{\"animations\": [{\"name\": \"A\", \"block\": 1, \"frames\": \"walk/\"},\n"
+         "  {\"name\": \"B\", \"block\": 1, \"frames\": \"walk/\", \"anchor\": \"low\"}]}",
+         "2:58", "animations[1].anchor: expected one of"},
         {WithFrame(R"({"file": "idle.bmp", "Center": {"x": 1, "y": 2}})"), "1:75",
          "unknown key \"Center\""},
         {WithFrame(R"({"file": "idle.bmp", "center": [1, 2]})"), "1:85",
@@ -221,6 +262,15 @@ TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
         {WithFrame(R"({"file": "idle.bmp", "center": {"x": "1", "y": 0}})"), "1:91",
          "center.x must be a whole number"},
     };
+#ifndef _WIN32
+    // A folder's frame file that can't be read is told at the folder's name.
+    fs::create_directories(folder_.path() / "broken");
+    fs::create_symlink(folder_.path() / "gone.bmp", folder_.path() / "broken" / "1.bmp");
+    cases.push_back({R"({"animations": [{"name": "A", "block": 1, "frames": "broken"}]})", "1:53",
+                     "animations[0].frames: " + (folder_ / "broken/1.bmp") + ": no such file"});
+#endif
+    fs::create_directories(folder_.path() / "empty");
+    WriteText(folder_.path() / "empty" / "notes.txt", "");
     const std::set<std::string> before = [&] {
         WriteText(folder_.path() / "m.json", "");
         return folder_.Entries();
