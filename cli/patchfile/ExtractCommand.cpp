@@ -159,12 +159,7 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
             return parsed;
         }
     }
-    if (!reader.Finish()) return parsed;
-    if (!haveFolder) {
-        parsed.error = kNoFolderGiven;
-    } else {
-        parsed.error = GifOptionsError(parsed.gif, haveFps);
-    }
+    if (reader.FinishWritingInto(haveFolder)) parsed.error = GifOptionsError(parsed.gif, haveFps);
     return parsed;
 }
 
@@ -535,38 +530,20 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
     Checker checker;
     PatchOutcome outcome;
-    try {
+    const bool read = ReadTellingWhyNot(path, kPrefix, err, [&] {
         Spool spool(*input, copy.get());
         ByteCursor cursor(copy ? static_cast<ByteSource&>(spool) : *input);
         outcome = ReadPatch(cursor, checker);
-    } catch (const ReadFailure& failure) {
-        err << kPrefix << path << ": " << failure.what() << '\n';
-        return kExitFailure;
-    } catch (const PatchTooLarge& tooLarge) {
-        err << kPrefix << path << ": " << tooLarge.what() << '\n';
-        return kExitFailure;
-    }
+    });
+    if (!read) return kExitFailure;
     if (!outcome.valid()) {
-        err << kPrefix << path << ": invalid at offset " << outcome.problem->offset << ": "
-            << outcome.problem->message << "; nothing was extracted\n";
+        TellInvalid(*outcome.problem, path, kPrefix, "nothing was extracted", err);
         return kExitInvalidPatch;
     }
-    for (const PatchProblem& warning : checker.warnings) {
-        err << kPrefix << path << ": warning at offset " << warning.offset << ": "
-            << warning.message << "; drawn transparent\n";
-    }
+    TellTransparentWarnings(checker.warnings, path, kPrefix, err);
 
+    if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
     const fs::path folder = PathFromUtf8(arguments.folder);
-    std::error_code ec;
-    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
-        err << kPrefix << "-o " << arguments.folder << ": is not a folder\n";
-        return kExitFailure;
-    }
-    fs::create_directories(folder, ec);
-    if (ec) {
-        err << kPrefix << "-o " << arguments.folder << ": cannot be made: " << ec.message() << '\n';
-        return kExitFailure;
-    }
 
     const bool rewound = copy ? std::fseek(copy.get(), 0, SEEK_SET) == 0 : input->Rewind();
     if (!rewound) {

@@ -80,6 +80,15 @@ bool PatchArgumentReader::Finish() {
     return true;
 }
 
+bool PatchArgumentReader::FinishWritingInto(bool folderGiven) {
+    if (!Finish()) return false;
+    if (!folderGiven) {
+        parsed_.error = "no folder given: -o DIR";
+        return false;
+    }
+    return true;
+}
+
 std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
                                      const std::string& usage, std::unique_ptr<PatchInput>& input,
                                      std::ostream& out, std::ostream& err) {
@@ -105,20 +114,44 @@ std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::strin
 std::optional<int> ReadWholePatch(PatchInput& input, const std::string& path,
                                   const std::string& prefix, std::string_view nothingDone,
                                   PatchContents& contents, std::ostream& err) {
-    try {
+    const bool read = ReadTellingWhyNot(path, prefix, err, [&] {
         ByteCursor cursor(input);
         contents = ReadPatch(cursor);
-    } catch (const ReadFailure& failure) {
-        err << prefix << path << ": " << failure.what() << '\n';
-        return kExitFailure;
-    } catch (const PatchTooLarge& tooLarge) {
-        err << prefix << path << ": " << tooLarge.what() << '\n';
+    });
+    if (!read) return kExitFailure;
+    if (!contents.valid()) {
+        TellInvalid(*contents.problem, path, prefix, nothingDone, err);
+        return kExitInvalidPatch;
+    }
+    return std::nullopt;
+}
+
+void TellInvalid(const PatchProblem& problem, const std::string& path, const std::string& prefix,
+                 std::string_view nothingDone, std::ostream& err) {
+    err << prefix << path << ": invalid at offset " << problem.offset << ": " << problem.message
+        << "; " << nothingDone << '\n';
+}
+
+void TellTransparentWarnings(std::span<const PatchProblem> warnings, const std::string& path,
+                             const std::string& prefix, std::ostream& err) {
+    for (const PatchProblem& warning : warnings) {
+        err << prefix << path << ": warning at offset " << warning.offset << ": " << warning.message
+            << "; drawn transparent\n";
+    }
+}
+
+std::optional<int> MakeOutputFolder(const std::string& folder, const std::string& prefix,
+                                    std::ostream& err) {
+    const std::filesystem::path name = PathFromUtf8(folder);
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) && !std::filesystem::is_directory(name, ec)) {
+        err << prefix << "-o " << folder << ": is not a folder\n";
         return kExitFailure;
     }
-    if (!contents.valid()) {
-        err << prefix << path << ": invalid at offset " << contents.problem->offset << ": "
-            << contents.problem->message << "; " << nothingDone << '\n';
-        return kExitInvalidPatch;
+    std::filesystem::create_directories(name, ec);
+    if (ec) {
+        err << prefix << "-o " << folder << ": cannot be made: " << ec.message() << '\n';
+        return kExitFailure;
     }
     return std::nullopt;
 }

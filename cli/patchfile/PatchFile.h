@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,15 +67,14 @@ public:
     // After the last argument: false when the command ends there (--help, a
     // usage error, no patch file given); true when its own checks follow.
     bool Finish();
+    // Finish() for a command that writes into the folder given with -o.
+    bool FinishWritingInto(bool folderGiven);
 
 private:
     PatchArguments& parsed_;
     bool filesOnly_ = false;
     bool havePath_ = false;
 };
-
-// The usage error of a command that writes into a folder and was not given one.
-inline constexpr std::string_view kNoFolderGiven = "no folder given: -o DIR";
 
 // The start those commands share: the usage for --help, a usage error with its
 // hint, or why the file can't be read. Returns the exit status when the command
@@ -85,6 +85,35 @@ std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::strin
 
 // The exit status of a command given a file that was read but is not a valid patch.
 inline constexpr int kExitInvalidPatch = 1;
+
+// Runs `read`, a reading of the patch at `path`; when the file can't be read or
+// is too large, tells why after `prefix` and returns false.
+template <typename Read>
+bool ReadTellingWhyNot(const std::string& path, const std::string& prefix, std::ostream& err,
+                       Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const ReadFailure& failure) {
+        err << prefix << path << ": " << failure.what() << '\n';
+    } catch (const PatchTooLarge& tooLarge) {
+        err << prefix << path << ": " << tooLarge.what() << '\n';
+    }
+    return false;
+}
+
+// Tells the first problem of a patch that is not valid, and `nothingDone`.
+void TellInvalid(const PatchProblem& problem, const std::string& path, const std::string& prefix,
+                 std::string_view nothingDone, std::ostream& err);
+
+// Tells the warnings of a valid patch whose wrong indices are drawn transparent.
+void TellTransparentWarnings(std::span<const PatchProblem> warnings, const std::string& path,
+                             const std::string& prefix, std::ostream& err);
+
+// Makes the folder given with -o, when missing; returns the exit status when it
+// is not a folder or can't be made.
+std::optional<int> MakeOutputFolder(const std::string& folder, const std::string& prefix,
+                                    std::ostream& err);
 
 // Reads the whole patch into `contents` for a command whose reports start with
 // `prefix`. Returns the exit status when the command ends there: the file can't

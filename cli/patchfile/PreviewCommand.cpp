@@ -109,12 +109,7 @@ PreviewArguments ParseArguments(std::span<const std::string> args) {
             return parsed;
         }
     }
-    if (!reader.Finish()) return parsed;
-    if (!haveFolder) {
-        parsed.error = kNoFolderGiven;
-    } else {
-        parsed.error = GifOptionsError(parsed.gif, haveFps);
-    }
+    if (reader.FinishWritingInto(haveFolder)) parsed.error = GifOptionsError(parsed.gif, haveFps);
     return parsed;
 }
 
@@ -154,22 +149,10 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (const auto status =
             ReadWholePatch(*input, arguments.path, kPrefix, "nothing was written", contents, err))
         return *status;
-    for (const PatchProblem& warning : contents.warnings) {
-        err << kPrefix << arguments.path << ": warning at offset " << warning.offset << ": "
-            << warning.message << "; drawn transparent\n";
-    }
+    TellTransparentWarnings(contents.warnings, arguments.path, kPrefix, err);
 
+    if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
     const fs::path folder = PathFromUtf8(arguments.folder);
-    std::error_code ec;
-    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
-        err << kPrefix << "-o " << arguments.folder << ": is not a folder\n";
-        return kExitFailure;
-    }
-    fs::create_directories(folder, ec);
-    if (ec) {
-        err << kPrefix << "-o " << arguments.folder << ": cannot be made: " << ec.message() << '\n';
-        return kExitFailure;
-    }
 
     const std::string patchName = Utf8FromPath(PathFromUtf8(arguments.path).filename());
     const PreviewPage page = MakePreviewPage(contents, patchName);
@@ -203,6 +186,7 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         }
     }
 
+    std::error_code ec;
     const fs::path absolute = fs::absolute(folder / "index.html", ec);
     out << "open " << (ec ? pagePath : FileUrl(absolute.lexically_normal())) << '\n';
     return status;

@@ -91,7 +91,7 @@ UnpackArguments ParseArguments(std::span<const std::string> args) {
             reader.Take(arg);
         }
     }
-    if (reader.Finish() && parsed.folder.empty()) parsed.error = kNoFolderGiven;
+    reader.FinishWritingInto(!parsed.folder.empty());
     return parsed;
 }
 
