@@ -22,6 +22,7 @@
 #include "cli/patchfile/ContactSheet.h"
 #include "cli/patchfile/FrameCanvas.h"
 #include "cli/patchfile/GifOutput.h"
+#include "cli/patchfile/PaddedNumber.h"
 #include "cli/patchfile/PatchFile.h"
 #include "cli/patchfile/PngFile.h"
 #include "cli/system/NumberParsing.h"
@@ -161,13 +162,6 @@ ExtractArguments ParseArguments(std::span<const std::string> args) {
     }
     if (reader.FinishWritingInto(haveFolder)) parsed.error = GifOptionsError(parsed.gif, haveFps);
     return parsed;
-}
-
-std::string Padded(std::size_t number, std::size_t atLeast, std::size_t largest) {
-    std::string digits = std::to_string(number);
-    const std::size_t width = std::max(atLeast, std::to_string(largest).size());
-    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-    return digits;
 }
 
 std::string EntryPart(std::size_t entry, std::size_t entries, std::int32_t block) {

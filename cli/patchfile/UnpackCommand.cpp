@@ -14,6 +14,7 @@
 #include "build/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/patchfile/FrameCanvas.h"
+#include "cli/patchfile/PaddedNumber.h"
 #include "cli/patchfile/PatchFile.h"
 #include "cli/system/OutputFileSink.h"
 #include "model/Color.h"
@@ -93,13 +94,6 @@ UnpackArguments ParseArguments(std::span<const std::string> args) {
     }
     reader.FinishWritingInto(!parsed.folder.empty());
     return parsed;
-}
-
-std::string Padded(std::size_t number, std::size_t atLeast, std::size_t largest) {
-    std::string digits = std::to_string(number);
-    const std::size_t width = std::max(atLeast, std::to_string(largest).size());
-    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-    return digits;
 }
 
 struct NamedAnimation {
