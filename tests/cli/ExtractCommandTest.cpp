@@ -122,11 +122,8 @@ std::vector<std::uint8_t> PatchWithRunsOutsideTheBox() {
     frame.runs->next->header = PackRunHeader(1, -1, 1);
     frame.runs->next->pixels = {0};
     frame.runs->next->next = std::make_unique<RunNode>();
-    MemorySink file;
     const FrameInfo* frames[] = {&frame};
-    FrameRecords records = FrameRecords::Of(frames);
-    PatchWriter(file, 1).WriteEntry(anim.blockNumber, anim.palette, records);
-    return file.data();
+    return WriteEntryOf(anim.blockNumber, anim.palette, frames);
 }
 
 TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {
@@ -312,10 +309,7 @@ std::vector<std::uint8_t> PatchOfSizes(const std::vector<std::pair<int, int>>& s
         }
         view.push_back(&frame);
     }
-    MemorySink file;
-    FrameRecords records = FrameRecords::Of(view);
-    PatchWriter(file, 1).WriteEntry(anim.blockNumber, anim.palette, records);
-    return file.data();
+    return WriteEntryOf(anim.blockNumber, anim.palette, view);
 }
 
 // The width and height in a PNG file's header, without decoding it.

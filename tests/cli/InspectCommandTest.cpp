@@ -176,13 +176,7 @@ TEST_F(Inspect, MemoryFollowsAFrameNotTheFile) {
         }
         view.push_back(&frame);
     }
-    std::string path;
-    {
-        MemorySink file;
-        FrameRecords records = FrameRecords::Of(view);
-        PatchWriter(file, 1).WriteEntry(anim.blockNumber, anim.palette, records);
-        path = Save("large.uop", file.data());
-    }
+    const std::string path = Save("large.uop", WriteEntryOf(anim.blockNumber, anim.palette, view));
     frames.clear();
 
     test::AllocationProbe probe;

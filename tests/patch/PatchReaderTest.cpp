@@ -74,10 +74,7 @@ TEST(ReadPatch, EmptyFilesAndEntriesWithoutFramesAreValid) {
     EXPECT_TRUE(none.entries.empty());
 
     // The format allows an entry of no frames: a body of palette and count alone.
-    MemorySink file;
-    FrameRecords noFrames;
-    PatchWriter(file, 1).WriteEntry(3, Palette{}, noFrames);
-    const PatchContents frameless = ReadPatch(file.data());
+    const PatchContents frameless = ReadPatch(WriteEntryOf(3, Palette{}, {}));
     ASSERT_TRUE(frameless.valid()) << frameless.problem->message;
     ASSERT_EQ(frameless.entries.size(), 1u);
     EXPECT_EQ(frameless.entries[0].bodyLength, 516);
@@ -135,11 +132,8 @@ TEST(ReadPatch, AFreeSlotIsFoundWhereverItLiesInARun) {
             frame.runs->pixels[static_cast<std::size_t>(c.at)] =
                 static_cast<std::uint8_t>(c.free[0]);
         frame.runs->next = std::make_unique<RunNode>();
-        MemorySink file;
         const FrameInfo* frames[] = {&frame};
-        FrameRecords records = FrameRecords::Of(frames);
-        PatchWriter(file, 1).WriteEntry(1, anim.palette, records);
-        const PatchContents contents = ReadPatch(file.data());
+        const PatchContents contents = ReadPatch(WriteEntryOf(1, anim.palette, frames));
         ASSERT_TRUE(contents.valid()) << contents.problem->message;
         constexpr std::size_t kFirstIndex = 12 + 13 + 512 + 4 + 4 + 8 + 4;
         if (c.at < 0) {
@@ -196,11 +190,8 @@ TEST(ReadPatch, TheFirstFreeSlotOfAFrameIsFoundPastThePalettesLastColour) {
             next = &(*next)->next;
         }
         *next = std::make_unique<RunNode>();
-        MemorySink file;
         const FrameInfo* frames[] = {&frame};
-        FrameRecords records = FrameRecords::Of(frames);
-        PatchWriter(file, 1).WriteEntry(1, anim.palette, records);
-        const PatchContents contents = ReadPatch(file.data());
+        const PatchContents contents = ReadPatch(WriteEntryOf(1, anim.palette, frames));
         ASSERT_TRUE(contents.valid()) << contents.problem->message;
         if (c.toldRun < 0) {
             EXPECT_TRUE(contents.warnings.empty());

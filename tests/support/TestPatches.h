@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "model/FrameEncoder.h"
@@ -27,6 +28,15 @@ inline std::vector<std::uint8_t> WriteProject(Project& project) {
     MemorySink sink;
     PictureEncoding encoding;
     WritePatch(sink, project.View(), encoding);
+    return sink.data();
+}
+
+// A patch of one entry whose frames' runs a test made by hand.
+inline std::vector<std::uint8_t> WriteEntryOf(std::int32_t blockNumber, const Palette& palette,
+                                              std::span<const FrameInfo* const> frames) {
+    MemorySink sink;
+    FrameRecords records = FrameRecords::Of(frames);
+    PatchWriter(sink, 1).WriteEntry(blockNumber, palette, records);
     return sink.data();
 }
 
