@@ -17,6 +17,25 @@
 
 namespace quenfrel::fuzz {
 
+// What a decoding gave, read or refused: a refused file comes with no pixels; a
+// read `what` (a picture, a frame) fits a frame and holds exactly the window
+// asked for, cut to it.
+inline std::string CheckWindowedPicture(bool read, const bmp::WindowedPicture& picture,
+                                        const std::string& what) {
+    if (!read) return picture.held.pixels.empty() ? "" : "a refused file came with pixels";
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > 32767 ||
+        picture.height > 32767)
+        return "a " + what + " of " + std::to_string(picture.width) + " x " +
+               std::to_string(picture.height) + " pixels was read";
+    const bmp::PixelWindow& window = picture.window;
+    if (window.width > 1024 || window.height > 1024 || window.left < 0 || window.top < 0 ||
+        window.left + window.width > picture.width || window.top + window.height > picture.height)
+        return "the window lies outside the " + what + " or is larger than asked";
+    if (picture.held.pixels.size() != static_cast<std::size_t>(window.width) * window.height)
+        return "the pixels do not match the window's size";
+    return {};
+}
+
 // The decoder reads the file or refuses it with a reason; a picture it reads
 // fits a frame, and it holds exactly the window asked for (around the middle,
 // as a frame's default center), cut to the picture.
@@ -26,19 +45,7 @@ inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
         bmp::DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
             return bmp::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
         });
-    const bmp::WindowedPicture& picture = result.picture;
-    if (!result.ok()) return picture.held.pixels.empty() ? "" : "a refused file came with pixels";
-    if (picture.width <= 0 || picture.height <= 0 || picture.width > 32767 ||
-        picture.height > 32767)
-        return "a picture of " + std::to_string(picture.width) + " x " +
-               std::to_string(picture.height) + " pixels was read";
-    const bmp::PixelWindow& window = picture.window;
-    if (window.width > 1024 || window.height > 1024 || window.left < 0 || window.top < 0 ||
-        window.left + window.width > picture.width || window.top + window.height > picture.height)
-        return "the window lies outside the picture or is larger than asked";
-    if (picture.held.pixels.size() != static_cast<std::size_t>(window.width) * window.height)
-        return "the pixels do not match the window's size";
-    return {};
+    return CheckWindowedPicture(result.ok(), result.picture, "picture");
 }
 
 // A frame's file read as a build reads it, a BMP or a PNG, with its alpha
@@ -50,19 +57,10 @@ inline std::string CheckFrameDecoding(std::span<const std::uint8_t> file) {
         bmp::LoadFrameWindow(source, {.bmpAlpha = true}, {}, [](std::int32_t w, std::int32_t h) {
             return bmp::PixelWindow{w / 2 - 512, h / 2 - 512, 1024, 1024};
         });
-    const bmp::WindowedPicture& picture = result.picture;
-    if (!result.ok()) return picture.held.pixels.empty() ? "" : "a refused file came with pixels";
-    if (picture.width <= 0 || picture.height <= 0 || picture.width > 32767 ||
-        picture.height > 32767)
-        return "a frame of " + std::to_string(picture.width) + " x " +
-               std::to_string(picture.height) + " pixels was read";
-    const bmp::PixelWindow& window = picture.window;
-    if (window.width > 1024 || window.height > 1024 || window.left < 0 || window.top < 0 ||
-        window.left + window.width > picture.width || window.top + window.height > picture.height)
-        return "the window lies outside the frame or is larger than asked";
-    if (picture.held.pixels.size() != static_cast<std::size_t>(window.width) * window.height)
-        return "the pixels do not match the window's size";
-    for (std::uint32_t pixel : picture.held.pixels)
+    if (std::string problem = CheckWindowedPicture(result.ok(), result.picture, "frame");
+        !problem.empty())
+        return problem;
+    for (std::uint32_t pixel : result.picture.held.pixels)
         if (pixel >> 24 != 0) return "a pixel kept its alpha after the pixel rules";
     return {};
 }
