@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "bmp/PngDecoder.h"
-#include "cli/patchfile/RgbaImage.h"
+#include "picture/PngDecoder.h"
+#include "picture/RgbaImage.h"
 
 namespace quenfrel::test {
 
-inline cli::RgbaImage LoadPng(const std::string& path) {
+inline picture::RgbaImage LoadPng(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    const bmp::DecodeResult decoded = bmp::DecodePng(bytes);
+    const picture::DecodeResult decoded = picture::DecodePng(bytes);
     if (!decoded.ok()) {
         ADD_FAILURE() << path << ": " << decoded.error;
         return {};
     }
-    const bmp::Image& picture = decoded.image;
-    cli::RgbaImage image(picture.width, picture.height);
+    const picture::Image& picture = decoded.image;
+    picture::RgbaImage image(picture.width, picture.height);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const std::uint32_t c = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
