@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "picture/BmpDecoder.h"
 #include "model/PixelRules.h"
+#include "picture/BmpDecoder.h"
 
 namespace quenfrel::picture {
 

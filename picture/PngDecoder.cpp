@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "picture/BmpHeader.h"
 #include "model/ByteSources.h"
 #include "model/Color.h"
 #include "model/EscapedText.h"
+#include "picture/BmpHeader.h"
 
 namespace quenfrel::picture {
 

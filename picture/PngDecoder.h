@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <span>
 
-#include "picture/BmpDecoder.h"
-#include "picture/FrameWindowResult.h"
 #include "model/ByteCursor.h"
 #include "model/PixelRules.h"
+#include "picture/BmpDecoder.h"
+#include "picture/FrameWindowResult.h"
 
 namespace quenfrel::picture {
 

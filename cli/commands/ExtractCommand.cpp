@@ -74,7 +74,6 @@ which is replaced, not followed); other files in DIR are left alone.
   --gif            also writes entryNN_blockB.gif for every animation: its
                    frames on the common canvas, its palette as the colour
                    table with one index kept for transparency, looping
-                   (native build only)
   --fps N          the GIFs' speed in frames a second, 1 to 50 (default 10)
   --threads N      pictures written at once (default: the cores, at most 8);
                    the files are the same for any number

@@ -12,9 +12,6 @@ namespace quenfrel::cli {
 
 std::string GifOptionsError(bool gif, bool fpsGiven) {
     if (fpsGiven && !gif) return "--fps sets the speed of the GIFs: give it with --gif";
-    if (gif && !GifWritingAvailable())
-        return "--gif needs the native build of " + std::string(kProgramName) +
-               ": this one writes no GIF files";
     return {};
 }
 

@@ -41,7 +41,7 @@ may choose the first state: index.html#entry=2&frame=3&zoom=4&paused
   -o DIR      the folder to write into
   --gif       also writes entryNN_blockB.gif for every animation: its frames
               on the common canvas, its palette as the colour table with one
-              index kept for transparency, looping (native build only)
+              index kept for transparency, looping
   --fps N     the GIFs' speed in frames a second, 1 to 50 (default 10); a
               GIF counts time in hundredths of a second, so 30 plays at 33
   --          takes the argument after it as the patch file
