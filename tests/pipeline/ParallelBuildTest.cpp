@@ -239,12 +239,12 @@ TEST_F(ParallelBuild, ReadsLargePngsRowByRowToTheirWindow) {
         return frames;
     };
     const Built expected = BuildOn(1, oracle);
-    ASSERT_EQ(expected.error, "");
+    ASSERT_FALSE(expected.error);
     ASSERT_EQ(runsOf(expected).size(), 9u);
     for (unsigned threads : {1u, 8u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const Built built = BuildOn(threads, large);
-        EXPECT_EQ(built.error, "");
+        EXPECT_FALSE(built.error);
         EXPECT_EQ(built.messages, expected.messages);
         EXPECT_EQ(runsOf(built), runsOf(expected));
     }
