@@ -4,7 +4,7 @@
 
 #include "cli/Command.h"
 #include "cli/options/NearestName.h"
-#include "cli/system/NumberParsing.h"
+#include "base/NumberParsing.h"
 
 namespace quenfrel::cli::options {
 
@@ -74,7 +74,7 @@ std::string Refused(std::string_view typed, std::string_view value, const Option
 std::string ValueError(std::string_view typed, std::string_view value, const Option& option) {
     if (option.kind == OptionKind::Number) {
         std::string reason;
-        const std::optional<std::int32_t> number = ParseInt32(value, reason);
+        const std::optional<std::int32_t> number = base::ParseInt32(value, reason);
         if (!number || *number < option.min || *number > option.max)
             return Refused(typed, value, option);
     } else if (option.kind == OptionKind::Choice) {
@@ -101,7 +101,7 @@ std::int32_t ParsedOptions::Number(std::string_view name, std::int32_t fallback)
     const std::optional<std::string_view> value = Value(name);
     if (!value) return fallback;
     std::string reason;
-    return ParseInt32(*value, reason).value_or(fallback);
+    return base::ParseInt32(*value, reason).value_or(fallback);
 }
 
 ParsedOptions ParseOptions(const CommandSyntax& syntax, std::span<const std::string> args,
