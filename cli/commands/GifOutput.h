@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/options/Option.h"
 #include "patch/PatchReader.h"
+#include "render/AnimationGif.h"
 #include "render/FrameCanvas.h"
 
 namespace quenfrel::cli {
@@ -16,6 +18,19 @@ struct GifOutcome {
     std::string text;          // "wrote PATH: ..." when written, else the path and why not
     bool paletteFull = false;  // not written for the animation's own sake, not the output's
 };
+
+// The options of both commands.
+inline constexpr options::Option kGifOption =
+    options::Flag("--gif",
+                  "also writes entryNN_blockB.gif for every animation: its\n"
+                  "frames on the common canvas, its palette as the colour\n"
+                  "table with one index kept for transparency, looping\n"
+                  "(native build only)");
+inline constexpr options::Option kFpsOption =
+    options::Number("--fps", "N", render::kMinFps, render::kMaxFps, "the number of frames a second",
+                    "the GIFs' speed in frames a second, 1 to 50 (default 10);\n"
+                    "a GIF counts time in hundredths of a second, so 30 plays\n"
+                    "at 33");
 
 // The usage error of --gif and --fps given together as they were, or nothing
 // when they fit: --fps needs --gif, and --gif a build that writes GIF files.

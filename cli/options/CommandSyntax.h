@@ -23,6 +23,9 @@ struct CommandSyntax {
     // Each after "quenfrel extract ".
     std::span<const std::string_view> examples;
     std::size_t helpColumn = 20;  // where the options' help lines start
+    // A command of one operand names it: "no patch file given", "takes one
+    // patch file; \"b.uop\" is a second". Without a name, any number.
+    std::string_view oneOperand;
 };
 
 // The text --help prints.

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/NumberParsing.h"
 #include "cli/Command.h"
 #include "cli/options/NearestName.h"
-#include "base/NumberParsing.h"
 
 namespace quenfrel::cli::options {
 
@@ -122,6 +122,11 @@ ParsedOptions ParseOptions(const CommandSyntax& syntax, std::span<const std::str
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (optionsEnded || !LooksLikeOption(arg)) {
+            if (!syntax.oneOperand.empty() && !parsed.operands.empty()) {
+                parsed.error = "takes one " + std::string(syntax.oneOperand) + "; \"" +
+                               std::string(arg) + "\" is a second";
+                return parsed;
+            }
             parsed.operands.push_back(arg);
             if (!checked({nullptr, {}, arg})) return parsed;
             continue;
@@ -170,6 +175,10 @@ ParsedOptions ParseOptions(const CommandSyntax& syntax, std::span<const std::str
         }
         parsed.values[option->name] = value;
         if (!checked({option, typed, value})) return parsed;
+    }
+    if (!syntax.oneOperand.empty() && parsed.operands.empty()) {
+        parsed.error = "no " + std::string(syntax.oneOperand) + " given";
+        return parsed;
     }
     for (const Option& option : syntax.options) {
         if (option.required && !parsed.Given(option.name)) {

@@ -32,7 +32,8 @@ constexpr CommandSyntax kSyntax{.command = "try",
                                 .description = "Tries things.",
                                 .notes = "Exit status: 0.",
                                 .examples = kExamples,
-                                .helpColumn = 16};
+                                .helpColumn = 16,
+                                .oneOperand = {}};
 
 ParsedOptions Parse(const std::vector<std::string>& args) {
     return ParseOptions(kSyntax, args);
