@@ -41,7 +41,7 @@ const std::string kPrefix = CommandPrefix("extract");
 constexpr std::array<std::string_view, 3> kCanvasNames{"bbox", "declared", "common"};
 constexpr std::array kOptions{
     options::Text("-o", "DIR", "folder", "the folder to write the pictures into").Required(),
-    options::Choice("--canvas", "BOX", kCanvasNames, "the canvas",
+    options::Choice("--canvas", "BOX", kCanvasNames, "canvas",
                     "bbox, declared or common, as above"),
     kGifOption,
     kFpsOption,

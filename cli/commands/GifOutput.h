@@ -27,7 +27,7 @@ inline constexpr options::Option kGifOption =
                   "table with one index kept for transparency, looping\n"
                   "(native build only)");
 inline constexpr options::Option kFpsOption =
-    options::Number("--fps", "N", render::kMinFps, render::kMaxFps, "the number of frames a second",
+    options::Number("--fps", "N", render::kMinFps, render::kMaxFps, "number of frames a second",
                     "the GIFs' speed in frames a second, 1 to 50 (default 10);\n"
                     "a GIF counts time in hundredths of a second, so 30 plays\n"
                     "at 33");

@@ -12,7 +12,7 @@ inline constexpr int kMaxThreads = 64;
 
 // --threads N, 1 to kMaxThreads; `help` tells what the threads do.
 constexpr Option Threads(std::string_view help) {
-    return Number("--threads", "N", 1, kMaxThreads, "the number of threads", help);
+    return Number("--threads", "N", 1, kMaxThreads, "number of threads", help);
 }
 
 }  // namespace quenfrel::cli::options

@@ -22,7 +22,7 @@ struct Option {
     OptionKind kind = OptionKind::Flag;
     std::string_view name;       // "--threads"; an operand's placeholder
     std::string_view value;      // "N", "DIR"; empty for a flag
-    std::string_view noun;       // for messages: "the number of threads"
+    std::string_view noun;       // for messages, without "the": "number of threads"
     std::string_view help;       // its lines in the usage, '\n' between them
     std::string_view shortName;  // "-q"
     std::string_view alias;      // another spelling: "--quantise"
@@ -77,7 +77,8 @@ constexpr Option Text(std::string_view name, std::string_view value, std::string
     return option;
 }
 
-// `noun` names the number in messages: "--fps 0: the number of frames a second is 1 to 50".
+// `noun` names the number in messages: "--fps 0: the number of frames a second
+// is 1 to 50".
 constexpr Option Number(std::string_view name, std::string_view value, std::int32_t min,
                         std::int32_t max, std::string_view noun, std::string_view help) {
     Option option = Text(name, value, noun, help);

@@ -58,14 +58,15 @@ std::string NeedsValue(std::string_view typed, const Option& option) {
     return std::string(typed) + " needs a value (" + std::string(option.value) + ")";
 }
 
-std::string GivenTwice(const Option& option, std::string_view first, std::string_view second) {
-    return std::string(option.name) + " is given twice (" + std::string(first) + ", then " +
-           std::string(second) + ")";
+std::string GivenTwice(std::string_view typed, std::string_view value, const Option& option,
+                       std::string_view first) {
+    return std::string(typed) + " " + std::string(value) + ": the " + std::string(option.noun) +
+           " is already given (" + std::string(option.name) + " " + std::string(first) + ")";
 }
 
 std::string Refused(std::string_view typed, std::string_view value, const Option& option) {
-    std::string text =
-        std::string(typed) + " " + std::string(value) + ": " + std::string(option.noun) + " is ";
+    std::string text = std::string(typed) + " " + std::string(value) + ": the " +
+                       std::string(option.noun) + " is ";
     if (option.kind == OptionKind::Number)
         return text + std::to_string(option.min) + " to " + std::to_string(option.max);
     return text + Joined(option.choices) + DidYouMean(value, option.choices);
@@ -167,7 +168,7 @@ ParsedOptions ParseOptions(const CommandSyntax& syntax, std::span<const std::str
                 return parsed;
             }
             if (const auto first = parsed.Value(option->name); first && !option->repeats) {
-                parsed.error = GivenTwice(*option, *first, value);
+                parsed.error = GivenTwice(typed, value, *option, *first);
                 return parsed;
             }
             parsed.error = ValueError(typed, value, *option);

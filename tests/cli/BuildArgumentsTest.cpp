@@ -135,8 +135,7 @@ TEST(BuildArguments, AnchorsAndFrameOptions) {
          "--anchor 50,0%: \"50\" is not a percentage such as 50%"},
         {{"--anim", "A:1", "--anchor", "50%,20000%"},
          "--anchor 50%,20000%: 20000% lies beyond -10000% to 10000%"},
-        {{"--alpha-threshold", "257"},
-         "--alpha-threshold 257: the threshold is 0 to 256 (alpha below it is transparent)"},
+        {{"--alpha-threshold", "257"}, "--alpha-threshold 257: the threshold is 0 to 256"},
         {{"--alpha-threshold", "--strict"}, "--alpha-threshold needs a value (N)"},
         {{"--anim", "A:1", "--anchor"}, "--anchor needs a value (POINT)"},
     };

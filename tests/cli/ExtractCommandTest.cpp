@@ -267,13 +267,14 @@ TEST_F(Extract, BadUsageGetsStatusTwo) {
     const std::string file = Save("file.txt", {1, 2, 3});
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{}, "no patch file given"},
         {{patch}, "no folder given"},
         {{patch, "-o"}, "-o needs a value (DIR)"},
-        {{patch, "-o", Path("a"), "-o", Path("b")}, "-o is given twice"},
+        {{patch, "-o", Path("a"), "-o", Path("b")},
+         "-o " + Path("b") + ": the folder is already given (-o " + Path("a") + ")"},
         {{patch, "--png", "-o", Path("a")}, "unknown option \"--png\""},
         {{patch, patch, "-o", Path("a")}, "is a second"},
         {{Path("none.uop"), "-o", Path("a")}, "none.uop: no such file"},

@@ -16,8 +16,8 @@ namespace {
 constexpr std::array<std::string_view, 2> kShapes{"round", "square"};
 constexpr std::array kOptions{
     Text("-o", "DIR", "folder", "the folder").Required(),
-    Number("--size", "N", 1, 9, "the size", "the size, 1 to 9"),
-    Choice("--shape", "SHAPES", kShapes, "the shape", "round or square"),
+    Number("--size", "N", 1, 9, "size", "the size, 1 to 9"),
+    Choice("--shape", "SHAPES", kShapes, "shape", "round or square"),
     Text("--mark", "X,Y", "mark", "a mark for the item before it").Repeats(),
     Flag("--quantize", "fits the colours\ninto 256").Alias("--quantise"),
     Flag("--quiet", "says less").Short("-q"),
@@ -82,8 +82,8 @@ TEST(OptionLayer, EachMistakeHasItsWords) {
          "--shape sqare: the shape is round or square (did you mean "
          "\"square\"?)"},
         {{"--shape", "oval"}, "--shape oval: the shape is round or square"},
-        {{"-o", "a", "-o", "b"}, "-o is given twice (a, then b)"},
-        {{"--size", "1", "--size=2"}, "--size is given twice (1, then 2)"},
+        {{"-o", "a", "-o", "b"}, "-o b: the folder is already given (-o a)"},
+        {{"--size", "1", "--size=2"}, "--size 2: the size is already given (--size 1)"},
         {{"--sise", "1"}, "unknown option \"--sise\" (did you mean \"--size\"?)"},
         {{"--quantice"}, "unknown option \"--quantice\" (did you mean \"--quantize\"?)"},
         {{"--hepl"}, "unknown option \"--hepl\" (did you mean \"--help\"?)"},
