@@ -95,26 +95,17 @@ bad usage, a patch that can't be read or a picture that can't be written.)",
     .oneOperand = "patch file",
 };
 
-struct ExtractArguments {
-    options::ParsedOptions parsed;
-    std::string folder;
+struct ExtractArguments : FolderAndGifArguments {
     render::CanvasChoice canvas = render::CanvasChoice::Bbox;
     unsigned threads = 0;  // 0: the default
-    bool gif = false;
-    int fps = render::kDefaultFps;
 };
 
 ExtractArguments ParseArguments(std::span<const std::string> args) {
-    ExtractArguments arguments;
-    options::ParsedOptions& parsed = arguments.parsed;
-    parsed = options::ParseOptions(kSyntax, args);
+    ExtractArguments arguments{ParseFolderAndGifArguments(kSyntax, args)};
+    const options::ParsedOptions& parsed = arguments.parsed;
     if (parsed.help || !parsed.ok()) return arguments;
-    arguments.gif = parsed.Given("--gif");
-    parsed.error = GifOptionsError(arguments.gif, parsed.Given("--fps"));
-    arguments.folder = std::string(parsed.Value("-o").value_or(""));
     render::CanvasChoiceNamed(parsed.Value("--canvas").value_or("bbox"), arguments.canvas);
     arguments.threads = static_cast<unsigned>(parsed.Number("--threads", 0));
-    arguments.fps = parsed.Number("--fps", render::kDefaultFps);
     return arguments;
 }
 

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 
-#include "cli/options/Option.h"
+#include "cli/options/ParseOptions.h"
 #include "patch/PatchReader.h"
 #include "render/AnimationGif.h"
 #include "render/FrameCanvas.h"
@@ -32,9 +33,18 @@ inline constexpr options::Option kFpsOption =
                     "a GIF counts time in hundredths of a second, so 30 plays\n"
                     "at 33");
 
-// The usage error of --gif and --fps given together as they were, or nothing
-// when they fit: --fps needs --gif, and --gif a build that writes GIF files.
-std::string GifOptionsError(bool gif, bool fpsGiven);
+// What preview and extract take alike: the patch, the folder given with -o,
+// --gif and --fps, read by the command's table. A usage error is in
+// `parsed.error`; --fps needs --gif, and --gif a build that writes GIF files.
+struct FolderAndGifArguments {
+    options::ParsedOptions parsed;
+    std::string folder;
+    bool gif = false;
+    int fps = render::kDefaultFps;
+};
+
+FolderAndGifArguments ParseFolderAndGifArguments(const options::CommandSyntax& syntax,
+                                                 std::span<const std::string> args);
 
 // Writes entry `e` of `entries` on `canvas` into `folder`.
 GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,

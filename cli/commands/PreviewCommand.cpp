@@ -56,25 +56,6 @@ usage, a patch that can't be read or a file that can't be written.)",
     .oneOperand = "patch file",
 };
 
-struct PreviewArguments {
-    options::ParsedOptions parsed;
-    std::string folder;
-    bool gif = false;
-    int fps = render::kDefaultFps;
-};
-
-PreviewArguments ParseArguments(std::span<const std::string> args) {
-    PreviewArguments arguments;
-    options::ParsedOptions& parsed = arguments.parsed;
-    parsed = options::ParseOptions(kSyntax, args);
-    if (parsed.help || !parsed.ok()) return arguments;
-    arguments.gif = parsed.Given("--gif");
-    parsed.error = GifOptionsError(arguments.gif, parsed.Given("--fps"));
-    arguments.folder = std::string(parsed.Value("-o").value_or(""));
-    arguments.fps = parsed.Number("--fps", render::kDefaultFps);
-    return arguments;
-}
-
 bool Unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_' || c == '~' || c == '/';
@@ -102,7 +83,7 @@ std::string FileUrl(const fs::path& absolute) {
 }
 
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    const PreviewArguments arguments = ParseArguments(args);
+    const FolderAndGifArguments arguments = ParseFolderAndGifArguments(kSyntax, args);
     std::unique_ptr<PatchInput> input;
     if (const auto status = StartPatchCommand(kSyntax, arguments.parsed, input, out, err))
         return *status;
