@@ -13,7 +13,7 @@
 #include <string>
 
 #include "model/ByteSources.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/EscapedText.h"
 #include "picture/BmpHeader.h"
 
@@ -401,7 +401,7 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
         for (std::uint32_t x = first; x < ihdr.width; x += step, ++k) {
             if (inWindow(x)) {
                 held[static_cast<std::int32_t>(x) - window.left] = drawn[k];
-            } else if (!IsTransparent(ColorToRgb555(drawn[k] & 0x00FFFFFFu))) {
+            } else if (!IsTransparent(ColourToRgb555(drawn[k] & 0x00FFFFFFu))) {
                 ++picture.opaqueOutside;
             }
         }
@@ -432,7 +432,7 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
                 addCounts(ApplyPixelRules(std::span(&colour, 1), result.hasAlpha, *rules),
                           uses[index]);
             }
-            if (!IsTransparent(ColorToRgb555(drawnColours[index] & 0x00FFFFFFu)))
+            if (!IsTransparent(ColourToRgb555(drawnColours[index] & 0x00FFFFFFu)))
                 picture.opaqueOutside += usesOutside[index];
         }
     }
