@@ -47,6 +47,9 @@ public:
     // `color` must be an RGB555 value (bit 15 clear).
     std::uint16_t Code(std::uint16_t color) const { return codes_[color & 0x7FFF]; }
 
+    // Whether a slot holds `color` (an RGB555 value).
+    bool Holds(std::uint16_t color) const { return Code(color) < kNew; }
+
     // `color` must not be transparent.
     std::uint8_t FindOrAdd(std::uint16_t color) {
         const std::uint16_t code = Code(color);

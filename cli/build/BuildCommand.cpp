@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "build/BuildPatch.h"
+#include "build/OrderedPool.h"
 #include "build/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/build/BuildArguments.h"
@@ -158,6 +159,9 @@ public:
     void FramesDone(std::size_t done) override {
         for (; shown_ < done; ++shown_) progress_.FrameDone();
     }
+    void FramesCounted(std::size_t done) override {
+        for (; counted_ < done; ++counted_) progress_.FrameCounted();
+    }
     void Warnings(const std::string& lines) override {
         progress_.Erase();
         err_ << lines;
@@ -173,6 +177,7 @@ private:
     std::ostream& err_;
     BuildProgress& progress_;
     std::size_t shown_ = 0;
+    std::size_t counted_ = 0;
 };
 
 }  // namespace
@@ -228,8 +233,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         // project order, only a few of them held at once.
         BuildReport report(arguments, summary, err, progress);
         InputFrameFiles files;
-        const unsigned threads =
-            arguments.threads ? arguments.threads : build::DefaultBuildThreads();
+        const unsigned threads = arguments.threads ? arguments.threads : DefaultThreadCount();
         std::optional<QuantizeOptions> quantize;
         if (arguments.frameOptions.quantize)
             quantize = QuantizeOptions{kPaletteSize, arguments.frameOptions.dither};
