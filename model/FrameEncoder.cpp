@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/ThreadScratch.h"
 #include "model/Color.h"
 #include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
 #include "model/RunArena.h"
 #include "model/RunHeader.h"
-#include "model/ThreadScratch.h"
 
 namespace quenfrel {
 
