@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "patch/GatheringSink.h"
 #include "patch/PatchWriter.h"
 #include "pipeline/ParallelBuild.h"
 
@@ -14,7 +15,10 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)
         frameCounts.push_back(animation.frames.size());
-    PatchWriter writer(out, CountEntries(frameCounts));
+    // The writes go out about 1 MB at a time, most entries' heads written back
+    // into them before they do.
+    GatheringSink gathered(out);
+    PatchWriter writer(gathered, CountEntries(frameCounts));
 
     // Into a file, each record is written as soon as it and those before it
     // are done, and the entry's head once the palette is known; into a pipe
@@ -55,6 +59,7 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
     BuildAnimations(animations, settings.threads, settings.prefix, settings.files, write,
                     framesDone, streaming ? RecordStream(stream) : RecordStream(),
                     settings.quantize, framesCounted);
+    gathered.Flush();
 }
 
 }  // namespace quenfrel::pipeline
