@@ -1,8 +1,13 @@
 #include "pipeline/ParallelBuild.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 
@@ -63,8 +68,83 @@ private:
     std::size_t frame_ = 0;
 };
 
-// Every frame of the project is submitted to the pool in order; its result,
-// handed back in that order, gets its palette slots here.
+// A frame's record on its way: its job's result, then, once its colours have
+// their slots, its record. `done` is set when the record is (or, for a frame
+// whose file can't be read, when its turn has come).
+struct FrameSlot {
+    FrameResult result;
+    std::vector<std::uint8_t> record;
+    std::size_t lost = 0;  // pixels whose colour found the palette full
+    std::exception_ptr failure;
+    std::atomic<bool> done = false;
+};
+
+// One animation's palette, filled in the animation's frame order whichever
+// thread's job ends first: the job whose frame's turn has come takes the turn
+// and gives its frame's colours their slots, then those of the frames after
+// it that are already waiting; a job whose turn has not come leaves its frame
+// waiting and goes on. No thread waits for another here.
+class AnimationTurns {
+public:
+    // Frame `k` of the animation is decoded, its result in `slot`.
+    void Arrive(std::size_t k, std::shared_ptr<FrameSlot> slot) {
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.emplace(k, std::move(slot));
+            if (turnTaken_ || k != next_) return;
+            turnTaken_ = true;
+        }
+        for (;;) {
+            std::vector<std::shared_ptr<FrameSlot>> turn;
+            {
+                std::lock_guard lock(mutex_);
+                for (auto first = waiting_.begin();
+                     first != waiting_.end() && first->first == next_;
+                     first = waiting_.erase(first), ++next_)
+                    turn.push_back(std::move(first->second));
+                if (turn.empty()) {
+                    turnTaken_ = false;
+                    return;
+                }
+            }
+            // Only the turn's holder touches the palette.
+            for (const std::shared_ptr<FrameSlot>& frame : turn) Assign(*frame);
+        }
+    }
+
+    // Once the animation's last frame is done.
+    const Palette& palette() const { return palette_; }
+
+private:
+    void Assign(FrameSlot& slot) {
+        FrameResult& result = slot.result;
+        if (result.error.empty() && !stopped_) {
+            try {
+                slot.lost = AssignFrameColours(result.frame, result.colours, index_);
+                slot.record = SerializeFrameRecord(result.frame);
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+        }
+        // A frame that can't be read ends the build: the frames after it need no slots.
+        stopped_ = stopped_ || !result.error.empty() || slot.failure;
+        result.frame = FrameInfo{};  // its runs and colours go now
+        result.colours = FrameColours{};
+        slot.done.store(true, std::memory_order_release);
+        slot.done.notify_one();
+    }
+
+    std::mutex mutex_;
+    std::map<std::size_t, std::shared_ptr<FrameSlot>> waiting_;  // decoded, before their turn
+    std::size_t next_ = 0;    // the frame whose colours go in next
+    bool turnTaken_ = false;  // a thread is giving colours their slots
+    bool stopped_ = false;
+    Palette palette_{};
+    PaletteIndex index_{palette_};
+};
+
+// Every frame of the project is submitted to the pool in order; its record,
+// handed back in that order, goes to the writer.
 class Scheduler {
 public:
     Scheduler(const std::vector<AnimationSource>& animations, unsigned threads,
@@ -106,13 +186,22 @@ public:
 
     void Encode() {
         ProjectCursor cursor(animations_, consume_);
-        OrderedPool<FrameResult> pool(threads_, FramesAhead(threads_),
-                                      [&](FrameResult& result) { HandBack(cursor, result); });
+        OrderedPool<std::shared_ptr<FrameSlot>> pool(
+            threads_, FramesAhead(threads_),
+            [&](std::shared_ptr<FrameSlot>& slot) { HandBack(cursor, *slot); });
         for (std::size_t a = 0; a < animations_.size(); ++a) {
             const ColourFitting* fitting = fittings_.empty() ? nullptr : &fittings_[a];
-            for (const FrameSource& frame : animations_[a].frames) {
-                pool.Submit(
-                    [this, &frame, fitting] { return RunFrameJob(frame, settings_, fitting); });
+            const std::vector<FrameSource>& frames = animations_[a].frames;
+            if (frames.empty()) continue;
+            auto turns = std::make_shared<AnimationTurns>();
+            turnsOf_.push_back(turns);
+            for (std::size_t k = 0; k < frames.size(); ++k) {
+                pool.Submit([this, &frame = frames[k], fitting, turns, k] {
+                    auto slot = std::make_shared<FrameSlot>();
+                    slot->result = RunFrameJob(frame, settings_, fitting);
+                    turns->Arrive(k, slot);
+                    return slot;
+                });
             }
         }
         pool.Finish();
@@ -120,26 +209,26 @@ public:
     }
 
 private:
-    // The ordered step: the frame's colours into its animation's palette, in
-    // the animation's order, and its record handed on.
-    void HandBack(ProjectCursor& cursor, FrameResult& result) {
+    // In project order, on the calling thread: the frame's record handed on
+    // once it is done, and its animation once its last frame is.
+    void HandBack(ProjectCursor& cursor, FrameSlot& slot) {
         const std::size_t animation = cursor.AnimationOfNextFrame();
         if (cursor.FirstOfItsAnimation()) {
             built_ = BuiltAnimation{};
-            index_ = std::make_unique<PaletteIndex>(built_.palette);  // cleared just now
             messages_.str({});
             lost_ = 0;
         }
-        if (!result.error.empty()) Fail(animation, result.error);
-        messages_ << result.messages;
-        lost_ += AssignFrameColours(result.frame, result.colours, *index_);
+        slot.done.wait(false, std::memory_order_acquire);
+        if (!slot.result.error.empty()) Fail(animation, slot.result.error);
+        if (slot.failure) std::rethrow_exception(slot.failure);
+        messages_ << slot.result.messages;
+        lost_ += slot.lost;
         if (stream_) {
-            std::vector<std::uint8_t> record = SerializeFrameRecord(result.frame);
-            result = FrameResult{};  // its runs go before the next frame comes
-            stream_(animation, record);
+            stream_(animation, slot.record);
+            slot.record = {};
         } else {
             try {
-                built_.frames.Add(SerializeFrameRecord(result.frame));
+                built_.frames.Add(std::move(slot.record));
             } catch (const std::bad_alloc&) {
                 Fail(animation, animations_[animation].place +
                                     ": not enough memory to hold its frames' runs until its "
@@ -159,10 +248,10 @@ private:
                          "into the palette)\n";
         }
         built_.messages = messages_.str();
-        index_.reset();
+        built_.palette = turnsOf_.front()->palette();
+        turnsOf_.pop_front();
         consume_(animation, built_);
     }
-
     // The animation is handed over with its error, reported alone, and nothing after it.
     [[noreturn]] void Fail(std::size_t animation, const std::string& error) {
         BuiltAnimation failed;
@@ -180,9 +269,10 @@ private:
     const std::function<void(std::size_t, BuiltAnimation&)> ignoreEmpty_ = [](std::size_t,
                                                                               BuiltAnimation&) {};
     std::vector<ColourFitting> fittings_;  // per animation, with --quantize
+    // The palettes of the animations submitted and not yet handed back.
+    std::deque<std::shared_ptr<AnimationTurns>> turnsOf_;
     // The animation being handed back.
     BuiltAnimation built_;
-    std::unique_ptr<PaletteIndex> index_;
     std::ostringstream messages_;
     std::size_t lost_ = 0;
     std::size_t done_ = 0;
