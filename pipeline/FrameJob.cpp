@@ -17,7 +17,7 @@ namespace {
 // a fresh one to be cleared and faulted in for every frame.
 class ThreadPicture {
 public:
-    ThreadPicture(const FrameSource& source, FrameFiles& files, std::string& error)
+    ThreadPicture(const FrameSource& source, FrameFiles& files, std::optional<base::Problem>& error)
         : spare_(ThreadScratch<Spare>::Get().pixels),
           decoded_(DecodeFrame(source, files, error, std::move(spare_))) {}
     ~ThreadPicture() { spare_ = std::move(decoded_.picture.held.pixels); }
@@ -34,9 +34,10 @@ private:
     DecodedFrame decoded_;
 };
 
-std::string OutOfMemory(const FrameSource& source, const char* doing) {
-    return source.path + ": not enough memory to " + doing +
-           " (at most 1024 x 1024 of its pixels are held)";
+base::Problem OutOfMemory(const FrameSource& source, const char* doing) {
+    return base::Problem(base::Problem::Step::kEncode, source.path,
+                         std::string("not enough memory to ") + doing +
+                             " (at most 1024 x 1024 of its pixels are held)");
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
     FrameResult result;
     try {
         ThreadPicture picture(source, settings.files, result.error);
-        if (!result.error.empty()) return result;
+        if (result.error) return result;
         DecodedFrame& decoded = picture.Decoded();
         picture::WindowedPicture& window = decoded.picture;
         result.counts = decoded.counts;
@@ -79,7 +80,7 @@ FrameColourCount CountFrameColours(const FrameSource& source, const FrameJobSett
     FrameColourCount count;
     try {
         ThreadPicture picture(source, settings.files, count.error);
-        if (!count.error.empty()) return count;
+        if (count.error) return count;
         // Only the pixels that can reach the patch choose the palette.
         ColourHistogram& histogram = ThreadScratch<ColourHistogram>::Get();
         histogram.Add(picture.Decoded().picture.held.pixels);

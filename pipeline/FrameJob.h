@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Problem.h"
 #include "model/FrameColours.h"
 #include "model/PixelRules.h"
 #include "model/Quantizer.h"
@@ -25,7 +27,7 @@ struct FrameResult {
     std::string messages;   // its warnings, one line each
     PixelCounts counts;     // what the pixel rules did
     bool hasAlpha = false;  // the file has an alpha channel
-    std::string error;      // the file can't be read, naming it and why; the rest is empty
+    std::optional<base::Problem> error;  // the file can't be read or encoded; the rest is empty
 };
 
 // How the frames of a build are read and told of.
@@ -48,7 +50,7 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
 // for an animation's histogram (--quantize). `error` as in FrameResult.
 struct FrameColourCount {
     std::vector<ColourHistogram::Bin> bins;
-    std::string error;
+    std::optional<base::Problem> error;
 };
 FrameColourCount CountFrameColours(const FrameSource& source, const FrameJobSettings& settings);
 

@@ -118,7 +118,7 @@ public:
 private:
     void Assign(FrameSlot& slot) {
         FrameResult& result = slot.result;
-        if (result.error.empty() && !stopped_) {
+        if (!result.error && !stopped_) {
             try {
                 slot.lost = AssignFrameColours(result.frame, result.colours, index_);
                 slot.record = SerializeFrameRecord(result.frame);
@@ -127,7 +127,7 @@ private:
             }
         }
         // A frame that can't be read ends the build: the frames after it need no slots.
-        stopped_ = stopped_ || !result.error.empty() || slot.failure;
+        stopped_ = stopped_ || result.error || slot.failure;
         result.frame = FrameInfo{};  // its runs and colours go now
         result.colours = FrameColours{};
         slot.done.store(true, std::memory_order_release);
@@ -168,7 +168,7 @@ public:
         OrderedPool<FrameColourCount> pool(
             threads_, FramesAhead(threads_), [&](FrameColourCount& count) {
                 const std::size_t animation = cursor.AnimationOfNextFrame();
-                if (!count.error.empty()) Fail(animation, count.error);
+                if (count.error) Fail(animation, *count.error);
                 histogram.Add(count.bins);
                 if (framesCounted) framesCounted(++counted);
                 if (cursor.Advance()) {
@@ -219,7 +219,7 @@ private:
             lost_ = 0;
         }
         slot.done.wait(false, std::memory_order_acquire);
-        if (!slot.result.error.empty()) Fail(animation, slot.result.error);
+        if (slot.result.error) Fail(animation, *slot.result.error);
         if (slot.failure) std::rethrow_exception(slot.failure);
         messages_ << slot.result.messages;
         lost_ += slot.lost;
@@ -230,9 +230,11 @@ private:
             try {
                 built_.frames.Add(std::move(slot.record));
             } catch (const std::bad_alloc&) {
-                Fail(animation, animations_[animation].place +
-                                    ": not enough memory to hold its frames' runs until its "
-                                    "entry is written");
+                base::Problem problem(base::Problem::Step::kEncode, {},
+                                      "not enough memory to hold its frames' runs until its "
+                                      "entry is written");
+                problem.place = animations_[animation].place;
+                Fail(animation, problem);
             }
         }
         if (framesDone_) framesDone_(++done_);
@@ -253,7 +255,7 @@ private:
         consume_(animation, built_);
     }
     // The animation is handed over with its error, reported alone, and nothing after it.
-    [[noreturn]] void Fail(std::size_t animation, const std::string& error) {
+    [[noreturn]] void Fail(std::size_t animation, const base::Problem& error) {
         BuiltAnimation failed;
         failed.error = error;
         consume_(animation, failed);
@@ -294,16 +296,21 @@ void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned th
     }
 }
 
-std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes) {
+std::optional<base::Problem> EntrySizeProblem(const std::string& place,
+                                              std::span<const std::int32_t> frameSizes) {
     // The entry's length field counts what follows its header.
     std::int64_t body =
         static_cast<std::int64_t>(uop::kBodyFixedSize) + 4 * std::int64_t(frameSizes.size());
     for (std::int32_t size : frameSizes) body += size;
-    if (body <= INT32_MAX) return {};
-    return label + ": its entry would take " +
-           std::to_string(body + static_cast<std::int64_t>(uop::kEntryHeaderSize)) +
-           " bytes, more than a patch entry holds (" + std::to_string(INT32_MAX) +
-           " bytes after its header); split its frames into several animations";
+    if (body <= INT32_MAX) return std::nullopt;
+    base::Problem problem(
+        base::Problem::Step::kEncode, {},
+        "its entry would take " +
+            std::to_string(body + static_cast<std::int64_t>(uop::kEntryHeaderSize)) +
+            " bytes, more than a patch entry holds (" + std::to_string(INT32_MAX) +
+            " bytes after its header); split its frames into several animations");
+    problem.place = place;
+    return problem;
 }
 
 }  // namespace quenfrel::pipeline

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Problem.h"
 #include "model/Quantizer.h"
 #include "model/Records.h"
 #include "patch/PatchWriter.h"
@@ -25,17 +26,11 @@
 
 namespace quenfrel::pipeline {
 
-// A frame file that can't be decoded; the message names the file.
-class FrameError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 struct BuiltAnimation {
     FrameRecords frames;   // the frames' records, in order, for the patch writer
     Palette palette{};     // as the frames filled it
     std::string messages;  // the encoder's reports, one line each, as they go to stderr
-    std::string error;     // the first frame that can't be read, with the reason; or empty
+    std::optional<base::Problem> error;  // the first frame that can't be read or encoded
 };
 
 // Takes a frame's record, on the calling thread: its animation, its bytes.
@@ -62,7 +57,8 @@ void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned th
                      const std::function<void(std::size_t)>& framesCounted = {});
 
 // Why an animation whose frames' records have these sizes can't be a patch
-// entry, naming it by `label` and its size; empty when it can.
-std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes);
+// entry, with its size; its place is `place`. Nothing when it can.
+std::optional<base::Problem> EntrySizeProblem(const std::string& place,
+                                              std::span<const std::int32_t> frameSizes);
 
 }  // namespace quenfrel::pipeline
