@@ -191,7 +191,7 @@ private:
 struct EntryWork {
     std::size_t index = 0;
     PatchEntry entry;
-    std::unique_ptr<render::FrameColours> colours;
+    std::unique_ptr<render::DrawnPalette> colours;
     std::vector<render::FrameRows> rows;  // one per frame
     std::vector<render::CanvasBox> canvases;
     std::vector<render::SheetLayout> sheets;
@@ -419,7 +419,7 @@ public:
     }
     void EntryEnd(std::size_t) override {
         EntryWork& work = *work_;
-        work.colours = std::make_unique<render::FrameColours>(work.entry.palette);
+        work.colours = std::make_unique<render::DrawnPalette>(work.entry.palette);
         work.rows.reserve(work.entry.frames.size());
         for (const PatchFrame& frame : work.entry.frames) {
             work.rows.emplace_back(frame);
