@@ -1,0 +1,115 @@
+#include "cli/commands/FrameFiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/Utf8Path.h"
+#include "cli/system/InputFiles.h"
+#include "model/ByteSources.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+// A frame's file, read from its start and closed with it.
+class OpenedFrameFile : public ByteSource {
+public:
+    explicit OpenedFrameFile(OpenedInput input)
+        : input_(std::move(input)), source_(input_.File(), input_.Size()) {}
+    std::optional<std::uint64_t> Size() const override { return source_.Size(); }
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+        return source_.Read(buffer, count);
+    }
+
+private:
+    OpenedInput input_;
+    FileSource source_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> InputFrameFiles::Open(const std::string& path, std::string& problem) {
+    OpenedInput input = OpenInputFile(path, "a .bmp or .png file", problem);
+    if (!input.IsOpen()) return nullptr;
+    return std::make_unique<OpenedFrameFile>(std::move(input));
+}
+
+std::string FirstFrameFileProblem(const std::vector<pipeline::AnimationSource>& animations,
+                                  bool checkFiles, const std::string& output,
+                                  const std::function<std::string(std::size_t frame)>& placeOf) {
+    std::vector<const pipeline::FrameSource*> frames;
+    for (const pipeline::AnimationSource& animation : animations)
+        for (const pipeline::FrameSource& frame : animation.frames) frames.push_back(&frame);
+
+    std::error_code ec;
+    const std::filesystem::path outputPath = base::PathFromUtf8(output);
+    const bool compareOutput = !output.empty() && std::filesystem::exists(outputPath, ec);
+    if (!checkFiles && !compareOutput) return {};
+    const auto problemOf = [&](std::size_t index) -> std::string {
+        const pipeline::FrameSource& frame = *frames[index];
+        if (checkFiles) {
+            const std::string problem = ProblemReadingFile(frame.path, "a .bmp or .png file");
+            if (!problem.empty())
+                return (placeOf ? placeOf(index) : frame.place) + frame.path + ": " + problem;
+        }
+        std::error_code ignored;
+        if (compareOutput &&
+            std::filesystem::equivalent(outputPath, base::PathFromUtf8(frame.path), ignored))
+            return "-o " + output + ": is also a frame file (" + frame.path + ")";
+        return {};
+    };
+
+    // Threads take the frames in blocks, in order, and stop past the first problem found.
+    constexpr std::size_t kBlock = 64;
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::atomic<std::size_t> nextBlock = 0;
+    std::atomic<std::size_t> firstBad = kNone;
+    std::mutex mutex;
+    std::string firstProblem;
+    std::exception_ptr failure;  // memory, a path the system can't take
+    const auto checkBlocks = [&] {
+        for (;;) {
+            const std::size_t begin = nextBlock.fetch_add(kBlock);
+            if (begin >= frames.size() || begin > firstBad) return;
+            const std::size_t end = std::min(frames.size(), begin + kBlock);
+            for (std::size_t i = begin; i < end && i < firstBad; ++i) {
+                std::string problem = problemOf(i);
+                if (problem.empty()) continue;
+                std::lock_guard lock(mutex);
+                if (i < firstBad) {
+                    firstBad = i;
+                    firstProblem = std::move(problem);
+                }
+                return;
+            }
+        }
+    };
+    const auto check = [&] {
+        try {
+            checkBlocks();
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure) failure = std::current_exception();
+            firstBad = 0;
+        }
+    };
+
+    const std::size_t helpers = std::min<std::size_t>(
+        std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1, frames.size() / kBlock);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(check);
+        check();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return firstProblem;
+}
+
+}  // namespace quenfrel::cli
