@@ -26,6 +26,12 @@ inline std::string CommandPrefix(std::string_view command) {
     return std::string(kProgramName) + " " + std::string(command) + ": ";
 }
 
+// Notes tell what was done that changes nothing visible: shown with --verbose,
+// never failing --strict.
+inline std::string NotePrefix() {
+    return std::string(kProgramName) + ": note: ";
+}
+
 inline constexpr int kExitOk = 0;
 // Bad input, or a patch that could not be written; the message on stderr says which.
 inline constexpr int kExitFailure = 2;
