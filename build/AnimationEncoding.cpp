@@ -82,12 +82,8 @@ BuiltAnimation EncodeAnimationInTurn(Scheduler& scheduler, std::size_t animation
     try {
         Encoding encoding(scheduler, animation, messages);
         for (FrameInfo& frame : frames) encoding.EncodeFrame(frame, palette);
-        if (const std::size_t lost = encoding.Finish()) {
-            messages << prefix << source.place << ": more colours than the palette's 256; " << lost
-                     << (lost == 1 ? " pixel was" : " pixels were")
-                     << " written with the palette's first colour (--quantize fits the colours "
-                        "into the palette)\n";
-        }
+        if (const std::size_t lost = encoding.Finish())
+            messages << PaletteFullWarning(prefix, source.place, lost);
         if (!scheduler.Streaming()) {  // else they went to the stream as they were done
             for (auto& record : scheduler.TakeRecords(animation))
                 built.frames.Add(std::move(record));

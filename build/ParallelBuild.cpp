@@ -4,18 +4,9 @@
 #include <cstdint>
 #include <thread>
 
-#include "build/Scheduler.h"
 #include "patch/PatchFormat.h"
 
 namespace quenfrel::build {
-
-void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
-                     const std::string& prefix, FrameFiles& files,
-                     const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-                     const std::function<void(std::size_t)>& framesDone,
-                     const RecordStream& stream) {
-    Scheduler(animations, threads, prefix, files).Run(consume, framesDone, stream);
-}
 
 std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes) {
     // The entry's length field counts what follows its header.
@@ -27,6 +18,14 @@ std::string EntrySizeProblem(const std::string& label, std::span<const std::int3
            std::to_string(body + static_cast<std::int64_t>(uop::kEntryHeaderSize)) +
            " bytes, more than a patch entry holds (" + std::to_string(INT32_MAX) +
            " bytes after its header); split its frames into several animations";
+}
+
+std::string PaletteFullWarning(const std::string& prefix, const std::string& place,
+                               std::size_t lost) {
+    return prefix + place + ": more colours than the palette's 256; " + std::to_string(lost) +
+           (lost == 1 ? " pixel was" : " pixels were") +
+           " written with the palette's first colour (--quantize fits the colours into the "
+           "palette)\n";
 }
 
 unsigned DefaultBuildThreads() {

@@ -58,6 +58,11 @@ void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned th
 // entry, naming it by `label` and its size; empty when it can.
 std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes);
 
+// The warning of an animation whose frames had `lost` pixels whose colour
+// found the palette full.
+std::string PaletteFullWarning(const std::string& prefix, const std::string& place,
+                               std::size_t lost);
+
 // The number of threads a build uses unless told: the cores, at most 8.
 unsigned DefaultBuildThreads();
 

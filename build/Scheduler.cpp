@@ -30,6 +30,14 @@ std::size_t BytesHeld(const PreparedFrame& prepared) {
 
 }  // namespace
 
+void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
+                     const std::string& prefix, FrameFiles& files,
+                     const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+                     const std::function<void(std::size_t)>& framesDone,
+                     const RecordStream& stream) {
+    Scheduler(animations, threads, prefix, files).Run(consume, framesDone, stream);
+}
+
 Scheduler::Scheduler(const std::vector<AnimationSource>& animations, unsigned threads,
                      std::string prefix, FrameFiles& files)
     : animations_(animations),
