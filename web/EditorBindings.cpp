@@ -172,9 +172,8 @@ val BuildPatch(const val& project, const val& bytesOf) {
             const val frames = animation["frames"];
             for (std::size_t f = 0; f < frames["length"].as<std::size_t>(); ++f) {
                 const val frame = frames[f];
-                source.frames.push_back(
-                    {frame["file"].as<std::string>(), CenterOf(frame["center"]), std::nullopt,
-                     drawing});
+                source.frames.push_back({frame["file"].as<std::string>(), CenterOf(frame["center"]),
+                                         std::nullopt, drawing});
             }
         }
         std::optional<QuantizeOptions> quantize;
@@ -220,8 +219,7 @@ val ReadPatch(const std::string& name, const val& bytes) {
             for (const PatchFrame& frame : entry.frames) {
                 const cli::FrameRows rows(frame);
                 const cli::CanvasBox canvas = cli::CanvasOf(frame, cli::CanvasChoice::Declared);
-                const cli::RgbaImage image =
-                    cli::Render(cli::FramePicture(rows, colours, canvas));
+                const cli::RgbaImage image = cli::Render(cli::FramePicture(rows, colours, canvas));
                 const std::vector<std::uint8_t> png = EncodePng(image);
                 val shown = val::object();
                 // The center where the box puts it: column -left, row -top.
