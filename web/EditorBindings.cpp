@@ -14,14 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "build/BuildPatch.h"
-#include "build/FrameDecoding.h"
-#include "cli/build/Anchors.h"
-#include "cli/build/NaturalOrder.h"
-#include "cli/patchfile/FrameCanvas.h"
+#include "base/Problem.h"
+#include "cli/commands/ProblemText.h"
 #include "model/Color.h"
 #include "patch/ByteSink.h"
 #include "patch/PatchReader.h"
+#include "pipeline/BuildPatch.h"
+#include "pipeline/FrameDecoding.h"
+#include "project/Anchors.h"
+#include "project/NaturalOrder.h"
+#include "render/FrameCanvas.h"
 #include "web/PngBytes.h"
 
 namespace quenfrel::web {
@@ -57,7 +59,7 @@ private:
 };
 
 // The page's frame files, each asked of the page as the build reaches it.
-class PageFiles : public build::FrameFiles {
+class PageFiles : public pipeline::FrameFiles {
 public:
     explicit PageFiles(std::function<val(const std::string&)> bytesOf)
         : bytesOf_(std::move(bytesOf)) {}
@@ -74,8 +76,8 @@ private:
     std::function<val(const std::string&)> bytesOf_;
 };
 
-build::FrameDrawing DrawingOf(const val& options) {
-    build::FrameDrawing drawing;
+pipeline::FrameDrawing DrawingOf(const val& options) {
+    pipeline::FrameDrawing drawing;
     drawing.file.bmpAlpha = options["bmpAlpha"].as<bool>();
     drawing.rules.alphaThreshold = options["alphaThreshold"].as<int>();
     drawing.rules.keepBlack = options["keepBlack"].as<bool>();
@@ -83,20 +85,20 @@ build::FrameDrawing DrawingOf(const val& options) {
     return drawing;
 }
 
-std::optional<build::FrameCenter> CenterOf(const val& center) {
+std::optional<pipeline::FrameCenter> CenterOf(const val& center) {
     if (center.isUndefined() || center.isNull()) return std::nullopt;
-    return build::FrameCenter{static_cast<std::int16_t>(center["x"].as<int>()),
+    return pipeline::FrameCenter{static_cast<std::int16_t>(center["x"].as<int>()),
                               static_cast<std::int16_t>(center["y"].as<int>())};
 }
 
 // Four bytes a pixel, as a canvas takes them: the colours the patch will
 // hold (RGB555 widened), transparent where the encoder leaves a pixel out.
-std::vector<std::uint8_t> CanvasPixels(const bmp::Image& image) {
+std::vector<std::uint8_t> CanvasPixels(const picture::Image& image) {
     std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         const std::uint16_t colour = ColorToRgb555(image.pixels[i]);
         if (IsTransparent(colour)) continue;
-        const cli::Rgba shown = cli::WidenRgb555(colour);
+        const picture::Rgba shown = render::WidenRgb555(colour);
         rgba[4 * i] = shown.r;
         rgba[4 * i + 1] = shown.g;
         rgba[4 * i + 2] = shown.b;
@@ -111,16 +113,16 @@ std::vector<std::uint8_t> CanvasPixels(const bmp::Image& image) {
 val DecodeFrame(const std::string& name, const val& bytes, const val& options, const val& center) {
     val result = val::object();
     try {
-        build::FrameSource source{name, CenterOf(center), std::nullopt, DrawingOf(options)};
+        pipeline::FrameSource source{name, CenterOf(center), std::nullopt, DrawingOf(options)};
         PageFiles files([&](const std::string&) { return bytes; });
-        std::string error;
-        const build::DecodedFrame decoded = build::DecodeFrame(source, files, error);
-        if (!error.empty()) {
-            result.set("error", error);
+        std::optional<base::Problem> problem;
+        const pipeline::DecodedFrame decoded = pipeline::DecodeFrame(source, files, problem);
+        if (problem) {
+            result.set("error", cli::ProblemText(*problem));
             return result;
         }
-        const bmp::WindowedPicture& picture = decoded.picture;
-        const FrameInfo frame = build::FrameOfPicture(picture.width, picture.height, source);
+        const picture::WindowedPicture& picture = decoded.picture;
+        const FrameInfo frame = pipeline::FrameOfPicture(picture.width, picture.height, source);
         result.set("width", picture.width);
         result.set("height", picture.height);
         result.set("centerX", frame.centerX);
@@ -131,7 +133,7 @@ val DecodeFrame(const std::string& name, const val& bytes, const val& options, c
         result.set("windowHeight", picture.window.height);
         const std::vector<std::uint8_t> rgba = CanvasPixels(picture.held);
         result.set("pixels", ArrayOf(rgba.data(), rgba.size()));
-        result.set("notes", build::PixelRuleWarnings(decoded, source, ""));
+        result.set("notes", pipeline::PixelRuleWarnings(decoded, source, ""));
     } catch (const std::bad_alloc&) {
         result.set("error", name + ": not enough memory to decode the picture");
     } catch (const std::exception& failure) {
@@ -140,7 +142,7 @@ val DecodeFrame(const std::string& name, const val& bytes, const val& options, c
     return result;
 }
 
-class PageObserver : public build::BuildObserver {
+class PageObserver : public pipeline::BuildObserver {
 public:
     void FramesDone(std::size_t) override {}
     void Warnings(const std::string& lines) override { warnings += lines; }
@@ -160,12 +162,12 @@ val BuildPatch(const val& project, const val& bytesOf) {
     PageObserver observer;
     try {
         const val options = project["options"];
-        const build::FrameDrawing drawing = DrawingOf(options);
-        std::vector<build::AnimationSource> animations;
+        const pipeline::FrameDrawing drawing = DrawingOf(options);
+        std::vector<pipeline::AnimationSource> animations;
         const val list = project["animations"];
         for (std::size_t a = 0; a < list["length"].as<std::size_t>(); ++a) {
             const val animation = list[a];
-            build::AnimationSource& source = animations.emplace_back();
+            pipeline::AnimationSource& source = animations.emplace_back();
             source.name = animation["name"].as<std::string>();
             source.blockNumber = animation["block"].as<std::int32_t>();
             source.place = "animation " + source.name;
@@ -181,11 +183,13 @@ val BuildPatch(const val& project, const val& bytesOf) {
             quantize = QuantizeOptions{kPaletteSize, options["dither"].as<bool>()};
         PageFiles files([&](const std::string& path) { return bytesOf(path); });
         MemorySink sink;
-        build::BuildPatch(sink, animations, {1, "", files, quantize}, observer);
+        pipeline::BuildPatch(sink, animations, {1, "", files, quantize}, observer);
         result.set("bytes", ArrayOf(sink.data().data(), sink.data().size()));
         val colours = val::array();
         for (int used : observer.colours) colours.call<void>("push", used);
         result.set("colours", colours);
+    } catch (const base::ProblemError& failure) {
+        result.set("error", cli::ProblemText(failure.problem()));
     } catch (const std::bad_alloc&) {
         result.set("error", std::string("not enough memory to build the patch"));
     } catch (const std::exception& failure) {
@@ -214,12 +218,12 @@ val ReadPatch(const std::string& name, const val& bytes) {
             val animation = val::object();
             animation.set("block", entry.blockNumber);
             animation.set("colours", static_cast<int>(UsedPaletteSlots(entry.palette)));
-            const cli::FrameColours colours(entry.palette);
+            const render::FrameColours colours(entry.palette);
             val frames = val::array();
             for (const PatchFrame& frame : entry.frames) {
-                const cli::FrameRows rows(frame);
-                const cli::CanvasBox canvas = cli::CanvasOf(frame, cli::CanvasChoice::Declared);
-                const cli::RgbaImage image = cli::Render(cli::FramePicture(rows, colours, canvas));
+                const render::FrameRows rows(frame);
+                const render::CanvasBox canvas = render::CanvasOf(frame, render::CanvasChoice::Declared);
+                const picture::RgbaImage image = render::Render(render::FramePicture(rows, colours, canvas));
                 const std::vector<std::uint8_t> png = EncodePng(image);
                 val shown = val::object();
                 // The center where the box puts it: column -left, row -top.
@@ -252,19 +256,19 @@ val ReadPatch(const std::string& name, const val& bytes) {
 val AnchorCenter(const std::string& text, int width, int height) {
     val result = val::object();
     std::string reason;
-    const std::optional<build::FrameAnchor> anchor = cli::ParseAnchor(text, reason);
+    const std::optional<pipeline::FrameAnchor> anchor = project::ParseAnchor(text, reason);
     if (!anchor) {
         result.set("error", "\"" + text + "\": " + reason);
         return result;
     }
-    const build::FrameCenter center = build::AnchoredCenter(*anchor, width, height);
+    const pipeline::FrameCenter center = pipeline::AnchoredCenter(*anchor, width, height);
     result.set("x", center.x);
     result.set("y", center.y);
     return result;
 }
 
 bool NaturalLess(const std::string& a, const std::string& b) {
-    return cli::NaturalLess(a, b);
+    return project::NaturalLess(a, b);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace quenfrel::web {
 
-std::vector<std::uint8_t> EncodePng(const cli::RgbaImage& image) {
+std::vector<std::uint8_t> EncodePng(const picture::RgbaImage& image) {
     std::vector<std::uint8_t> png;
     const auto append = [](void* into, void* data, int size) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/patchfile/RgbaImage.h"
+#include "picture/RgbaImage.h"
 
 namespace quenfrel::web {
 
-std::vector<std::uint8_t> EncodePng(const cli::RgbaImage& image);
+std::vector<std::uint8_t> EncodePng(const picture::RgbaImage& image);
 
 }  // namespace quenfrel::web

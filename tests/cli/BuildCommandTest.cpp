@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "build/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/build/BuildArguments.h"
-#include "cli/build/BuildCommand.h"
+#include "cli/commands/BuildArguments.h"
+#include "cli/commands/BuildCommand.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/BmpWriter.h"
@@ -70,7 +70,7 @@ protected:
     std::set<std::string> Entries() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_))
-            names.insert(Utf8FromPath(entry.path().filename()));
+            names.insert(base::Utf8FromPath(entry.path().filename()));
         return names;
     }
 
@@ -150,7 +150,7 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
 
     // An animation of a manifest is named where the manifest lists it.
     const std::string manifest = Path("many.json");
-    std::ofstream(PathFromUtf8(manifest), std::ios::binary) << R"({"animations": [
+    std::ofstream(base::PathFromUtf8(manifest), std::ios::binary) << R"({"animations": [
   {"name": "Full", "block": 4, "frames": [{"file": "exactly.bmp"}]},
   {"name": "Many", "block": 3,
    "frames": [{"file": "first.bmp"}, {"file": "second.bmp"}]}
@@ -326,6 +326,19 @@ TEST_F(BuildCommand, AWriteThatFailsNamesTheTarget) {
     EXPECT_TRUE(IsCharacterDevice(*device));
 }
 
+// A file that opens and then fails to read (Linux's /proc/self/mem at offset 0)
+// is named as the frame that cannot be read, not as the patch.
+TEST_F(BuildCommand, AFrameThatOpensButFailsToReadIsNamed) {
+    const std::string frame = "/proc/self/mem";
+    std::error_code ec;
+    if (!fs::exists(frame, ec)) GTEST_SKIP() << "this system has no " << frame;
+    const CommandOutcome failed = Build({"-o", Path("t.uop"), "--anim", "A:1", frame});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.err.rfind(kBuildPrefix + frame + ": cannot be read: ", 0), 0u) << failed.err;
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+    EXPECT_FALSE(fs::exists(Path("t.uop")));
+}
+
 TEST_F(BuildCommand, AFolderWithoutWriteAccessGetsNoFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows folders have no write permission bit (their read-only attribute "
@@ -350,33 +363,35 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
     const std::string frameName = "L\u00e4ufer_\u8d70\u308b.bmp";
     const std::string patchName = "Gr\u00fc\u00dfe_\u0416.uop";
     Picture dot(2, {R, G});
-    WriteBmpFile(folder_ / PathFromUtf8(frameName), dot);
-    const std::string frame = Utf8FromPath(folder_ / PathFromUtf8(frameName));
-    const std::string patch = Utf8FromPath(folder_ / PathFromUtf8(patchName));
-    WriteFile(PathFromUtf8(patch), {'o', 'l', 'd'});
+    WriteBmpFile(folder_ / base::PathFromUtf8(frameName), dot);
+    const std::string frame = base::Utf8FromPath(folder_ / base::PathFromUtf8(frameName));
+    const std::string patch = base::Utf8FromPath(folder_ / base::PathFromUtf8(patchName));
+    WriteFile(base::PathFromUtf8(patch), {'o', 'l', 'd'});
 
     const CommandOutcome outcome = Build({"-o", patch, "--anim", "A:1", frame});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("wrote " + patch + ": "), std::string::npos) << outcome.out;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(base::PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
     EXPECT_EQ(Entries(), (std::set<std::string>{frameName, patchName}));
 
     const CommandOutcome missing = Build({"-o", patch, "--anim", "A:1", frame + ".gone.bmp"});
     EXPECT_EQ(missing.err, kBuildPrefix + frame + ".gone.bmp: no such file\n");
 
     // The same frame found in its folder, and named by a manifest.
-    fs::remove(PathFromUtf8(patch));
-    const CommandOutcome fromFolder = Build({"-o", patch, "--anim", "A:1", Utf8FromPath(folder_)});
+    fs::remove(base::PathFromUtf8(patch));
+    const CommandOutcome fromFolder =
+        Build({"-o", patch, "--anim", "A:1", base::Utf8FromPath(folder_)});
     ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
-    const std::string manifest = Utf8FromPath(folder_ / PathFromUtf8("Liste_\u00e9.json"));
-    std::ofstream(PathFromUtf8(manifest), std::ios::binary)
+    EXPECT_EQ(ReadBytes(base::PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    const std::string manifest =
+        base::Utf8FromPath(folder_ / base::PathFromUtf8("Liste_\u00e9.json"));
+    std::ofstream(base::PathFromUtf8(manifest), std::ios::binary)
         << R"({"animations": [{"name": "A", "block": 1, "frames": [{"file": ")" << frameName
         << R"("}]}]})";
-    fs::remove(PathFromUtf8(patch));
+    fs::remove(base::PathFromUtf8(patch));
     const CommandOutcome fromManifest = Build({"-o", patch, "--manifest", manifest});
     ASSERT_EQ(fromManifest.status, 0) << fromManifest.err;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(base::PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
 }
 
 TEST_F(BuildCommand, HelpDescribesTheUsage) {

@@ -1,0 +1,122 @@
+// A ".uop" file opened for the commands that look into patches, read as a stream:
+// a regular file, a pipe or a device alike.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "base/Problem.h"
+#include "cli/commands/ProblemText.h"
+#include "model/ByteCursor.h"
+#include "patch/PatchReader.h"
+
+namespace quenfrel::cli {
+
+class PatchInput : public ByteSource {
+public:
+    // Opens `path` (UTF-8), or returns nothing and tells why it can't be read.
+    static std::unique_ptr<PatchInput> Open(const std::string& path, std::string& error);
+    ~PatchInput() override;
+    PatchInput(const PatchInput&) = delete;
+    PatchInput& operator=(const PatchInput&) = delete;
+
+    // Throws base::ProblemError (kRead) when reading fails.
+    std::size_t Read(std::uint8_t* into, std::size_t count) override;
+    // The size of a regular file when it was opened; nothing for a pipe or a device.
+    std::optional<std::uint64_t> Size() const override { return size_; }
+    // Starts again from the first byte; only a regular file can.
+    bool Rewind();
+
+private:
+    explicit PatchInput(std::FILE* file) : file_(file) {}
+
+    std::FILE* file_;
+    std::optional<std::uint64_t> size_;
+};
+
+// What every command that reads a patch is given, before its own options.
+struct PatchArguments {
+    std::string path;  // in UTF-8
+    bool help = false;
+    std::string error;  // a usage error; empty when the arguments are good
+};
+
+// Reads what every patch command takes alike: --help, "--" and the one patch
+// file. The command tries its own options first, while Options() holds, and
+// hands every other argument to Take().
+class PatchArgumentReader {
+public:
+    explicit PatchArgumentReader(PatchArguments& parsed) : parsed_(parsed) {}
+
+    // False once "--" has ended the options.
+    bool Options() const { return !filesOnly_; }
+    // Takes an argument none of the command's options took; false when it is
+    // a usage error, which is then in `parsed.error`.
+    bool Take(const std::string& arg);
+    // After the last argument: false when the command ends there (--help, a
+    // usage error, no patch file given); true when its own checks follow.
+    bool Finish();
+    // Finish() for a command that writes into the folder given with -o.
+    bool FinishWritingInto(bool folderGiven);
+
+private:
+    PatchArguments& parsed_;
+    bool filesOnly_ = false;
+    bool havePath_ = false;
+};
+
+// The start those commands share: the usage for --help, a usage error with its
+// hint, or why the file can't be read. Returns the exit status when the command
+// ends there; otherwise `input` holds the opened patch.
+std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
+                                     const std::string& usage, std::unique_ptr<PatchInput>& input,
+                                     std::ostream& out, std::ostream& err);
+
+// The exit status of a command given a file that was read but is not a valid patch.
+inline constexpr int kExitInvalidPatch = 1;
+
+// Runs `read`, a reading of the patch at `path`; when the file can't be read or
+// is too large, tells why after `prefix` and returns false.
+template <typename Read>
+bool ReadTellingWhyNot(const std::string& path, const std::string& prefix, std::ostream& err,
+                       Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const base::ProblemError& failure) {
+        err << prefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
+    } catch (const PatchTooLarge& tooLarge) {
+        err << prefix << path << ": " << tooLarge.what() << '\n';
+    }
+    return false;
+}
+
+// Tells the first problem of a patch that is not valid, and `nothingDone`.
+void TellInvalid(const PatchProblem& problem, const std::string& path, const std::string& prefix,
+                 std::string_view nothingDone, std::ostream& err);
+
+// Tells the warnings of a valid patch whose wrong indices are drawn transparent.
+void TellTransparentWarnings(std::span<const PatchProblem> warnings, const std::string& path,
+                             const std::string& prefix, std::ostream& err);
+
+// Makes the folder given with -o, when missing; returns the exit status when it
+// is not a folder or can't be made.
+std::optional<int> MakeOutputFolder(const std::string& folder, const std::string& prefix,
+                                    std::ostream& err);
+
+// Reads the whole patch into `contents` for a command whose reports start with
+// `prefix`. Returns the exit status when the command ends there: the file can't
+// be read or is too large, or it is not a valid patch, reported with
+// `nothingDone` after its first problem. Warnings are left to the command.
+std::optional<int> ReadWholePatch(PatchInput& input, const std::string& path,
+                                  const std::string& prefix, std::string_view nothingDone,
+                                  PatchContents& contents, std::ostream& err);
+
+}  // namespace quenfrel::cli
