@@ -13,6 +13,7 @@
 
 #include "cli/Command.h"
 #include "cli/commands/BuildCommand.h"
+#include "cli/commands/EditorCommand.h"
 #include "cli/commands/ExtractCommand.h"
 #include "cli/commands/InspectCommand.h"
 #include "cli/commands/PreviewCommand.h"
@@ -37,6 +38,7 @@ constexpr std::array kCommands{
     Command{"extract", quenfrel::cli::kExtractSummary, quenfrel::cli::RunExtract},
     Command{"preview", quenfrel::cli::kPreviewSummary, quenfrel::cli::RunPreview},
     Command{"unpack", quenfrel::cli::kUnpackSummary, quenfrel::cli::RunUnpack},
+    Command{"editor", quenfrel::cli::kEditorSummary, quenfrel::cli::RunEditor},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "base/Problem.h"
+#include "model/PaletteIndex.h"
 #include "pipeline/FramePreparation.h"
 #include "pipeline/ParallelBuild.h"
-#include "model/PaletteIndex.h"
 
 namespace quenfrel::pipeline {
 

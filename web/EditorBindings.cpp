@@ -88,7 +88,7 @@ pipeline::FrameDrawing DrawingOf(const val& options) {
 std::optional<pipeline::FrameCenter> CenterOf(const val& center) {
     if (center.isUndefined() || center.isNull()) return std::nullopt;
     return pipeline::FrameCenter{static_cast<std::int16_t>(center["x"].as<int>()),
-                              static_cast<std::int16_t>(center["y"].as<int>())};
+                                 static_cast<std::int16_t>(center["y"].as<int>())};
 }
 
 // Four bytes a pixel, as a canvas takes them: the colours the patch will
@@ -222,8 +222,10 @@ val ReadPatch(const std::string& name, const val& bytes) {
             val frames = val::array();
             for (const PatchFrame& frame : entry.frames) {
                 const render::FrameRows rows(frame);
-                const render::CanvasBox canvas = render::CanvasOf(frame, render::CanvasChoice::Declared);
-                const picture::RgbaImage image = render::Render(render::FramePicture(rows, colours, canvas));
+                const render::CanvasBox canvas =
+                    render::CanvasOf(frame, render::CanvasChoice::Declared);
+                const picture::RgbaImage image =
+                    render::Render(render::FramePicture(rows, colours, canvas));
                 const std::vector<std::uint8_t> png = EncodePng(image);
                 val shown = val::object();
                 // The center where the box puts it: column -left, row -top.

@@ -30,6 +30,7 @@
                  onionPrevious: true, onionNext: false, fps: 10 };
   const files = new Map(); // path -> Uint8Array, never changed once added
   const pictures = new Map(); // path -> the decoded window of its frame (see decodePicture)
+  const arriving = new Set(); // paths of files read but not yet in the project
   let undoSteps = [];
   let redoSteps = [];
   let lastMerge = { key: null, time: 0 };
@@ -252,9 +253,11 @@
       const folder = currentAnimation() ? currentAnimation().name : entryFolder(entry);
       const path = framePath(folder, entry.name);
       files.set(path, bytes);
+      arriving.add(path);
       const picture = await decodePicture(path, null);
       if (picture.error) {
         files.delete(path);
+        arriving.delete(path);
         sayError(picture.error.replace(baseName(path), entry.path || entry.name));
         continue;
       }
@@ -268,6 +271,7 @@
     }
     if (added.length === 0) return;
     await storeFiles(added.map((frame) => frame.path));
+    for (const frame of added) arriving.delete(frame.path);
     edit(() => {
       if (!currentAnimation()) {
         project.animations.push(newAnimation(entryFolder(entries[0]) || "Animation", 0));
@@ -443,14 +447,24 @@
     const staged = new Map();
     for (const animation of opened.animations) {
       for (const frame of animation.frames) {
+        // A name the history still uses keeps its bytes: the new file takes another.
+        if (files.has(frame.path) || staged.has(frame.path)) {
+          const slash = frame.path.lastIndexOf("/");
+          frame.path = framePath(slash > 0 ? frame.path.slice(0, slash) : "", baseName(frame.path));
+          while (staged.has(frame.path)) frame.path = framePath(frame.path.slice(0, frame.path.lastIndexOf("/")), "_" + baseName(frame.path));
+        }
         staged.set(frame.path, frame.bytes);
       }
     }
     const held = new Map(files);
-    for (const [path, bytes] of staged) files.set(path, bytes);
+    for (const [path, bytes] of staged) {
+      files.set(path, bytes);
+      arriving.add(path);
+    }
     const restore = () => {
       files.clear();
       for (const [path, bytes] of held) files.set(path, bytes);
+      for (const path of staged.keys()) arriving.delete(path);
     };
     for (const animation of opened.animations) {
       for (const frame of animation.frames) {
@@ -475,6 +489,7 @@
     }
     for (const [path, picture] of decoded) keepPicture(path, picture);
     await storeFiles([...staged.keys()]);
+    for (const path of staged.keys()) arriving.delete(path);
     edit(() => {
       project.name = name;
       project.animations = opened.animations.map((animation) => ({
@@ -954,7 +969,7 @@
       for (const animation of JSON.parse(step).animations)
         for (const frame of animation.frames) used.add(frame.path);
     }
-    const unused = [...files.keys()].filter((path) => !used.has(path));
+    const unused = [...files.keys()].filter((path) => !used.has(path) && !arriving.has(path));
     for (const path of unused) {
       files.delete(path);
       const picture = pictures.get(path);
@@ -1331,6 +1346,7 @@
     select: (animation, frame) => select(animation, frame),
     nudge: (dx, dy) => nudge(dx, dy),
     checkNow: () => checkAnimations(),
+    buildNow: () => core.buildPatch(buildRequest(project.animations), bytesOf).bytes.length,
   };
 
   async function start() {

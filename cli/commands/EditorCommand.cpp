@@ -1,0 +1,87 @@
+#include "cli/commands/EditorCommand.h"
+
+#include <system_error>
+
+#include "base/Utf8Path.h"
+#include "cli/Command.h"
+#include "cli/commands/PreviewCommand.h"
+#include "cli/system/Platform.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+constexpr char kPageName[] = "quenfrel-editor.html";
+
+void PrintHelp(std::ostream& out) {
+    const std::string program(kProgramName);
+    out << "Usage: " << program << " editor [--open]\n\n"
+        << "Tells where the editor page is: one HTML file that edits animations, their\n"
+           "frames and centers in a browser and writes the same patches as `build`,\n"
+           "with nothing to install and no network. Copy it anywhere, or put it on any\n"
+           "static web host.\n\n"
+           "Options:\n"
+           "  --open      open the page in the system's browser as well\n"
+           "  -h, --help  show this help\n\n"
+           "Example:\n"
+           "  "
+        << program << " editor --open\n";
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> EditorPagePlaces(const std::filesystem::path& executable) {
+    std::vector<std::filesystem::path> places;
+    if (!executable.empty()) {
+        const std::filesystem::path folder = executable.parent_path();
+        places.push_back(folder / kPageName);
+        places.push_back(folder.parent_path() / "share" / "quenfrel" / kPageName);
+    }
+#ifdef QUENFREL_EDITOR_BUILT_PAGE
+    places.push_back(base::PathFromUtf8(QUENFREL_EDITOR_BUILT_PAGE));
+#endif
+    return places;
+}
+
+int RunEditor(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const std::string prefix = CommandPrefix("editor");
+    bool open = false;
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp(out);
+            return kExitOk;
+        }
+        if (arg != "--open") {
+            err << prefix << (arg.starts_with('-') ? "unknown option \"" : "unexpected argument \"")
+                << arg << "\"; run '" << kProgramName << " editor --help' for what it takes\n";
+            return kExitFailure;
+        }
+        open = true;
+    }
+    std::filesystem::path page;
+    for (const std::filesystem::path& place : EditorPagePlaces(platform::ExecutablePath())) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(place, error)) {
+            page = std::filesystem::weakly_canonical(place, error);
+            break;
+        }
+    }
+    if (page.empty()) {
+        err << prefix << "the editor page (" << kPageName
+            << ") is neither beside the program nor in ../share/quenfrel/; build it with "
+               "emscripten installed (cmake -DQUENFREL_EDITOR=ON)\n";
+        return kExitFailure;
+    }
+    out << "the editor page: " << base::Utf8FromPath(page) << '\n'
+        << "open " << FileUrl(page) << '\n';
+    if (!open) return kExitOk;
+    platform::SystemError error;
+    if (!platform::OpenWithSystem(page, error)) {
+        err << prefix << "cannot open it in a browser: " << platform::Describe(error) << '\n';
+        return kExitFailure;
+    }
+    out << "opened it in the system's browser\n";
+    return kExitOk;
+}
+
+}  // namespace quenfrel::cli
