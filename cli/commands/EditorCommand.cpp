@@ -1,10 +1,13 @@
 #include "cli/commands/EditorCommand.h"
 
+#include <array>
+#include <string_view>
 #include <system_error>
 
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/PreviewCommand.h"
+#include "cli/options/ParseOptions.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli {
@@ -13,20 +16,22 @@ namespace {
 
 constexpr char kPageName[] = "quenfrel-editor.html";
 
-void PrintHelp(std::ostream& out) {
-    const std::string program(kProgramName);
-    out << "Usage: " << program << " editor [--open]\n\n"
-        << "Tells where the editor page is: one HTML file that edits animations, their\n"
-           "frames and centers in a browser and writes the same patches as `build`,\n"
-           "with nothing to install and no network. Copy it anywhere, or put it on any\n"
-           "static web host.\n\n"
-           "Options:\n"
-           "  --open      open the page in the system's browser as well\n"
-           "  -h, --help  show this help\n\n"
-           "Example:\n"
-           "  "
-        << program << " editor --open\n";
-}
+constexpr std::array kOptions{
+    options::Flag("--open", "opens the page in the system's browser as well"),
+};
+constexpr std::array<std::string_view, 1> kForms{"[--open]"};
+constexpr std::array<std::string_view, 1> kExamples{"--open"};
+constexpr options::CommandSyntax kSyntax{
+    .command = "editor",
+    .options = kOptions,
+    .forms = kForms,
+    .description = R"(Tells where the editor page is: one HTML file that edits animations, their
+frames and centers in a browser and writes the same patches as `build`, with
+nothing to install and no network. Copy it anywhere, or put it on any static
+web host.)",
+    .notes = "",
+    .examples = kExamples,
+};
 
 }  // namespace
 
@@ -43,21 +48,25 @@ std::vector<std::filesystem::path> EditorPagePlaces(const std::filesystem::path&
     return places;
 }
 
+const options::CommandSyntax& EditorSyntax() {
+    return kSyntax;
+}
+
 int RunEditor(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const std::string prefix = CommandPrefix("editor");
-    bool open = false;
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            PrintHelp(out);
-            return kExitOk;
-        }
-        if (arg != "--open") {
-            err << prefix << (arg.starts_with('-') ? "unknown option \"" : "unexpected argument \"")
-                << arg << "\"; run '" << kProgramName << " editor --help' for what it takes\n";
-            return kExitFailure;
-        }
-        open = true;
+    const options::ParsedOptions parsed = options::ParseOptions(kSyntax, args);
+    if (parsed.help) {
+        out << options::HelpText(kSyntax);
+        return kExitOk;
     }
+    std::string error = parsed.error;
+    if (error.empty() && !parsed.operands.empty())
+        error = "takes no file; \"" + std::string(parsed.operands.front()) + "\" is one";
+    if (!error.empty()) {
+        options::TellUsageError("editor", error, err);
+        return kExitFailure;
+    }
+    const bool open = parsed.Given("--open");
     std::filesystem::path page;
     for (const std::filesystem::path& place : EditorPagePlaces(platform::ExecutablePath())) {
         std::error_code error;

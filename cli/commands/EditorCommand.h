@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/CommandSyntax.h"
+
 namespace quenfrel::cli {
 
 int RunEditor(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+const options::CommandSyntax& EditorSyntax();
 
 inline constexpr char kEditorSummary[] = "tell where the editor page is, or open it in a browser";
 

@@ -267,21 +267,24 @@ TEST_F(Extract, BadUsageGetsStatusTwo) {
     const std::string file = Save("file.txt", {1, 2, 3});
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{}, "no patch file given"},
         {{patch}, "no folder given"},
-        {{patch, "-o"}, "-o needs a folder"},
-        {{patch, "-o", Path("a"), "-o", Path("b")}, "-o is given twice"},
+        {{patch, "-o"}, "-o needs a value (DIR)"},
+        {{patch, "-o", Path("a"), "-o", Path("b")},
+         "-o " + Path("b") + ": the folder is already given (-o " + Path("a") + ")"},
         {{patch, "--png", "-o", Path("a")}, "unknown option \"--png\""},
         {{patch, patch, "-o", Path("a")}, "is a second"},
         {{Path("none.uop"), "-o", Path("a")}, "none.uop: no such file"},
         {{patch, "-o", file}, "is not a folder"},
-        {{patch, "-o", Path("a"), "--canvas"}, "--canvas takes bbox, declared or common"},
-        {{patch, "-o", Path("a"), "--canvas", "round"}, "--canvas takes bbox, declared or common"},
+        {{patch, "-o", Path("a"), "--canvas"}, "--canvas needs a value (BOX)"},
+        {{patch, "-o", Path("a"), "--canvas", "round"},
+         "--canvas round: the canvas is bbox, declared or common"},
         {{patch, "-o", Path("a"), "--fps", "12"}, "give it with --gif"},
-        {{patch, "-o", Path("a"), "--gif", "--fps", "0"}, "--fps takes 1 to 50"},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "0"},
+         "--fps 0: the number of frames a second is 1 to 50"},
     };
     for (const Case& c : cases) {
         const CommandOutcome run = RunCommand(RunExtract, c.args);
