@@ -68,7 +68,7 @@ def native_ms_per_frame(quenfrel, paths, work, runs=5):
     times = []
     for _ in range(runs):
         start = time.perf_counter()
-        subprocess.run(command, check=True)
+        subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
         times.append(time.perf_counter() - start)
     return 1000 * min(times) / len(paths)
 
@@ -96,6 +96,7 @@ def main():
         b.evaluate("quenfrelEditor.saved()")
         heap_after = b.call("Runtime.getHeapUsage", session=True)
         picture_bytes = b.evaluate("quenfrelEditor.pictureBytes()")
+        core_bytes = b.evaluate("quenfrelEditor.coreBytes()")
         held_file_bytes = b.evaluate("quenfrelEditor.fileBytes()")
         # Encoding: Create Patch's build, timed in the page (the whole project, 5 runs, the best).
         page_ms = b.evaluate("""(() => {
@@ -134,9 +135,12 @@ def main():
         print("redraw on %-6s median %.2f ms, worst %.2f ms (goal <= 16 ms)"
               % (name, redraws[name]["median"], redraws[name]["worst"]))
     used = heap_after["usedSize"] - heap_before["usedSize"]
-    print("page memory for the project: JS heap +%.1f MB; the files held %.1f MB, beside their own %.1f MB;"
-          " the decoded frames %.1f MB in image bitmaps" % (mb(used), mb(held_file_bytes), mb(file_bytes),
-                                                           mb(picture_bytes)))
+    stored = heap_after.get("backingStorageSize", 0) - heap_before.get("backingStorageSize", 0)
+    print("page memory for the project: the files' bytes held once, %.1f MB (their own size %.1f MB);"
+          " the decoded frames once, %.1f MB of image bitmaps; the core's memory %.1f MB after its"
+          " builds; JS objects +%.1f MB; array buffers +%.1f MB"
+          % (mb(held_file_bytes), mb(file_bytes), mb(picture_bytes), mb(core_bytes), mb(used),
+             mb(stored)))
 
 
 if __name__ == "__main__":

@@ -31,6 +31,7 @@ nothing to install and no network. Copy it anywhere, or put it on any static
 web host.)",
     .notes = "",
     .examples = kExamples,
+    .oneOperand = "",
 };
 
 }  // namespace
@@ -59,11 +60,11 @@ int RunEditor(std::span<const std::string> args, std::ostream& out, std::ostream
         out << options::HelpText(kSyntax);
         return kExitOk;
     }
-    std::string error = parsed.error;
-    if (error.empty() && !parsed.operands.empty())
-        error = "takes no file; \"" + std::string(parsed.operands.front()) + "\" is one";
-    if (!error.empty()) {
-        options::TellUsageError("editor", error, err);
+    std::string mistake = parsed.error;
+    if (mistake.empty() && !parsed.operands.empty())
+        mistake = "takes no file; \"" + std::string(parsed.operands.front()) + "\" is one";
+    if (!mistake.empty()) {
+        options::TellUsageError("editor", mistake, err);
         return kExitFailure;
     }
     const bool open = parsed.Given("--open");

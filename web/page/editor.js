@@ -44,7 +44,7 @@
 
   // Every change to the project goes through here: one undo step (or, with a
   // merge key, one step for a run of like changes), then the page follows.
-  function edit(change, mergeKey) {
+  function edit(change, mergeKey, redraw) {
     const before = snapshot();
     change();
     const after = snapshot();
@@ -57,7 +57,7 @@
     }
     lastMerge = { key: mergeKey || null, time: now };
     redoSteps = [];
-    changed();
+    changed(redraw);
   }
 
   // An edit whose change was made already, as a drag makes it.
@@ -67,7 +67,7 @@
     if (undoSteps.length > HISTORY_STEPS) undoSteps.shift();
     redoSteps = [];
     lastMerge = { key: null, time: 0 };
-    changed();
+    changed(centerMoved);
   }
 
   function stepHistory(from, to) {
@@ -98,9 +98,16 @@
     }
   }
 
-  function changed() {
+  // `redraw`, when given, redraws only what the change touched.
+  function changed(redraw) {
     stopPlaying();
-    renderAll();
+    if (redraw) {
+      redraw();
+      $("undo").disabled = undoSteps.length === 0;
+      $("redo").disabled = redoSteps.length === 0;
+    } else {
+      renderAll();
+    }
     scheduleSave();
     scheduleCheck();
   }
@@ -811,7 +818,7 @@
     edit(() => {
       frame.center.x = wrap16(frame.center.x + dx);
       frame.center.y = wrap16(frame.center.y + dy);
-    }, "nudge:" + frame.id);
+    }, "nudge:" + frame.id, centerMoved);
     refreshWindow(frame);
   }
 
@@ -1150,7 +1157,7 @@
           draw();
           return;
         }
-        edit(() => { frame.center[axis] = value; });
+        edit(() => { frame.center[axis] = value; }, null, centerMoved);
         refreshWindow(frame);
       });
     }
@@ -1342,6 +1349,7 @@
       for (const picture of pictures.values()) total += 4 * picture.windowWidth * picture.windowHeight;
       return total;
     },
+    coreBytes: () => core.HEAP8.length,
     fileBytes: () => [...files.values()].reduce((sum, bytes) => sum + bytes.length, 0),
     select: (animation, frame) => select(animation, frame),
     nudge: (dx, dy) => nudge(dx, dy),
