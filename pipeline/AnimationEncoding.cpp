@@ -88,17 +88,8 @@ BuiltAnimation EncodeAnimationInTurn(Scheduler& scheduler, std::size_t animation
             for (auto& record : scheduler.TakeRecords(animation))
                 built.frames.Add(std::move(record));
         }
-    } catch (const base::ProblemError& error) {
-        built.error = error.problem();  // reported alone, as when the file is read first
-        return built;
-    } catch (const std::bad_alloc&) {
-        built.error =
-            base::Problem(base::Problem::Step::kEncode, {},
-                          "not enough memory to hold its frames' runs until its entry is written");
-        built.error->place = source.place;
-        return built;
     } catch (...) {
-        built.failure = std::current_exception();
+        if (KeepFailure(built, source.place)) return built;
     }
     built.palette = palette;
     built.messages = messages.str();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <thread>
 
 #include "patch/PatchFormat.h"
@@ -23,6 +24,24 @@ std::optional<base::Problem> EntrySizeProblem(const std::string& place,
             " bytes after its header); split its frames into several animations");
     problem.place = place;
     return problem;
+}
+
+bool KeepFailure(BuiltAnimation& built, const std::string& place) {
+    try {
+        throw;
+    } catch (const base::ProblemError& error) {
+        built.error = error.problem();  // told alone, as when the file is read first
+        return true;
+    } catch (const std::bad_alloc&) {
+        built.error =
+            base::Problem(base::Problem::Step::kEncode, {},
+                          "not enough memory to hold its frames' runs until its entry is written");
+        built.error->place = place;
+        return true;
+    } catch (...) {
+        built.failure = std::current_exception();
+        return false;
+    }
 }
 
 std::string PaletteFullWarning(const std::string& prefix, const std::string& place,

@@ -55,6 +55,12 @@ void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned th
 std::optional<base::Problem> EntrySizeProblem(const std::string& place,
                                               std::span<const std::int32_t> frameSizes);
 
+// Keeps the exception being handled in `built`, for the animation at `place`:
+// a Problem as it is and memory running out as the animation's problem, each
+// told alone (true: the animation's messages are left out); anything else as
+// its failure (false).
+bool KeepFailure(BuiltAnimation& built, const std::string& place);
+
 // The warning of an animation whose frames had `lost` pixels whose colour
 // found the palette full.
 std::string PaletteFullWarning(const std::string& prefix, const std::string& place,

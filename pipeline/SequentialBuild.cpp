@@ -40,17 +40,8 @@ BuiltAnimation BuildAnimation(const AnimationSource& source, const Preparation& 
             frameDone(1);
         }
         if (lost) messages << PaletteFullWarning(preparation.prefix, source.place, lost);
-    } catch (const base::ProblemError& error) {
-        built.error = error.problem();  // told alone, as the threaded build does
-        return built;
-    } catch (const std::bad_alloc&) {
-        built.error =
-            base::Problem(base::Problem::Step::kEncode, {},
-                          "not enough memory to hold its frames' runs until its entry is written");
-        built.error->place = source.place;
-        return built;
     } catch (...) {
-        built.failure = std::current_exception();
+        if (KeepFailure(built, source.place)) return built;
     }
     built.messages = messages.str();
     return built;

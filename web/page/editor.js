@@ -966,16 +966,28 @@
     saveTimer = setTimeout(saveState, 250);
   }
 
+  // The files each step of the history refers to, read once a step.
+  const stepPaths = new Map();
+  function pathsOf(step) {
+    if (!stepPaths.has(step)) {
+      const paths = [];
+      for (const animation of JSON.parse(step).animations)
+        for (const frame of animation.frames) paths.push(frame.path);
+      stepPaths.set(step, paths);
+    }
+    return stepPaths.get(step);
+  }
+
   // The project, its history and the view; files no step refers to are let go.
   function saveState() {
     clearTimeout(saveTimer);
     const state = { project: snapshot(), undo: undoSteps, redo: redoSteps,
                     selection: { ...selection }, view: { ...view } };
     const used = new Set();
-    for (const step of [state.project, ...undoSteps, ...redoSteps]) {
-      for (const animation of JSON.parse(step).animations)
-        for (const frame of animation.frames) used.add(frame.path);
-    }
+    const steps = [state.project, ...undoSteps, ...redoSteps];
+    for (const step of steps) for (const path of pathsOf(step)) used.add(path);
+    const live = new Set(steps);
+    for (const step of stepPaths.keys()) if (!live.has(step)) stepPaths.delete(step);
     const unused = [...files.keys()].filter((path) => !used.has(path) && !arriving.has(path));
     for (const path of unused) {
       files.delete(path);
