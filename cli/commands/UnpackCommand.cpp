@@ -16,7 +16,7 @@
 #include "cli/commands/PaddedNumber.h"
 #include "cli/commands/PatchFile.h"
 #include "cli/system/OutputFileSink.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpEncoder.h"
 #include "render/FrameCanvas.h"
@@ -231,7 +231,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
             const bool moved = canvas.left != declared.left || canvas.top != declared.top ||
                                canvas.right != declared.right || canvas.bottom != declared.bottom;
             const render::FrameRows rows(frame);
-            const render::FrameColours colours(entry.palette);
+            const render::DrawnPalette colours(entry.palette);
             const picture::RgbaImage drawn =
                 render::Render(render::FramePicture(rows, colours, canvas));
             picture::Image image;

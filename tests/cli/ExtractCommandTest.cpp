@@ -5,7 +5,7 @@
 #include <random>
 
 #include "cli/commands/ExtractCommand.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/RunHeader.h"
 #include "render/ContactSheet.h"
 #include "render/FrameCanvas.h"
@@ -23,8 +23,8 @@ using namespace test;
 
 constexpr picture::Rgba kClear{0, 0, 0, 0};
 
-picture::Rgba Expected(std::uint32_t color) {
-    const std::uint16_t rgb555 = ColorToRgb555(color);
+picture::Rgba Expected(std::uint32_t colour) {
+    const std::uint16_t rgb555 = ColourToRgb555(colour);
     if (IsTransparent(rgb555)) return kClear;
     return {Widen5(rgb555 >> 10 & 0x1F), Widen5(rgb555 >> 5 & 0x1F), Widen5(rgb555 & 0x1F), 255};
 }
@@ -101,7 +101,7 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
     }
     const std::vector<render::SheetLayout> sheets = render::LayOutSheets(canvases);
     ASSERT_EQ(sheets.size(), 1u);
-    const render::FrameColours colours(third.palette);
+    const render::DrawnPalette colours(third.palette);
     ExpectSame(LoadPng(Path("out/entry03_block42_sheet.png")),
                render::Render(render::SheetPicture(sheets[0], rows, canvases, colours)), "sheet");
 }
@@ -156,7 +156,7 @@ PatchFrame LoneRunIn(int width, int height) {
 TEST(FrameCanvas, TheBoundingBoxHoldsTheRunsAndTheCenter) {
     Palette palette{};
     palette[0] = 0x03E0;
-    const render::FrameColours colours(palette);
+    const render::DrawnPalette colours(palette);
     struct Case {
         render::CanvasChoice choice;
         int width, height;
@@ -198,7 +198,7 @@ TEST(ContactSheet, PutsTheCentersOnOneRowAndMarksThem) {
     Palette palette{};
     palette[0] = 0x7C00;
     palette[1] = 0x03E0;
-    const render::FrameColours colours(palette);
+    const render::DrawnPalette colours(palette);
     // Draws the frames on their declared canvases onto one sheet.
     struct Drawn {
         render::SheetLayout layout;

@@ -1226,14 +1226,17 @@
       stage.focus();
       if (!frame) return;
       stopPlaying();
-      drag = { frame, before: snapshot(), x: event.clientX, y: event.clientY, center: { ...frame.center } };
+      // The canvas's scale on the screen, taken once: asking it at every step
+      // would lay the page out again each time.
+      const scale = stage.width / stage.getBoundingClientRect().width;
+      drag = { frame, before: snapshot(), x: event.clientX, y: event.clientY, scale,
+               center: { ...frame.center } };
       stage.setPointerCapture(event.pointerId);
     });
     stage.addEventListener("pointermove", (event) => {
       if (!drag) return;
-      const scale = stage.width / stage.getBoundingClientRect().width;
-      const dx = Math.round(((event.clientX - drag.x) * scale) / view.zoom);
-      const dy = Math.round(((event.clientY - drag.y) * scale) / view.zoom);
+      const dx = Math.round(((event.clientX - drag.x) * drag.scale) / view.zoom);
+      const dy = Math.round(((event.clientY - drag.y) * drag.scale) / view.zoom);
       const x = wrap16(drag.center.x - dx);
       const y = wrap16(drag.center.y - dy);
       if (x === drag.frame.center.x && y === drag.frame.center.y) return;
