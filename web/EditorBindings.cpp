@@ -16,7 +16,7 @@
 
 #include "base/Problem.h"
 #include "cli/commands/ProblemText.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "patch/ByteSink.h"
 #include "patch/PatchReader.h"
 #include "pipeline/BuildPatch.h"
@@ -96,7 +96,7 @@ std::optional<pipeline::FrameCenter> CenterOf(const val& center) {
 std::vector<std::uint8_t> CanvasPixels(const picture::Image& image) {
     std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        const std::uint16_t colour = ColorToRgb555(image.pixels[i]);
+        const std::uint16_t colour = ColourToRgb555(image.pixels[i]);
         if (IsTransparent(colour)) continue;
         const picture::Rgba shown = render::WidenRgb555(colour);
         rgba[4 * i] = shown.r;
@@ -145,6 +145,7 @@ val DecodeFrame(const std::string& name, const val& bytes, const val& options, c
 class PageObserver : public pipeline::BuildObserver {
 public:
     void FramesDone(std::size_t) override {}
+    void FramesCounted(std::size_t) override {}
     void Warnings(const std::string& lines) override { warnings += lines; }
     void Written(std::size_t index, const Palette& palette) override {
         colours.resize(index + 1);
@@ -218,7 +219,7 @@ val ReadPatch(const std::string& name, const val& bytes) {
             val animation = val::object();
             animation.set("block", entry.blockNumber);
             animation.set("colours", static_cast<int>(UsedPaletteSlots(entry.palette)));
-            const render::FrameColours colours(entry.palette);
+            const render::DrawnPalette colours(entry.palette);
             val frames = val::array();
             for (const PatchFrame& frame : entry.frames) {
                 const render::FrameRows rows(frame);
