@@ -323,6 +323,16 @@ class EditorPage(unittest.TestCase):
         _, from_zip = self.create_patch()
         self.assertEqual(from_zip, first)
 
+    def test_a_manifest_picked_with_its_frames_builds_as_the_command_line_builds_it(self):
+        self.fresh_page()
+        sample = Path(__file__).resolve().parents[2] / "examples" / "sample"
+        self.browser.set_files("#open-input", [sample / "sample.json", *sorted(sample.glob("*.bmp"))])
+        self.browser.wait_for("quenfrelEditor.project().animations.length === 2")
+        _, data = self.create_patch()
+        subprocess.run([str(QUENFREL), "build", "-o", str(WORK / "sample.uop"), "--quiet",
+                        "--manifest", str(sample / "sample.json")], check=True)
+        self.assertEqual(data, (WORK / "sample.uop").read_bytes())
+
     def test_center_pixel_sits_on_the_crosshair_at_every_zoom_and_the_onion_skin_under_it(self):
         self.fresh_page()
         b = self.browser
