@@ -6,6 +6,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,12 +20,12 @@
 #include "model/Colour.h"
 #include "patch/ByteSink.h"
 #include "patch/PatchReader.h"
+#include "picture/PngWriter.h"
 #include "pipeline/BuildPatch.h"
 #include "pipeline/FrameDecoding.h"
 #include "project/Anchors.h"
 #include "project/NaturalOrder.h"
 #include "render/FrameCanvas.h"
-#include "web/PngBytes.h"
 
 namespace quenfrel::web {
 
@@ -105,6 +106,20 @@ std::vector<std::uint8_t> CanvasPixels(const picture::Image& image) {
         rgba[4 * i + 3] = 255;
     }
     return rgba;
+}
+
+// A patch's frame as the bytes of a PNG file, drawn a row at a time.
+std::vector<std::uint8_t> PngOf(const render::RowPicture& picture) {
+    MemorySink png;
+    picture::PngWriter writer(png, picture.Width(), picture.Height());
+    std::vector<picture::Rgba> row(static_cast<std::size_t>(picture.Width()));
+    for (int y = 0; y < picture.Height(); ++y) {
+        std::fill(row.begin(), row.end(), picture::Rgba{});
+        picture.DrawRow(y, row);
+        writer.Row(row);
+    }
+    writer.Finish();
+    return png.data();
 }
 
 // {width, height, left, top, windowWidth, windowHeight, pixels, center, notes}
@@ -225,9 +240,8 @@ val ReadPatch(const std::string& name, const val& bytes) {
                 const render::FrameRows rows(frame);
                 const render::CanvasBox canvas =
                     render::CanvasOf(frame, render::CanvasChoice::Declared);
-                const picture::RgbaImage image =
-                    render::Render(render::FramePicture(rows, colours, canvas));
-                const std::vector<std::uint8_t> png = EncodePng(image);
+                const render::FramePicture picture(rows, colours, canvas);
+                const std::vector<std::uint8_t> png = PngOf(picture);
                 val shown = val::object();
                 // The center where the box puts it: column -left, row -top.
                 shown.set("centerX", -canvas.left);
