@@ -119,7 +119,7 @@ def main():
             const r = stage.getBoundingClientRect();
             const at = (x, y, type) => new PointerEvent(type, { clientX: x, clientY: y, pointerId: 1, bubbles: true });
             stage.dispatchEvent(at(r.x + 100, r.y + 100, 'pointerdown'));
-            for (let i = 1; i <= 200; ++i) drag.push(time(() => stage.dispatchEvent(at(r.x + 100 + 4 * (i %% 20), r.y + 100, 'pointermove'))));
+            for (let i = 1; i <= 200; ++i) drag.push(time(() => stage.dispatchEvent(at(r.x + 100 + 9 * (i %% 20), r.y + 100, 'pointermove'))));
             stage.dispatchEvent(at(r.x + 100, r.y + 100, 'pointerup'));
             const sorted = (list) => list.slice().sort((a, b) => a - b);
             const summary = (list) => ({ median: sorted(list)[list.length >> 1], worst: sorted(list)[list.length - 1] });
