@@ -58,6 +58,22 @@ MessageMapEntry Message(UINT message, void (T::*handler)()) {
             }};
 }
 
+// WM_TIMER: the handler gets the timer's id.
+template <class T>
+MessageMapEntry Timer(void (T::*handler)(UINT_PTR id)) {
+    return {WM_TIMER, 0, 0, [handler](CCmdTarget& target, WPARAM wParam, LPARAM, LRESULT&) {
+                (static_cast<T&>(target).*handler)(static_cast<UINT_PTR>(wParam));
+            }};
+}
+
+// WM_DROPFILES: the handler gets the drop handle (see DroppedFiles.h).
+template <class T>
+MessageMapEntry DropFiles(void (T::*handler)(HDROP drop)) {
+    return {WM_DROPFILES, 0, 0, [handler](CCmdTarget& target, WPARAM wParam, LPARAM, LRESULT&) {
+                (static_cast<T&>(target).*handler)(reinterpret_cast<HDROP>(wParam));
+            }};
+}
+
 template <class T>
 MessageMapEntry QueryDragIcon(HCURSOR (T::*handler)()) {
     return {WM_QUERYDRAGICON, 0, 0, [handler](CCmdTarget& target, WPARAM, LPARAM, LRESULT& result) {

@@ -1,0 +1,87 @@
+#include "ui/FramePictures.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "bmp/FrameFile.h"
+#include "bmp/PngDecoder.h"
+#include "model/PixelRules.h"
+
+namespace {
+
+bool IsPngFile(const std::wstring& path) {
+    std::array<std::uint8_t, sizeof quenfrel::bmp::kPngSignature> head{};
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    return quenfrel::bmp::HasPngSignature(
+        std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(in.gcount())));
+}
+
+FramePicture Failed(std::string error) {
+    FramePicture picture;
+    picture.error = std::move(error);
+    return picture;
+}
+
+FramePicture Decoded(const std::wstring& path) {
+    quenfrel::bmp::DecodeResult decoded = quenfrel::bmp::LoadFrameFile(std::filesystem::path(path));
+    if (!decoded.ok()) return Failed(std::move(decoded.error));
+    quenfrel::bmp::Image& image = decoded.image;
+    quenfrel::ApplyPixelRules(image.pixels, image.hasAlpha, quenfrel::PixelRules{});
+    FramePicture picture;
+    picture.bitmap = BitmapOfPixels(image.width, image.height, image.pixels);
+    if (!picture.bitmap) return Failed("the system can't make a bitmap of its size");
+    picture.width = image.width;
+    picture.height = image.height;
+    return picture;
+}
+
+}  // namespace
+
+FramePicture LoadFramePicture(const std::wstring& path) {
+    if (IsPngFile(path)) return Decoded(path);
+    auto* bitmap = static_cast<HBITMAP>(
+        ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (!bitmap) {
+        // The core tells why, where it can; it reads some files the system's loader refuses.
+        const quenfrel::bmp::DecodeResult decoded =
+            quenfrel::bmp::LoadFrameFile(std::filesystem::path(path));
+        return Failed(decoded.ok() ? "the system's bitmap loader can't read it" : decoded.error);
+    }
+    FramePicture picture;
+    picture.bitmap = bitmap;
+    const SIZE size = BitmapSize(bitmap);
+    picture.width = size.cx;
+    picture.height = size.cy;
+    return picture;
+}
+
+HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colorRefs) {
+    if (width <= 0 || height <= 0) return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) return bitmap;
+    // A 32-bit DIB holds 0x00RRGGBB.
+    auto* out = static_cast<std::uint32_t*>(bits);
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    for (std::size_t i = 0; i < count && i < colorRefs.size(); ++i) {
+        const std::uint32_t c = colorRefs[i];
+        out[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    }
+    ::GdiFlush();
+    return bitmap;
+}
+
+SIZE BitmapSize(HBITMAP bitmap) {
+    BITMAP info{};
+    ::GetObjectA(bitmap, sizeof info, &info);
+    return SIZE{info.bmWidth, info.bmHeight};
+}
