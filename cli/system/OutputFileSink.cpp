@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "build/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli {
@@ -27,14 +27,14 @@ fs::path TemporaryNameFor(const fs::path& target, std::mt19937_64& random) {
     // A name near the systems' limit of 255 would pass it with the suffix: the
     // temporary file then takes only the start of the name, cut between characters.
     constexpr std::size_t kLongestName = 255;
-    std::string name = Utf8FromPath(target.filename());
+    std::string name = base::Utf8FromPath(target.filename());
     if (name.size() + suffix.size() > kLongestName) {
         name.resize(kLongestName - suffix.size());
         while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
             name.pop_back();  // continuation bytes
         if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
     }
-    return target.parent_path() / PathFromUtf8(name + suffix);
+    return target.parent_path() / base::PathFromUtf8(name + suffix);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
         OpenSpool();
         return;
     }
-    const fs::path given = PathFromUtf8(target_);
+    const fs::path given = base::PathFromUtf8(target_);
     if (rule_ == TargetRule::OwnFile) {
         std::error_code ec;
         if (fs::is_directory(fs::symlink_status(given, ec))) {
@@ -101,7 +101,8 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
         temporary_.clear();
         fs::path folder = finalPath_.parent_path();
         if (folder.empty()) folder = ".";
-        Fail(error.code, "cannot create a file in the folder \"" + Utf8FromPath(folder) + "\"");
+        Fail(error.code,
+             "cannot create a file in the folder \"" + base::Utf8FromPath(folder) + "\"");
     }
     platform::RemoveOnInterrupt(temporary_);
     if (rule_ == TargetRule::Patch) platform::KeepPermissions(finalPath_, temporary_);
