@@ -1,5 +1,7 @@
 #include "framework/CFileDialog.h"
 
+#include <cderr.h>
+
 #include <cstring>
 
 #include "framework/CWinApp.h"

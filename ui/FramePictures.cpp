@@ -1,20 +1,21 @@
 #include "ui/FramePictures.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 
-#include "bmp/FrameFile.h"
-#include "bmp/PngDecoder.h"
+#include "picture/FrameFile.h"
+#include "picture/PngDecoder.h"
 #include "model/PixelRules.h"
 
 namespace {
 
 bool IsPngFile(const std::wstring& path) {
-    std::array<std::uint8_t, sizeof quenfrel::bmp::kPngSignature> head{};
+    std::array<std::uint8_t, sizeof quenfrel::picture::kPngSignature> head{};
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    return quenfrel::bmp::HasPngSignature(
+    return quenfrel::picture::HasPngSignature(
         std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(in.gcount())));
 }
 
@@ -25,9 +26,9 @@ FramePicture Failed(std::string error) {
 }
 
 FramePicture Decoded(const std::wstring& path) {
-    quenfrel::bmp::DecodeResult decoded = quenfrel::bmp::LoadFrameFile(std::filesystem::path(path));
+    quenfrel::picture::DecodeResult decoded = quenfrel::picture::LoadFrameFile(std::filesystem::path(path));
     if (!decoded.ok()) return Failed(std::move(decoded.error));
-    quenfrel::bmp::Image& image = decoded.image;
+    quenfrel::picture::Image& image = decoded.image;
     quenfrel::ApplyPixelRules(image.pixels, image.hasAlpha, quenfrel::PixelRules{});
     FramePicture picture;
     picture.bitmap = BitmapOfPixels(image.width, image.height, image.pixels);
@@ -45,8 +46,8 @@ FramePicture LoadFramePicture(const std::wstring& path) {
         ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (!bitmap) {
         // The core tells why, where it can; it reads some files the system's loader refuses.
-        const quenfrel::bmp::DecodeResult decoded =
-            quenfrel::bmp::LoadFrameFile(std::filesystem::path(path));
+        const quenfrel::picture::DecodeResult decoded =
+            quenfrel::picture::LoadFrameFile(std::filesystem::path(path));
         return Failed(decoded.ok() ? "the system's bitmap loader can't read it" : decoded.error);
     }
     FramePicture picture;
@@ -57,7 +58,8 @@ FramePicture LoadFramePicture(const std::wstring& path) {
     return picture;
 }
 
-HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colorRefs) {
+HBITMAP CreatePictureBitmap(int width, int height, std::uint32_t*& bits) {
+    bits = nullptr;
     if (width <= 0 || height <= 0) return nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -66,15 +68,24 @@ HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> col
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || !bits) return bitmap;
-    // A 32-bit DIB holds 0x00RRGGBB.
-    auto* out = static_cast<std::uint32_t*>(bits);
-    const std::size_t count = std::size_t(width) * std::size_t(height);
-    for (std::size_t i = 0; i < count && i < colorRefs.size(); ++i) {
+    void* memory = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    if (bitmap && !memory) {
+        ::DeleteObject(bitmap);
+        return nullptr;
+    }
+    bits = static_cast<std::uint32_t*>(memory);
+    return bitmap;
+}
+
+HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colorRefs) {
+    std::uint32_t* bits = nullptr;
+    HBITMAP bitmap = CreatePictureBitmap(width, height, bits);
+    if (!bitmap) return nullptr;
+    const std::size_t count = std::min(std::size_t(width) * std::size_t(height), colorRefs.size());
+    for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t c = colorRefs[i];
-        out[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+        bits[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
     }
     ::GdiFlush();
     return bitmap;

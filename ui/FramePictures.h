@@ -22,6 +22,10 @@ struct FramePicture {
 
 FramePicture LoadFramePicture(const std::wstring& path);
 
+// A new bitmap of width x height pixels, rows from the top, whose pixels are
+// `bits` as 0x00RRGGBB; null when the system can't make one that large.
+HBITMAP CreatePictureBitmap(int width, int height, std::uint32_t*& bits);
+
 // A bitmap holding width x height colours 0x00BBGGRR, rows from the top; null
 // when the system can't make it.
 HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colorRefs);

@@ -19,6 +19,7 @@
 #include "ui/OnionSkin.h"
 #include "ui/PatchTarget.h"
 #include "ui/PictureOrder.h"
+#include "ui/ProjectFiles.h"
 
 using quenfrel::AnimInfo;
 using quenfrel::FrameInfo;
@@ -454,7 +455,7 @@ void CMainDlg::OnDropFiles(HDROP drop) {
 
 void CMainDlg::OnCreatePatch() {
     StopPlaying();
-    CFileDialog dialog(FALSE, "uop", "anim", OFN_OVERWRITEPROMPT, "UO Patch Files (*.uop)|*.uop||");
+    CFileDialog dialog(FALSE, "uop", "anim", OFN_OVERWRITEPROMPT, kFilterPatches);
     if (dialog.DoModal() != IDOK) return;
     PatchTarget target(dialog.GetPathName());
     if (!target.Open()) {

@@ -115,8 +115,15 @@ private:
     HTREEITEM AppendAnimation(std::string name, std::int32_t blockNumber);
     HTREEITEM AppendFrame(HTREEITEM animation, std::unique_ptr<FrameItem> frame,
                           const std::string& text);
-    bool OpenPatchFile(const std::wstring& path, std::string& error);
-    bool OpenManifestFile(const std::wstring& path, std::string& error);
+    // Read a file into a project; false with `error` saying why.
+    bool ReadPatchFile(const std::wstring& path, std::vector<StagedAnimation>& project,
+                       std::string& error, std::string& note);
+    bool ReadManifestFile(const std::wstring& path, std::vector<StagedAnimation>& project,
+                          std::string& error);
+    void ReplaceProject(std::vector<StagedAnimation> project);
+    // Writes the pictures of frames that have no file (those from a patch)
+    // beside the manifest, and gives them those files.
+    void WriteFramePictures(const std::wstring& manifest);
     quenfrel::AnimationView AnimationFromTree(HTREEITEM animation) const;
     quenfrel::ProjectView ProjectFromTree() const;
     // Makes the summary ready for a write of the tree as it is.

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/Records.h"
 
@@ -24,4 +27,15 @@ struct FrameItem : quenfrel::FrameInfo {
 
     // The picture's file; empty for a frame drawn from a patch, which has none.
     std::wstring file;
+};
+
+// A project read from a file, before it takes the tree's place.
+struct StagedFrame {
+    std::unique_ptr<FrameItem> frame;
+    std::string text;  // the item's text
+};
+struct StagedAnimation {
+    std::string name;
+    std::int32_t blockNumber = 0;
+    std::vector<StagedFrame> frames;
 };

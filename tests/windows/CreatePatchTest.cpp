@@ -194,7 +194,7 @@ TEST_F(CreatePatchTest, AFrameWhoseBitmapCantBeSelectedIsNamedInTheSummaryAndWri
         quenfrel::MemorySink sink;
         quenfrel::WritePatch(sink, project.View(), encoding);
         expected = sink.data();
-        Click(main, IDCANCEL);
+        QuitWithoutSaving(main);
     });
     ::DeleteDC(holder);
     EXPECT_FALSE(expected.empty());
@@ -250,7 +250,7 @@ TEST_F(CreatePatchTest, OneSummaryNamesColoursThatOverflowedAndFramesOutOfReach)
                       [&] { writtenBeforeTheBox = ReadFile(target); });
             ChooseFile(save, target);
         });
-        Click(main, IDCANCEL);
+        QuitWithoutSaving(main);
     });
     EXPECT_FALSE(waiting);
     // The bytes are the core's: the summary tells, it changes nothing.
@@ -350,7 +350,7 @@ TEST_F(CreatePatchTest, AFullDiskAfterTheOverwritePromptLeavesTheOldPatchAsItWas
             driver.Then([](HWND prompt) { Click(prompt, IDYES); });
             ChooseFile(save, target);
         });
-        Click(main, IDCANCEL);
+        QuitWithoutSaving(main);
     });
     EXPECT_EQ(ReadFile(target), CorePatch({{3, {{&picture, 20, -15, ""}}}}));
     EXPECT_EQ(FileNames(disk), (std::set<std::string>{"mounted", "old.uop"}));

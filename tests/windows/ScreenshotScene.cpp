@@ -49,6 +49,6 @@ TEST_F(WindowTest, DISABLED_ScreenshotScene) {
         Click(main, IDC_ADD_IMAGE);
         Click(main, IDC_NUDGE_UP);
         Click(main, IDC_NUDGE_UP);
-        DialogDriver::Later([main] { Click(main, IDCANCEL); }, hold);
+        DialogDriver::Later([this, main] { QuitWithoutSaving(main); }, hold);
     });
 }
