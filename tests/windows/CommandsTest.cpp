@@ -215,18 +215,7 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
             command += " \"" + frame.file + "\" --center " + std::to_string(frame.centerX) + "," +
                        std::to_string(frame.centerY);
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &process))
-        << command;
-    ::WaitForSingleObject(process.hProcess, 60000);
-    DWORD status = 1;
-    ::GetExitCodeProcess(process.hProcess, &status);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    EXPECT_EQ(status, 0u) << command;
+    EXPECT_EQ(RunProgram(command), 0) << command;
     EXPECT_TRUE(ReadFile(folder / "cli.uop") == written) << command;
 #endif
 }

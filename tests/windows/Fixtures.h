@@ -37,4 +37,8 @@ struct ExpectedAnimation {
     std::int32_t blockNumber;
     std::vector<ExpectedFrame> frames;
 };
+// Runs a command line and waits for it (a minute at most); its exit status,
+// or -1 when it couldn't start.
+long RunProgram(std::string commandLine);
+
 std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animations);
