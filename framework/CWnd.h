@@ -52,7 +52,9 @@ public:
     // Lets the shell drop files onto the window (WM_DROPFILES, see DroppedFiles.h).
     void DragAcceptFiles(BOOL accept = TRUE);
     // WM_TIMER with `id` every `elapseMs` milliseconds, until KillTimer.
-    UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(m_hWnd, id, elapseMs, nullptr); }
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) {
+        return ::SetTimer(m_hWnd, id, elapseMs, nullptr);
+    }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
     void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
     CString GetWindowText() const;

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/PixelRules.h"
 #include "picture/FrameFile.h"
 #include "picture/PngDecoder.h"
-#include "model/PixelRules.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ FramePicture Failed(std::string error) {
 }
 
 FramePicture Decoded(const std::wstring& path) {
-    quenfrel::picture::DecodeResult decoded = quenfrel::picture::LoadFrameFile(std::filesystem::path(path));
+    quenfrel::picture::DecodeResult decoded =
+        quenfrel::picture::LoadFrameFile(std::filesystem::path(path));
     if (!decoded.ok()) return Failed(std::move(decoded.error));
     quenfrel::picture::Image& image = decoded.image;
     quenfrel::ApplyPixelRules(image.pixels, image.hasAlpha, quenfrel::PixelRules{});

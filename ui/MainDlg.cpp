@@ -254,8 +254,9 @@ void CMainDlg::ShowSelection() {
 
 void CMainDlg::ShowFrame(HTREEITEM item, BOOL repaintNow) {
     const auto* frame = reinterpret_cast<const FrameInfo*>(m_tree.GetItemData(item));
-    HTREEITEM previous =
-        IsDlgButtonChecked(IDC_ONION_SKIN) == BST_CHECKED ? m_tree.GetPrevSiblingItem(item) : nullptr;
+    HTREEITEM previous = IsDlgButtonChecked(IDC_ONION_SKIN) == BST_CHECKED
+                             ? m_tree.GetPrevSiblingItem(item)
+                             : nullptr;
     if (previous) {
         const auto* under = reinterpret_cast<const FrameInfo*>(m_tree.GetItemData(previous));
         OnionSkinPicture onion = DrawOnionSkin(m_hWnd, *frame, *under);

@@ -41,8 +41,8 @@ bool Draw(DeviceContextBitmaps& bitmaps, const quenfrel::FrameInfo& frame, const
     const LONG width = box.right - box.left;
     for (int y = 0; y < frame.height; ++y) {
         const std::span<const std::uint32_t> row = reader->Row(y);
-        std::uint32_t* out = pixels.data() + std::size_t(own.top - box.top + y) * width +
-                             (own.left - box.left);
+        std::uint32_t* out =
+            pixels.data() + std::size_t(own.top - box.top + y) * width + (own.left - box.left);
         for (int x = 0; x < frame.width; ++x) {
             const std::uint32_t color = row[static_cast<std::size_t>(x)] & 0xFFFFFF;
             if (quenfrel::IsTransparent(quenfrel::ColorToRgb555(color))) continue;

@@ -65,8 +65,8 @@ std::size_t PixelsOutside(const quenfrel::PatchFrame& frame) {
 }
 
 // The frame's picture: its runs in their palette's colours, the rest white.
-bool DrawPatchFrame(const quenfrel::PatchFrame& frame, const quenfrel::render::FrameColours& colours,
-                    FrameItem& item) {
+bool DrawPatchFrame(const quenfrel::PatchFrame& frame,
+                    const quenfrel::render::FrameColours& colours, FrameItem& item) {
     if (frame.width <= 0 || frame.height <= 0) return true;  // nothing to hold
     std::uint32_t* bits = nullptr;
     HBITMAP bitmap = CreatePictureBitmap(frame.width, frame.height, bits);
@@ -257,8 +257,8 @@ bool CMainDlg::SaveProject() {
     if (dialog.DoModal() != IDOK) return false;
     PatchTarget target(dialog.GetPathName());
     if (!target.Open()) {
-        AfxMessageBox((kMsgCannotSave + target.Path().str() + ": the file can't be written.").c_str(),
-                      MB_OK);
+        AfxMessageBox(
+            (kMsgCannotSave + target.Path().str() + ": the file can't be written.").c_str(), MB_OK);
         return false;
     }
     const std::wstring manifest = WideFromAnsi(target.Path().str());
@@ -296,8 +296,7 @@ bool CMainDlg::SaveProject() {
 
 void CMainDlg::WriteFramePictures(const std::wstring& manifest) {
     const std::filesystem::path path(manifest);
-    const std::filesystem::path folder =
-        path.parent_path() / (path.stem().wstring() + L"-frames");
+    const std::filesystem::path folder = path.parent_path() / (path.stem().wstring() + L"-frames");
     DeviceContextBitmaps bitmaps(m_hWnd);
     int animationNumber = 0;
     for (HTREEITEM item = m_tree.GetRootItem(); item; item = m_tree.GetNextSiblingItem(item)) {
@@ -306,8 +305,8 @@ void CMainDlg::WriteFramePictures(const std::wstring& manifest) {
         for (HTREEITEM child = m_tree.GetChildItem(item); child;
              child = m_tree.GetNextSiblingItem(child)) {
             ++frameNumber;
-            auto* frame = static_cast<FrameItem*>(
-                reinterpret_cast<FrameInfo*>(m_tree.GetItemData(child)));
+            auto* frame =
+                static_cast<FrameItem*>(reinterpret_cast<FrameInfo*>(m_tree.GetItemData(child)));
             if (!frame->file.empty()) continue;
             quenfrel::picture::Image image;
             image.width = std::max<int>(frame->width, 0);
@@ -322,9 +321,8 @@ void CMainDlg::WriteFramePictures(const std::wstring& manifest) {
                 }
             }
             ::CreateDirectoryW(folder.c_str(), nullptr);
-            const std::filesystem::path file =
-                folder / (std::to_wstring(animationNumber) + L"-" + std::to_wstring(frameNumber) +
-                          L".bmp");
+            const std::filesystem::path file = folder / (std::to_wstring(animationNumber) + L"-" +
+                                                         std::to_wstring(frameNumber) + L".bmp");
             PatchTarget picture(Ansi(file.wstring()).c_str());
             if (!picture.Open())
                 throw CFileException(CFileException::accessDenied, -1, Ansi(file.wstring()));

@@ -206,7 +206,8 @@ TEST_F(EditingTest, DeleteTakesOutAFrameOrAfterAskingAnAnimation) {
             [&] {
                 // A frame goes without a question.
                 ::SetFocus(tree);
-                ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(frames[1]));
+                ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET,
+                               reinterpret_cast<LPARAM>(frames[1]));
                 TypeKey(VK_DELETE, false);
             },
             [&] {

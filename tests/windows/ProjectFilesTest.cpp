@@ -76,8 +76,8 @@ protected:
             Quoted(QUENFREL_CLI_EXE) + " build -q -o " + Quoted(patch) + " --anim Walk:12 " +
             Quoted(folder / "wide.bmp") + " --center 3,-4 " + Quoted(folder / "eight.bmp") + " " +
             Quoted(folder / "four.bmp") + " --anchor bottom-center " +
-            Quoted(folder / "alpha.png") + " --anim Colours:7 " + Quoted(folder / "low.bmp") +
-            " " + Quoted(folder / "high.bmp") + " --anim Reach:-2 " + Quoted(folder / "far.bmp") +
+            Quoted(folder / "alpha.png") + " --anim Colours:7 " + Quoted(folder / "low.bmp") + " " +
+            Quoted(folder / "high.bmp") + " --anim Reach:-2 " + Quoted(folder / "far.bmp") +
             " --center 0,0";
         EXPECT_EQ(RunProgram(command), 0) << command;
         return patch;
@@ -123,9 +123,9 @@ TEST_F(ProjectFilesTest, APatchOpensIntoTheTreeAndIsWrittenAgainByteForByte) {
                 ::SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
                 shown.push_back(text);
             }
-            EXPECT_EQ(shown, (std::vector<std::string>{"Patches and projects (*.uop;*.json)",
-                                                       "UO Patch Files (*.uop)",
-                                                       "Projects (*.json)"}));
+            EXPECT_EQ(shown,
+                      (std::vector<std::string>{"Patches and projects (*.uop;*.json)",
+                                                "UO Patch Files (*.uop)", "Projects (*.json)"}));
             ChooseFile(open, patch);
         });
         Click(main, IDC_OPEN_PATCH);
@@ -161,8 +161,7 @@ TEST_F(ProjectFilesTest, ASavedProjectBuildsOnTheCommandLineToTheWindowsPatchAnd
         AddAnimation(main, "Drawn", "40");
         driver.Then([&](HWND open) {
             ChooseFile(open, folder.path().string());
-            DialogDriver::Later(
-                [open] { ChooseFile(open, "\"alpha.png\" \"wide.bmp\""); }, 200);
+            DialogDriver::Later([open] { ChooseFile(open, "\"alpha.png\" \"wide.bmp\""); }, 200);
         });
         Click(main, IDC_ADD_IMAGE);
         Click(main, IDC_NUDGE_UP);
