@@ -34,11 +34,6 @@ bool WaitCursorShowing() {
     return ::GetCursor() == ::LoadCursorA(nullptr, IDC_WAIT);
 }
 
-// The 24-bit colour that converts to the RGB555 value `c`.
-std::uint32_t ColourOf555(std::uint32_t c) {
-    return (c >> 10 & 0x1F) << 3 | (c >> 5 & 0x1F) << 11 | (c & 0x1F) << 19;
-}
-
 }  // namespace
 
 class CreatePatchTest : public WindowTest {

@@ -14,11 +14,6 @@ using quenfrel::test::Picture;
 
 namespace {
 
-// The 24-bit colour that converts to the RGB555 value `c`.
-std::uint32_t ColourOf555(std::uint32_t c) {
-    return (c >> 10 & 0x1F) << 3 | (c >> 5 & 0x1F) << 11 | (c & 0x1F) << 19;
-}
-
 Picture Stripes(int width, int height, std::uint32_t a, std::uint32_t b) {
     Picture picture(width, height);
     for (int y = 0; y < height; ++y)
