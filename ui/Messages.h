@@ -22,6 +22,10 @@ inline constexpr char kFilterPatchesAndProjects[] =
     "Projects (*.json)|*.json||";
 inline constexpr char kFilterProjects[] = "Projects (*.json)|*.json||";
 inline constexpr char kFilterPatches[] = "UO Patch Files (*.uop)|*.uop||";
+// Starts each line of a frame's reports in the summary of a written patch, before
+// the report itself: why its bitmap can't be read, or the encoder's reports
+// (model/Messages.h).
+inline constexpr char kMsgFrameReportMark[] = "ERROR: ";
 // Why a frame's bitmap can't be read for encoding.
-inline constexpr char kMsgNoDeviceContext[] = "ERROR: cannot retrieve device context for painting.";
-inline constexpr char kMsgCannotSelectBitmap[] = "ERROR: cannot select bitmap.";
+inline constexpr char kMsgNoDeviceContext[] = "cannot retrieve device context for painting.";
+inline constexpr char kMsgCannotSelectBitmap[] = "cannot select bitmap.";

@@ -215,8 +215,9 @@ public:
     std::size_t Read(std::uint8_t* into, std::size_t count) override {
         const std::size_t got = from_.Read(into, count);
         if (std::fwrite(into, 1, got, copy_) != got)
-            throw ReadFailure(std::string("cannot keep a copy of the stream: ") +
-                              std::strerror(errno));
+            throw base::ProblemError(base::Problem(
+                base::Problem::Step::kRead, {},
+                std::string("cannot keep a copy of the stream: ") + std::strerror(errno)));
         return got;
     }
 
@@ -231,8 +232,9 @@ public:
     std::size_t Read(std::uint8_t* into, std::size_t count) override {
         const std::size_t got = std::fread(into, 1, count, copy_);
         if (got == 0 && std::ferror(copy_))
-            throw ReadFailure(std::string("cannot read the copy of the stream: ") +
-                              std::strerror(errno));
+            throw base::ProblemError(
+                base::Problem(base::Problem::Step::kRead, {},
+                              std::string("its copy of the stream: ") + std::strerror(errno)));
         return got;
     }
 
@@ -432,7 +434,7 @@ private:
                         std::to_string(frames) + ")";
             }
         }
-        if (!problem.empty()) return {true, true, path + ": " + problem};
+        if (!problem.empty()) return {true, true, problem};
         return {true, false, "wrote " + path + ": " + line};
     }
 
@@ -562,9 +564,9 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
                 << second.problem->offset << ": " << second.problem->message << '\n';
             return kExitFailure;
         }
-    } catch (const ReadFailure& failure) {
+    } catch (const base::ProblemError& failure) {
         writer.Finish();
-        err << kPrefix << path << ": " << failure.what() << '\n';
+        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         writer.Finish();

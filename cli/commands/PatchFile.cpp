@@ -43,7 +43,10 @@ PatchInput::~PatchInput() {
 
 std::size_t PatchInput::Read(std::uint8_t* into, std::size_t count) {
     const long long got = platform::ReadSome(file_, into, count);
-    if (got < 0) throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
+    if (got < 0) {
+        throw base::ProblemError(
+            base::Problem(base::Problem::Step::kRead, {}, std::strerror(errno)));
+    }
     return static_cast<std::size_t>(got);
 }
 

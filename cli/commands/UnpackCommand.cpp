@@ -130,7 +130,8 @@ bool IsEmptyFolder(const fs::path& folder) {
 }
 
 // Writes a file of the command's own making whole, through a temporary file
-// that takes the name only when complete; returns why not, or nothing.
+// that takes the name only when complete; returns why not, naming the file, or
+// nothing.
 std::string WriteOwnFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     try {
         OutputFileSink file(path, TargetRule::OwnFile);
@@ -138,9 +139,7 @@ std::string WriteOwnFile(const std::string& path, std::span<const std::uint8_t> 
         file.Commit();
         return {};
     } catch (const WriteError& error) {
-        // The message names the target; what follows its name says why.
-        const std::string what = error.what();
-        return what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
+        return error.what();
     }
 }
 
@@ -264,7 +263,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
             const std::string path = base::Utf8FromPath(subfolder / base::PathFromUtf8(fileName));
             if (const std::string problem = WriteOwnFile(path, picture::EncodeBmp24(image));
                 !problem.empty()) {
-                err << kPrefix << path << ": " << problem << '\n';
+                err << kPrefix << problem << '\n';
                 return kExitFailure;
             }
             // The center's column from the left, and its row from the bottom edge.
@@ -298,7 +297,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
             manifestPath,
             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         !problem.empty()) {
-        err << kPrefix << manifestPath << ": " << problem << '\n';
+        err << kPrefix << problem << '\n';
         return kExitFailure;
     }
     out << "wrote " << manifestPath << ": " << entries
