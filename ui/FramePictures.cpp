@@ -19,6 +19,9 @@ bool IsPngFile(const std::wstring& path) {
         std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(in.gcount())));
 }
 
+// Every pixel opaque, should a control draw the bitmap with its alpha.
+constexpr std::uint32_t kOpaque = 0xFF000000;
+
 FramePicture Failed(std::string error) {
     FramePicture picture;
     picture.error = std::move(error);
@@ -86,7 +89,7 @@ HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> col
     const std::size_t count = std::min(std::size_t(width) * std::size_t(height), colorRefs.size());
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t c = colorRefs[i];
-        bits[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+        bits[i] = kOpaque | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
     }
     ::GdiFlush();
     return bitmap;

@@ -23,11 +23,11 @@ struct FramePicture {
 FramePicture LoadFramePicture(const std::wstring& path);
 
 // A new bitmap of width x height pixels, rows from the top, whose pixels are
-// `bits` as 0x00RRGGBB; null when the system can't make one that large.
+// `bits` as 0xAARRGGBB; null when the system can't make one that large.
 HBITMAP CreatePictureBitmap(int width, int height, std::uint32_t*& bits);
 
-// A bitmap holding width x height colours 0x00BBGGRR, rows from the top; null
-// when the system can't make it.
+// A bitmap holding width x height colours 0x00BBGGRR, rows from the top, all
+// opaque; null when the system can't make it.
 HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colorRefs);
 
 // A bitmap's size in pixels.

@@ -225,7 +225,7 @@ void CMainDlg::AddFrames(HTREEITEM target, std::vector<std::wstring> paths) {
         last = AppendFrame(target, std::move(frame), AnsiFromWide(name).str());
     }
     if (last) {
-        m_modified = true;
+        Edited(target);
         m_tree.Expand(target, TVE_EXPAND);
         m_tree.SelectItem(last);
         Invalidate(TRUE);
@@ -292,7 +292,7 @@ void CMainDlg::NudgeSelected(int dx, int dy) {
     StopPlaying();
     frame->centerX = Wrapped(frame->centerX + dx);
     frame->centerY = Wrapped(frame->centerY + dy);
-    m_modified = true;
+    Edited(m_tree.GetParentItem(m_tree.GetSelectedItem()));
     ShowFrame(m_tree.GetSelectedItem(), TRUE);
     UpdateCenterLabels(*frame);
 }
@@ -347,8 +347,9 @@ void CMainDlg::DeleteSelected() {
     StopPlaying();
     std::vector<const FrameInfo*> frames;
     const AnimInfo* animation = nullptr;
-    if (m_tree.GetParentItem(selected)) {
+    if (HTREEITEM parent = m_tree.GetParentItem(selected)) {
         frames.push_back(reinterpret_cast<const FrameInfo*>(m_tree.GetItemData(selected)));
+        Edited(parent);
     } else {
         for (HTREEITEM item = m_tree.GetChildItem(selected); item;
              item = m_tree.GetNextSiblingItem(item))
@@ -387,6 +388,22 @@ void CMainDlg::ClearProject() {
     m_frames.clear();
     m_animations.clear();
     m_modified = false;
+}
+
+void CMainDlg::Edited(HTREEITEM animation) {
+    m_modified = true;
+    auto* record = static_cast<AnimationItem*>(
+        reinterpret_cast<AnimInfo*>(m_tree.GetItemData(animation)));
+    if (record) record->openedPalette.reset();
+}
+
+void CMainDlg::StartPalette(quenfrel::Palette& palette) const {
+    // The writer clears the palette before an animation's first frame.
+    if (std::any_of(palette.begin(), palette.end(), [](std::uint16_t c) { return c != 0; }))
+        return;
+    for (const auto& animation : m_animations)
+        if (&animation->palette == &palette && animation->openedPalette)
+            palette = *animation->openedPalette;
 }
 
 void CMainDlg::OnOnionSkin() {
@@ -517,6 +534,7 @@ void CMainDlg::WritePatch(CFile& file) {
 }
 
 void CMainDlg::EncodeFrame(FrameInfo& frame, quenfrel::Palette& palette) {
+    StartPalette(palette);
     DeviceContextBitmaps bitmaps(m_hWnd);
     quenfrel::EncodeFrame(frame, palette, bitmaps, m_writingSummary.For(frame));
 }

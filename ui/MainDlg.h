@@ -110,6 +110,11 @@ private:
     void DeleteFrameRecord(const quenfrel::FrameInfo* frame);
     // Empties the project.
     void ClearProject();
+    // The animation's frames change: it is written afresh from now on.
+    void Edited(HTREEITEM animation);
+    // An animation opened from a patch and not edited since starts its write
+    // with the patch's palette.
+    void StartPalette(quenfrel::Palette& palette) const;
     // Asks whether to save a changed project first; false when the user cancels.
     bool ConfirmDiscard();
     HTREEITEM AppendAnimation(std::string name, std::int32_t blockNumber);

@@ -81,7 +81,8 @@ bool DrawPatchFrame(const quenfrel::PatchFrame& frame,
                                         -frame.centerX, row);
         std::uint32_t* out = bits + static_cast<std::size_t>(y) * frame.width;
         for (const quenfrel::picture::Rgba& pixel : row)
-            *out++ = pixel.a ? std::uint32_t{pixel.r} << 16 | pixel.g << 8 | pixel.b : 0xFFFFFF;
+            *out++ = pixel.a ? 0xFF000000 | std::uint32_t{pixel.r} << 16 | pixel.g << 8 | pixel.b
+                             : 0xFFFFFFFF;
     }
     ::GdiFlush();
     return true;
@@ -163,6 +164,7 @@ bool CMainDlg::ReadPatchFile(const std::wstring& path, std::vector<StagedAnimati
         StagedAnimation& animation = project.emplace_back();
         animation.name = "Entry " + std::to_string(e + 1);
         animation.blockNumber = entry.blockNumber;
+        animation.palette = entry.palette;
         const quenfrel::render::FrameColours colours(entry.palette);
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
             const quenfrel::PatchFrame& frame = entry.frames[f];
@@ -234,6 +236,7 @@ void CMainDlg::ReplaceProject(std::vector<StagedAnimation> project) {
     HTREEITEM first = nullptr;
     for (StagedAnimation& animation : project) {
         HTREEITEM item = AppendAnimation(std::move(animation.name), animation.blockNumber);
+        m_animations.back()->openedPalette = animation.palette;
         if (!first) first = item;
         for (StagedFrame& frame : animation.frames)
             AppendFrame(item, std::move(frame.frame), frame.text);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 
 struct AnimationItem : quenfrel::AnimInfo {
     std::string name;  // as typed, in the window's code page
+    // The palette of the patch entry the animation was opened from, for as long
+    // as its frames are as they were opened: written again, its colours keep
+    // their slots, so the entry's bytes stay the same whatever order the patch
+    // gave its colours. Gone once a frame is added, moved or deleted.
+    std::optional<quenfrel::Palette> openedPalette;
 };
 
 // Owns its bitmap.
@@ -37,5 +43,6 @@ struct StagedFrame {
 struct StagedAnimation {
     std::string name;
     std::int32_t blockNumber = 0;
+    std::optional<quenfrel::Palette> palette;  // from a patch
     std::vector<StagedFrame> frames;
 };

@@ -6,9 +6,12 @@
 
 #include "Fixtures.h"
 #include "WindowTest.h"
+#include "model/Project.h"
+#include "patch/PatchReader.h"
 #include "res/resource.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPatches.h"
 
 using quenfrel::test::Picture;
 
@@ -199,6 +202,44 @@ TEST_F(ProjectFilesTest, ASavedProjectBuildsOnTheCommandLineToTheWindowsPatchAnd
     EXPECT_TRUE(ReadFile(folder / "reopened.uop") == windowPatch);
 }
 #endif
+
+// Another writer may list an animation's colours in any order: an entry that
+// isn't edited keeps its palette, and its bytes, all the same.
+TEST_F(ProjectFilesTest, AnEntryWhosePaletteIsInAnotherOrderIsWrittenAgainAsItWas) {
+    Picture picture(7, 5);
+    const std::uint32_t colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) picture.at(x, y) = colours[(x + y) % 4];
+    quenfrel::Project project;
+    project.AppendAnimation(9);
+    project.AppendFrame(0, quenfrel::test::FrameOf(picture));
+    std::vector<std::uint8_t> bytes = quenfrel::test::WriteProject(project);
+    // Slots 0..3 reversed, in the palette and in every index.
+    const quenfrel::PatchContents read = quenfrel::ReadPatch(std::span(bytes));
+    ASSERT_TRUE(read.valid());
+    const auto slot = [](std::uint8_t index) {
+        return static_cast<std::uint8_t>(index < 4 ? 3 - index : index);
+    };
+    for (int i = 0; i < 2; ++i) {  // the palette begins at offset 25, two bytes a slot
+        std::swap(bytes[25 + 2 * i], bytes[25 + 2 * (3 - i)]);
+        std::swap(bytes[26 + 2 * i], bytes[26 + 2 * (3 - i)]);
+    }
+    std::size_t at = read.entries[0].frames[0].offset + 8;
+    for (const quenfrel::PatchRun& run : read.entries[0].frames[0].runs) {
+        at += 4;
+        for (std::uint32_t i = 0; i < run.length; ++i, ++at) bytes[at] = slot(bytes[at]);
+    }
+    const std::string patch = folder / "reordered.uop";
+    WriteFile(patch, std::string(bytes.begin(), bytes.end()));
+
+    CMainDlg dialog;
+    RunMain(dialog, [&](HWND main) {
+        OpenFile(main, patch);
+        CreatePatch(main, folder / "again.uop");
+        Click(main, IDCANCEL);
+    });
+    EXPECT_EQ(ReadFile(folder / "again.uop"), bytes);
+}
 
 TEST_F(ProjectFilesTest, ABrokenFileIsNamedAndTheTreeStaysAsItWas) {
     WriteFile(folder / "short.uop", "UOP\x04\x02");
