@@ -392,15 +392,14 @@ void CMainDlg::ClearProject() {
 
 void CMainDlg::Edited(HTREEITEM animation) {
     m_modified = true;
-    auto* record = static_cast<AnimationItem*>(
-        reinterpret_cast<AnimInfo*>(m_tree.GetItemData(animation)));
+    auto* record =
+        static_cast<AnimationItem*>(reinterpret_cast<AnimInfo*>(m_tree.GetItemData(animation)));
     if (record) record->openedPalette.reset();
 }
 
 void CMainDlg::StartPalette(quenfrel::Palette& palette) const {
     // The writer clears the palette before an animation's first frame.
-    if (std::any_of(palette.begin(), palette.end(), [](std::uint16_t c) { return c != 0; }))
-        return;
+    if (std::any_of(palette.begin(), palette.end(), [](std::uint16_t c) { return c != 0; })) return;
     for (const auto& animation : m_animations)
         if (&animation->palette == &palette && animation->openedPalette)
             palette = *animation->openedPalette;
