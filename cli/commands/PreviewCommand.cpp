@@ -1,10 +1,10 @@
 #include "cli/commands/PreviewCommand.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "base/NumberParsing.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/GifOutput.h"
@@ -23,9 +23,20 @@ namespace fs = std::filesystem;
 
 const std::string kPrefix = CommandPrefix("preview");
 
-constexpr char kUsageBody[] = R"(
-
-Writes DIR/index.html (DIR is made when missing), one page that plays every
+constexpr std::array kOptions{
+    options::Text("-o", "DIR", "folder", "the folder to write into").Required(),
+    kGifOption,
+    kFpsOption,
+    options::EndOfOptions("takes the argument after it as the patch file"),
+};
+constexpr std::array<std::string_view, 1> kForms{"FILE.uop -o DIR [--gif [--fps N]]"};
+constexpr std::array<std::string_view, 2> kExamples{"walk.uop -o walk-preview",
+                                                    "walk.uop -o walk-preview --gif --fps 12"};
+constexpr options::CommandSyntax kSyntax{
+    .command = "preview",
+    .options = kOptions,
+    .forms = kForms,
+    .description = R"(Writes DIR/index.html (DIR is made when missing), one page that plays every
 animation of the patch FILE.uop: each on a canvas that holds all its frames
 with their centers on one point, where the crosshair crosses, exactly as the
 game places them. Colours are the palette's RGB555 widened to 8 bits; white,
@@ -36,82 +47,14 @@ On the page: play and pause, step a frame back and forward, the speed in
 frames a second (10 at first), zoom 1x to 8x with sharp pixels, and the
 background (checkerboard, white, black or a colour). Keys: space plays and
 pauses the selected animation, the left and right arrows step it. The address
-may choose the first state: index.html#entry=2&frame=3&zoom=4&paused
-
-  -o DIR      the folder to write into
-  --gif       also writes entryNN_blockB.gif for every animation: its frames
-              on the common canvas, its palette as the colour table with one
-              index kept for transparency, looping (native build only)
-  --fps N     the GIFs' speed in frames a second, 1 to 50 (default 10); a
-              GIF counts time in hundredths of a second, so 30 plays at 33
-  --          takes the argument after it as the patch file
-  -h, --help  shows this text
-
-Examples:
-  @PROGRAM@ preview walk.uop -o walk-preview
-  @PROGRAM@ preview walk.uop -o walk-preview --gif --fps 12
-
-An invalid patch is refused with its first problem, and nothing is written.
+may choose the first state: index.html#entry=2&frame=3&zoom=4&paused)",
+    .notes = R"(An invalid patch is refused with its first problem, and nothing is written.
 Exit status: 0 when everything was written, 1 for an invalid patch, 2 for bad
-usage, a patch that can't be read or a file that can't be written.
-)";
-
-std::string Usage() {
-    std::string body = kUsageBody;
-    for (std::size_t at; (at = body.find("@PROGRAM@")) != std::string::npos;)
-        body.replace(at, 9, kProgramName);
-    return "Usage: " + std::string(kProgramName) + " preview FILE.uop -o DIR [--gif [--fps N]]" +
-           body;
-}
-
-struct PreviewArguments : PatchArguments {
-    std::string folder;
-    bool gif = false;
-    int fps = render::kDefaultFps;
+usage, a patch that can't be read or a file that can't be written.)",
+    .examples = kExamples,
+    .helpColumn = 19,
+    .oneOperand = "patch file",
 };
-
-PreviewArguments ParseArguments(std::span<const std::string> args) {
-    PreviewArguments parsed;
-    PatchArgumentReader reader(parsed);
-    bool haveFolder = false;
-    bool haveFps = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (reader.Options() && arg == "-o") {
-            if (i + 1 == args.size() || args[i + 1].empty()) {
-                parsed.error = "-o needs a folder";
-                return parsed;
-            }
-            if (haveFolder) {
-                parsed.error = "-o is given twice";
-                return parsed;
-            }
-            parsed.folder = args[++i];
-            haveFolder = true;
-        } else if (reader.Options() && arg == "--gif") {
-            parsed.gif = true;
-        } else if (reader.Options() && arg == "--fps") {
-            if (i + 1 == args.size()) {
-                parsed.error = "--fps needs a number of frames a second";
-                return parsed;
-            }
-            std::string reason;
-            const std::optional<std::int32_t> fps = base::ParseInt32(args[++i], reason);
-            if (!fps || *fps < render::kMinFps || *fps > render::kMaxFps) {
-                parsed.error = "--fps takes " + std::to_string(render::kMinFps) + " to " +
-                               std::to_string(render::kMaxFps) + " frames a second, not \"" +
-                               args[i] + "\"";
-                return parsed;
-            }
-            parsed.fps = *fps;
-            haveFps = true;
-        } else if (!reader.Take(arg)) {
-            return parsed;
-        }
-    }
-    if (reader.FinishWritingInto(haveFolder)) parsed.error = GifOptionsError(parsed.gif, haveFps);
-    return parsed;
-}
 
 bool Unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -140,21 +83,22 @@ std::string FileUrl(const fs::path& absolute) {
 }
 
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    const PreviewArguments arguments = ParseArguments(args);
+    const FolderAndGifArguments arguments = ParseFolderAndGifArguments(kSyntax, args);
     std::unique_ptr<PatchInput> input;
-    if (const auto status = StartPatchCommand(arguments, "preview", Usage(), input, out, err))
+    if (const auto status = StartPatchCommand(kSyntax, arguments.parsed, input, out, err))
         return *status;
+    const std::string path = PatchPath(arguments.parsed);
     // The page holds every frame, so the whole patch is read before it is written.
     PatchContents contents;
     if (const auto status =
-            ReadWholePatch(*input, arguments.path, kPrefix, "nothing was written", contents, err))
+            ReadWholePatch(*input, path, kPrefix, "nothing was written", contents, err))
         return *status;
-    TellTransparentWarnings(contents.warnings, arguments.path, kPrefix, err);
+    TellTransparentWarnings(contents.warnings, path, kPrefix, err);
 
     if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
     const fs::path folder = base::PathFromUtf8(arguments.folder);
 
-    const std::string patchName = base::Utf8FromPath(base::PathFromUtf8(arguments.path).filename());
+    const std::string patchName = base::Utf8FromPath(base::PathFromUtf8(path).filename());
     const render::PreviewPage page = render::MakePreviewPage(contents, patchName);
     const std::string pagePath = base::Utf8FromPath(folder / "index.html");
     try {
@@ -190,6 +134,10 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
     const fs::path absolute = fs::absolute(folder / "index.html", ec);
     out << "open " << (ec ? pagePath : FileUrl(absolute.lexically_normal())) << '\n';
     return status;
+}
+
+const options::CommandSyntax& PreviewSyntax() {
+    return kSyntax;
 }
 
 }  // namespace quenfrel::cli
