@@ -82,13 +82,13 @@ HBITMAP CreatePictureBitmap(int width, int height, std::uint32_t*& bits) {
     return bitmap;
 }
 
-HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colorRefs) {
+HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colourRefs) {
     std::uint32_t* bits = nullptr;
     HBITMAP bitmap = CreatePictureBitmap(width, height, bits);
     if (!bitmap) return nullptr;
-    const std::size_t count = std::min(std::size_t(width) * std::size_t(height), colorRefs.size());
+    const std::size_t count = std::min(std::size_t(width) * std::size_t(height), colourRefs.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t c = colorRefs[i];
+        const std::uint32_t c = colourRefs[i];
         bits[i] = kOpaque | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
     }
     ::GdiFlush();

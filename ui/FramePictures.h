@@ -28,7 +28,7 @@ HBITMAP CreatePictureBitmap(int width, int height, std::uint32_t*& bits);
 
 // A bitmap holding width x height colours 0x00BBGGRR, rows from the top, all
 // opaque; null when the system can't make it.
-HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colorRefs);
+HBITMAP BitmapOfPixels(int width, int height, std::span<const std::uint32_t> colourRefs);
 
 // A bitmap's size in pixels.
 SIZE BitmapSize(HBITMAP bitmap);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "ui/DeviceContextPixels.h"
 #include "ui/FramePictures.h"
 
@@ -22,10 +22,10 @@ RECT BoxOf(const quenfrel::FrameInfo& frame) {
     return RECT{left, top, left + frame.width, top + frame.height};
 }
 
-std::uint32_t Faint(std::uint32_t color) {
+std::uint32_t Faint(std::uint32_t colour) {
     std::uint32_t faint = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t component = color >> shift & 0xFF;
+        const std::uint32_t component = colour >> shift & 0xFF;
         faint |= (255 - ((255 - component) * kFaintness >> 8)) << shift;
     }
     return faint;
@@ -44,9 +44,9 @@ bool Draw(DeviceContextBitmaps& bitmaps, const quenfrel::FrameInfo& frame, const
         std::uint32_t* out =
             pixels.data() + std::size_t(own.top - box.top + y) * width + (own.left - box.left);
         for (int x = 0; x < frame.width; ++x) {
-            const std::uint32_t color = row[static_cast<std::size_t>(x)] & 0xFFFFFF;
-            if (quenfrel::IsTransparent(quenfrel::ColorToRgb555(color))) continue;
-            out[x] = faint ? Faint(color) : color;
+            const std::uint32_t colour = row[static_cast<std::size_t>(x)] & 0xFFFFFF;
+            if (quenfrel::IsTransparent(quenfrel::ColourToRgb555(colour))) continue;
+            out[x] = faint ? Faint(colour) : colour;
         }
     }
     return true;

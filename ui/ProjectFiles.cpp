@@ -66,7 +66,7 @@ std::size_t PixelsOutside(const quenfrel::PatchFrame& frame) {
 
 // The frame's picture: its runs in their palette's colours, the rest white.
 bool DrawPatchFrame(const quenfrel::PatchFrame& frame,
-                    const quenfrel::render::FrameColours& colours, FrameItem& item) {
+                    const quenfrel::render::DrawnPalette& colours, FrameItem& item) {
     if (frame.width <= 0 || frame.height <= 0) return true;  // nothing to hold
     std::uint32_t* bits = nullptr;
     HBITMAP bitmap = CreatePictureBitmap(frame.width, frame.height, bits);
@@ -165,7 +165,7 @@ bool CMainDlg::ReadPatchFile(const std::wstring& path, std::vector<StagedAnimati
         animation.name = "Entry " + std::to_string(e + 1);
         animation.blockNumber = entry.blockNumber;
         animation.palette = entry.palette;
-        const quenfrel::render::FrameColours colours(entry.palette);
+        const quenfrel::render::DrawnPalette colours(entry.palette);
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
             const quenfrel::PatchFrame& frame = entry.frames[f];
             auto item = std::make_unique<FrameItem>();
