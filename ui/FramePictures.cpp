@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/ByteSources.h"
 #include "model/PixelRules.h"
 #include "picture/FrameFile.h"
 #include "picture/PngDecoder.h"
+#include "ui/WholeFile.h"
 
 namespace {
 
@@ -28,12 +30,18 @@ FramePicture Failed(std::string error) {
     return picture;
 }
 
+// The whole picture through the core's frame loader, drawn by the default
+// pixel rules: opaque, or white where transparent.
 FramePicture Decoded(const std::wstring& path) {
-    quenfrel::picture::DecodeResult decoded =
-        quenfrel::picture::LoadFrameFile(std::filesystem::path(path));
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) return Failed("the file cannot be read");
+    quenfrel::MemorySource file(bytes);
+    quenfrel::picture::FrameWindowResult decoded = quenfrel::picture::LoadFrameWindow(
+        file, {}, quenfrel::PixelRules{}, [](std::int32_t width, std::int32_t height) {
+            return quenfrel::picture::PixelWindow{0, 0, width, height};
+        });
     if (!decoded.ok()) return Failed(std::move(decoded.error));
-    quenfrel::picture::Image& image = decoded.image;
-    quenfrel::ApplyPixelRules(image.pixels, image.hasAlpha, quenfrel::PixelRules{});
+    const quenfrel::picture::Image& image = decoded.picture.held;
     FramePicture picture;
     picture.bitmap = BitmapOfPixels(image.width, image.height, image.pixels);
     if (!picture.bitmap) return Failed("the system can't make a bitmap of its size");
@@ -50,8 +58,8 @@ FramePicture LoadFramePicture(const std::wstring& path) {
         ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (!bitmap) {
         // The core tells why, where it can; it reads some files the system's loader refuses.
-        const quenfrel::picture::DecodeResult decoded =
-            quenfrel::picture::LoadFrameFile(std::filesystem::path(path));
+        FramePicture decoded = Decoded(path);
+        if (decoded.bitmap) ::DeleteObject(decoded.bitmap);
         return Failed(decoded.ok() ? "the system's bitmap loader can't read it" : decoded.error);
     }
     FramePicture picture;

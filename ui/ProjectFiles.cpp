@@ -5,7 +5,6 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "base/Utf8Path.h"
 #include "framework/CFileDialog.h"
@@ -23,6 +22,7 @@
 #include "ui/Messages.h"
 #include "ui/PatchTarget.h"
 #include "ui/ProjectManifest.h"
+#include "ui/WholeFile.h"
 
 using quenfrel::FrameInfo;
 
@@ -86,13 +86,6 @@ bool DrawPatchFrame(const quenfrel::PatchFrame& frame,
     }
     ::GdiFlush();
     return true;
-}
-
-bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 }  // namespace
