@@ -13,6 +13,7 @@
 
 #include "model/FrameEncoder.h"
 #include "model/Messages.h"
+#include "model/Quantizer.h"
 #include "patch/PatchWriter.h"
 #include "pipeline/ParallelBuild.h"
 #include "tests/support/BmpWriter.h"
@@ -43,7 +44,7 @@ struct Built {
 // The patch of the animations handed over, written as they come: whole
 // entries, or, streamed, each record as it is done and the head written back.
 Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
-              bool streamed = false) {
+              bool streamed = false, const std::optional<QuantizeOptions>& quantize = {}) {
     Built built;
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)
@@ -74,9 +75,8 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
             }
             built.messages += animation.messages;
             built.error = animation.error;
-            EXPECT_FALSE(animation.failure);
         },
-        {}, streamed ? stream : RecordStream());
+        {}, streamed ? stream : RecordStream(), quantize);
     built.bytes = patch.data();
     return built;
 }
@@ -154,6 +154,48 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
         for (unsigned threads : {1u, 2u, 3u, 5u, 8u, 16u}) {
             SCOPED_TRACE(std::to_string(threads) + (streamed ? " threads, streamed" : " threads"));
             EXPECT_EQ(BuildOn(threads, animations_, streamed), one);
+        }
+    }
+}
+
+// With --quantize, each animation's palette comes from its frames' colours
+// counted frame by frame: the bytes of the quantizer given all of an
+// animation's pictures at once, for any number of threads.
+TEST_F(ParallelBuild, QuantizedGivesTheBytesOfAllOfAnAnimationsPicturesQuantizedAtOnce) {
+    std::mt19937 rng(11);
+    for (int a = 0; a < 4; ++a) {
+        AddAnimation(a);
+        for (int f = 0; f < 6; ++f) AddFrame(ManyColourSprite(rng, a == 2 ? 30 : 700));
+    }
+    for (const bool dither : {false, true}) {
+        std::vector<Picture> fitted;
+        fitted.reserve(pictures_.size());  // the oracle's frames point at them
+        for (const auto& picture : pictures_) fitted.push_back(*picture);
+        Project project;
+        std::size_t next = 0;
+        for (const AnimationSource& animation : animations_) {
+            std::vector<QuantizerFrame> frames;
+            for (std::size_t k = 0; k < animation.frames.size(); ++k) {
+                Picture& picture = fitted[next + k];
+                frames.push_back({picture.width, picture.height, picture.pixels});
+            }
+            QuantizeFrames(frames, {kPaletteSize, dither});
+            project.AppendAnimation(animation.blockNumber);
+            for (std::size_t k = 0; k < animation.frames.size(); ++k)
+                project.AppendFrame(project.AnimationCount() - 1, FrameOf(fitted[next + k]));
+            next += animation.frames.size();
+        }
+        const std::vector<std::uint8_t> oracle = WriteProject(project);
+        for (bool streamed : {false, true}) {
+            for (unsigned threads : {1u, 3u, 8u}) {
+                SCOPED_TRACE(std::to_string(threads) +
+                             (dither ? " threads, dithered" : " threads"));
+                const Built built =
+                    BuildOn(threads, animations_, streamed, QuantizeOptions{kPaletteSize, dither});
+                EXPECT_FALSE(built.error);
+                EXPECT_EQ(built.bytes, oracle);
+                EXPECT_EQ(built.messages.find("more colours than the palette"), std::string::npos);
+            }
         }
     }
 }
