@@ -15,13 +15,13 @@
 #include "picture/BmpEncoder.h"
 #include "pipeline/FrameDecoding.h"
 #include "project/Manifest.h"
+#include "project/ManifestWriter.h"
 #include "render/FrameCanvas.h"
 #include "ui/DeviceContextPixels.h"
 #include "ui/FramePictures.h"
 #include "ui/MainDlg.h"
 #include "ui/Messages.h"
 #include "ui/PatchTarget.h"
-#include "ui/ProjectManifest.h"
 #include "ui/WholeFile.h"
 
 using quenfrel::FrameInfo;
@@ -187,8 +187,15 @@ bool CMainDlg::ReadPatchFile(const std::wstring& path, std::vector<StagedAnimati
 
 bool CMainDlg::ReadManifestFile(const std::wstring& path, std::vector<StagedAnimation>& project,
                                 std::string& error) {
-    quenfrel::project::ParsedManifest manifest =
-        quenfrel::project::ReadManifest(quenfrel::base::Utf8FromPath(std::filesystem::path(path)));
+    std::vector<std::uint8_t> text;
+    if (!ReadWholeFile(path, text)) {
+        error = "the file cannot be read";
+        return false;
+    }
+    const std::filesystem::path manifestPath(path);
+    quenfrel::project::ParsedManifest manifest = quenfrel::project::ParseManifest(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+        quenfrel::base::Utf8FromPath(manifestPath), manifestPath.parent_path());
     if (!manifest.ok()) {
         error = AnsiFromUtf8(manifest.error);
         return false;
@@ -283,7 +290,7 @@ bool CMainDlg::SaveProject() {
             source.center = quenfrel::pipeline::FrameCenter{frame->centerX, frame->centerY};
         }
     }
-    const std::string text = ManifestText(animations);
+    const std::string text = quenfrel::project::ManifestText(animations);
     target.File().Write(text.data(), static_cast<UINT>(text.size()));
     target.Commit();
     m_modified = false;

@@ -6,12 +6,12 @@
 
 #include "Fixtures.h"
 #include "WindowTest.h"
-#include "model/Project.h"
 #include "patch/PatchReader.h"
 #include "res/resource.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPatches.h"
+#include "tests/support/TestProject.h"
 
 using quenfrel::test::Picture;
 
@@ -210,7 +210,7 @@ TEST_F(ProjectFilesTest, AnEntryWhosePaletteIsInAnotherOrderIsWrittenAgainAsItWa
     const std::uint32_t colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) picture.at(x, y) = colours[(x + y) % 4];
-    quenfrel::Project project;
+    quenfrel::test::Project project;
     project.AppendAnimation(9);
     project.AppendFrame(0, quenfrel::test::FrameOf(picture));
     std::vector<std::uint8_t> bytes = quenfrel::test::WriteProject(project);
