@@ -291,7 +291,7 @@ bool CMainDlg::SaveProject() {
         }
     }
     const std::string text = quenfrel::project::ManifestText(animations);
-    target.File().Write(text.data(), static_cast<UINT>(text.size()));
+    target.Write(text.data(), text.size());
     target.Commit();
     m_modified = false;
     return true;
@@ -330,7 +330,7 @@ void CMainDlg::WriteFramePictures(const std::wstring& manifest) {
             if (!picture.Open())
                 throw CFileException(CFileException::accessDenied, -1, Ansi(file.wstring()));
             const std::vector<std::uint8_t> bmp = quenfrel::picture::EncodeBmp24(image);
-            picture.File().Write(bmp.data(), static_cast<UINT>(bmp.size()));
+            picture.Write(bmp.data(), bmp.size());
             picture.Commit();
             frame->file = file.wstring();
         }
