@@ -106,6 +106,7 @@ public:
     void Warnings(const std::string& lines) override {
         progress_.Erase();
         err_ << lines;
+        warned_ = true;
         if (arguments_.strict && !OnlyNotes(lines)) throw StrictFailure();
     }
     void Written(std::size_t index, const Palette& palette) override {
@@ -113,7 +114,9 @@ public:
         // A frame with any pixel gives its animation a colour.
         if (UsedPaletteSlots(palette) > 0) anyPixel_ = true;
     }
-    bool AnyPixel() const { return anyPixel_; }
+    // No pixel drawn and nothing told why (pixels out of reach, near-black ones
+    // left transparent): a patch of nothing.
+    bool MadeNothing() const { return !anyPixel_ && !warned_; }
 
 private:
     const BuildArguments& arguments_;
@@ -123,6 +126,7 @@ private:
     std::size_t shown_ = 0;
     std::size_t counted_ = 0;
     bool anyPixel_ = false;
+    bool warned_ = false;
 };
 
 // Why the build would make a patch of nothing, or nothing when it would not.
@@ -205,7 +209,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
             quantize = QuantizeOptions{kPaletteSize, arguments.frameOptions.dither};
         pipeline::BuildPatch(sink, arguments.animations, {threads, kWarning, files, quantize},
                              report);
-        if (!report.AnyPixel()) throw NothingBuilt();
+        if (report.MadeNothing()) throw NothingBuilt();
         sink.Commit();
         bytes = sink.BytesWritten();
         toStandardOutput = sink.ToStandardOutput();
