@@ -25,10 +25,11 @@ std::optional<std::uint8_t> TransparentIndex(const PatchEntry& entry) {
     return std::nullopt;
 }
 
-std::optional<GifPicture> AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fps) {
+std::optional<picture::GifPicture> AnimationGif(const PatchEntry& entry, const CanvasBox& canvas,
+                                                int fps) {
     const std::optional<std::uint8_t> transparent = TransparentIndex(entry);
     if (!transparent) return std::nullopt;
-    GifPicture picture;
+    picture::GifPicture picture;
     picture.width = canvas.Width();
     picture.height = canvas.Height();
     for (std::size_t slot = 0; slot < entry.palette.size(); ++slot) {

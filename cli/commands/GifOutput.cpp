@@ -30,7 +30,7 @@ GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t ent
                          int fps) {
     const std::string path =
         base::Utf8FromPath(folder / AnimationGifName(e, entries, entry.blockNumber));
-    const std::optional<render::GifPicture> gif = render::AnimationGif(entry, canvas, fps);
+    const std::optional<picture::GifPicture> gif = render::AnimationGif(entry, canvas, fps);
     if (!gif) {
         return {false,
                 path +
