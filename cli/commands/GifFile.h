@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "picture/GifWriter.h"
+#include "render/AnimationGif.h"
 
 namespace quenfrel::cli {
 
 // Writes the whole file, or leaves nothing and returns why, the path first;
 // returns an empty text on success. `path` is UTF-8.
-std::string WriteGifFile(const std::string& path, const picture::GifPicture& picture);
+std::string WriteGifFile(const std::string& path, const render::GifPicture& picture);
 
 }  // namespace quenfrel::cli
