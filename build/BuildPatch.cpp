@@ -59,8 +59,10 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
                                  write, framesDone);
         return;
     }
-    BuildAnimations(animations, settings.threads, settings.prefix, settings.files, write,
-                    framesDone, streaming ? RecordStream(stream) : RecordStream());
+    const std::size_t started =
+        BuildAnimations(animations, settings.threads, settings.prefix, settings.files, write,
+                        framesDone, streaming ? RecordStream(stream) : RecordStream());
+    if (started < settings.threads) observer.FewerThreads(started, settings.threads);
 }
 
 }  // namespace quenfrel::build

@@ -9,12 +9,14 @@
 
 namespace quenfrel::build {
 
-void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
+std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
                      const std::string& prefix, FrameFiles& files,
-                     const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-                     const std::function<void(std::size_t)>& framesDone,
-                     const RecordStream& stream) {
-    Scheduler(animations, threads, prefix, files).Run(consume, framesDone, stream);
+                            const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+                            const std::function<void(std::size_t)>& framesDone,
+                            const RecordStream& stream) {
+    Scheduler scheduler(animations, threads, prefix, files);
+    scheduler.Run(consume, framesDone, stream);
+    return scheduler.ThreadsStarted();
 }
 
 std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes) {

@@ -48,7 +48,9 @@ using RecordStream = std::function<void(std::size_t, std::vector<std::uint8_t>&)
 // project order, as soon as it and those before it are done, so that a long
 // animation's records need not wait in memory for its palette; `frames` then
 // holds none, and `consume` follows the animation's last record.
-void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
+// Returns the number of threads that could be started: fewer than `threads`
+// when the system allows no more, 0 when the calling thread did all the work.
+std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
                      const std::string& prefix, FrameFiles& files,
                      const std::function<void(std::size_t, BuiltAnimation&)>& consume,
                      const std::function<void(std::size_t)>& framesDone = {},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "build/AnimationEncoding.h"
@@ -58,14 +59,21 @@ void Scheduler::Run(const std::function<void(std::size_t, BuiltAnimation&)>& con
         Scheduler& scheduler;
         ~Stopper() { scheduler.Stop(); }  // before the workers are joined
     } stopper{*this};
+    // A thread the system can't start (a limit on processes) leaves the work to
+    // those there are; without any, the calling thread does it between results.
     for (std::size_t i = 0; i < threads_; ++i) {
-        workers.emplace_back([this] {
-            struct Release {
-                ~Release() { ReleaseThreadScratch(); }
-            } release;
-            Work();
-        });
+        try {
+            workers.emplace_back([this] {
+                struct Release {
+                    ~Release() { ReleaseThreadScratch(); }
+                } release;
+                Work();
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
     }
+    threadsStarted_ = workers.size();
 
     for (std::size_t a = 0; a < animations_.size(); ++a) {
         std::unique_lock lock(mutex_);
@@ -73,6 +81,7 @@ void Scheduler::Run(const std::function<void(std::size_t, BuiltAnimation&)>& con
         for (;;) {
             if (streaming_) StreamDone(a, lock);
             if (results_[a]) break;
+            if (workers.empty() && WorkOnce(lock)) continue;
             if (resultReady_.wait_for(lock, std::chrono::milliseconds(50)) ==
                     std::cv_status::timeout &&
                 framesDone) {
@@ -220,6 +229,12 @@ void Scheduler::PrepareNext(std::unique_lock<std::mutex>& lock) {
 void Scheduler::Work() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
+        if (!WorkOnce(lock)) workAvailable_.wait(lock);
+    }
+}
+
+bool Scheduler::WorkOnce(std::unique_lock<std::mutex>& lock) {
+    {
         if (!fillQueue_.empty()) {
             RunFill(lock);
         } else if (nextEncode_ < animations_.size() && InFlight(nextEncode_)) {
@@ -233,9 +248,10 @@ void Scheduler::Work() {
         } else if (CanPrepareNext()) {
             PrepareNext(lock);
         } else {
-            workAvailable_.wait(lock);
+            return false;
         }
     }
+    return true;
 }
 
 PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index) {

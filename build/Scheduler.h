@@ -62,6 +62,9 @@ public:
 
     void Run(const std::function<void(std::size_t, BuiltAnimation&)>& consume,
              const std::function<void(std::size_t)>& framesDone, const RecordStream& stream);
+    // The threads that Run() could start (fewer than asked when the system
+    // allows no more; 0 when the calling thread did all the work).
+    std::size_t ThreadsStarted() const { return threadsStarted_; }
 
     // For the encoding of an animation, on its thread.
     const std::vector<AnimationSource>& animations() const { return animations_; }
@@ -93,6 +96,8 @@ private:
     };
 
     void Work();
+    // Does one piece of work, if there is one; called with the lock held.
+    bool WorkOnce(std::unique_lock<std::mutex>& lock);
     void Stop();
     bool InFlight(std::size_t animation) const { return animation < written_ + maxInFlight_; }
     bool CanPrepareNext();
@@ -106,6 +111,7 @@ private:
     const std::string prefix_;
     const Preparation preparation_;
     const std::size_t threads_;
+    std::size_t threadsStarted_ = 0;
     const std::size_t maxInFlight_;        // animations taken up and not yet handed back, at most
     const std::size_t preparedLimit_;      // frames prepared ahead at most
     std::vector<Frame> frames_;            // every frame of the project, in order

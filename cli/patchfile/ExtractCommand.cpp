@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -272,8 +273,16 @@ public:
                   CanvasChoice canvas, int fps, std::ostream& out, std::ostream& err)
         : folder_(folder), entries_(entries), canvas_(canvas), fps_(fps), out_(out), err_(err) {
         // One thread writes on the reader's; more write beside it while it reads.
-        for (unsigned i = 0; threads > 1 && i < threads; ++i)
-            workers_.emplace_back([this] { Work(); });
+        // Those the system can't start leave the work to the others, or to the
+        // reader's thread alone.
+        for (unsigned i = 0; threads > 1 && i < threads; ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                err_ << ThreadsNote("extract", workers_.size(), threads);
+                break;
+            }
+        }
     }
     ~PictureWriter() { Finish(); }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -172,7 +173,14 @@ std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& ani
         std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1, frames.size() / kBlock);
     {
         std::vector<std::jthread> threads;
-        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(check);
+        // Helpers the system can't start leave the checks to the others.
+        for (std::size_t t = 0; t < helpers; ++t) {
+            try {
+                threads.emplace_back(check);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
         check();
     }
     if (failure) std::rethrow_exception(failure);
