@@ -144,9 +144,9 @@ public:
         // at fault already, and its nesting costs no memory.
         if (open.shape == Shape::kIgnored) return true;
         const std::size_t at = StringBegin();
-        const auto [known, added] = open.keys.try_emplace(name, at);
+        const auto [earlier, added] = open.keys.try_emplace(name, at);
         if (!added && !duplicate) {
-            const TextPosition first = PositionOf(text_, known->second);
+            const TextPosition first = PositionOf(text_, earlier->second);
             duplicate =
                 Problem{at,
                         "the key " + json(name).dump() + " appears twice in one object (first at " +
