@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "bmp/BmpDecoder.h"
+#include "picture/BmpDecoder.h"
 #include "tests/support/BmpFixture.h"
 
 namespace quenfrel::bench {
@@ -92,9 +92,9 @@ void Decode(benchmark::State& state) {
     const auto format = static_cast<int>(state.range(0));
     state.SetLabel(names[format]);
     const std::vector<std::uint8_t> file = File(format);
-    if (!bmp::DecodeBmp(file).ok()) state.SkipWithError("the file is not read");
+    if (!picture::DecodeBmp(file).ok()) state.SkipWithError("the file is not read");
     for (auto _ : state) {
-        bmp::DecodeResult result = bmp::DecodeBmp(file);
+        picture::DecodeResult result = picture::DecodeBmp(file);
         benchmark::DoNotOptimize(result.image.pixels.data());
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);

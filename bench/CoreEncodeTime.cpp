@@ -13,7 +13,7 @@
 using namespace quenfrel;
 
 int main(int argc, char** argv) {
-    std::vector<bmp::Image> images;
+    std::vector<picture::Image> images;
     if (argc < 2) {
         std::fprintf(stderr, "usage: quenfrel_core_encode_time FILE.bmp...\n");
         return 2;

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bmp/BmpDecoder.h"
 #include "model/PixelReader.h"
 #include "model/Reporter.h"
+#include "picture/BmpDecoder.h"
 
 namespace quenfrel::bench {
 
@@ -24,20 +24,20 @@ public:
 
 class ImageReader : public PixelReader {
 public:
-    explicit ImageReader(const bmp::Image& image) : image_(image) {}
+    explicit ImageReader(const picture::Image& image) : image_(image) {}
     std::span<const std::uint32_t> Row(int y) override {
         const auto width = static_cast<std::size_t>(image_.width);
         return std::span(image_.pixels).subspan(static_cast<std::size_t>(y) * width, width);
     }
 
 private:
-    const bmp::Image& image_;
+    const picture::Image& image_;
 };
 
 // Decodes every file; false, after saying which file and why, when one is refused.
-inline bool DecodeAll(std::span<char* const> paths, std::vector<bmp::Image>& images) {
+inline bool DecodeAll(std::span<char* const> paths, std::vector<picture::Image>& images) {
     for (const char* path : paths) {
-        bmp::DecodeResult decoded = bmp::LoadBmpFile(path);
+        picture::DecodeResult decoded = picture::LoadBmpFile(path);
         if (!decoded.ok()) {
             std::fprintf(stderr, "%s: %s\n", path, decoded.error.c_str());
             return false;
@@ -47,9 +47,9 @@ inline bool DecodeAll(std::span<char* const> paths, std::vector<bmp::Image>& ima
     return true;
 }
 
-inline std::int64_t PixelCount(const std::vector<bmp::Image>& images) {
+inline std::int64_t PixelCount(const std::vector<picture::Image>& images) {
     std::int64_t pixels = 0;
-    for (const bmp::Image& image : images)
+    for (const picture::Image& image : images)
         pixels += static_cast<std::int64_t>(image.width) * image.height;
     return pixels;
 }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp/FrameFile.h"
 #include "model/Color.h"
 #include "model/Quantizer.h"
+#include "picture/FrameFile.h"
 
 namespace quenfrel::bench {
 namespace {
@@ -82,14 +82,14 @@ Animation MakeAnimation() {
             animation.error = "ImageMagick's convert cannot make the frames";
             break;
         }
-        bmp::DecodeResult decoded = bmp::LoadFrameFile(path);
+        picture::DecodeResult decoded = picture::LoadFrameFile(path);
         if (!decoded.ok()) animation.error = path + ": " + decoded.error;
         animation.frames.push_back(std::move(decoded.image.pixels));
     }
     const auto quantized = [&](const std::string& options, double& error) {
         const std::string out = (work / "imagemagick.png").string();
         if (!Run("convert" + frames + " +append " + options + " " + out)) return;
-        bmp::DecodeResult decoded = bmp::LoadFrameFile(out);
+        picture::DecodeResult decoded = picture::LoadFrameFile(out);
         if (decoded.ok() && decoded.image.width == kSide * kFrames)
             error = MeanSquaredError(animation.frames, decoded.image.pixels);
     };

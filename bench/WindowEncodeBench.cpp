@@ -27,7 +27,7 @@ struct LoadedFrame {
 };
 
 // True when the window's reader gives every colour the core decodes from the file.
-bool ReadsTheDecodedColours(HWND window, const LoadedFrame& loaded, const bmp::Image& image) {
+bool ReadsTheDecodedColours(HWND window, const LoadedFrame& loaded, const picture::Image& image) {
     DeviceContextBitmaps bitmaps(window);
     std::string error;
     auto reader = bitmaps.Open(loaded.frame, error);
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::span<char* const> paths(argv + 1, static_cast<std::size_t>(argc - 1));
-    std::vector<bmp::Image> images;
+    std::vector<picture::Image> images;
     if (!bench::DecodeAll(paths, images)) return 1;
     const std::int64_t pixels = bench::PixelCount(images);
 

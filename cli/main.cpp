@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "cli/Command.h"
-#include "cli/build/BuildCommand.h"
-#include "cli/patchfile/ExtractCommand.h"
-#include "cli/patchfile/InspectCommand.h"
-#include "cli/patchfile/PreviewCommand.h"
-#include "cli/patchfile/UnpackCommand.h"
+#include "cli/commands/BuildCommand.h"
+#include "cli/commands/ExtractCommand.h"
+#include "cli/commands/InspectCommand.h"
+#include "cli/commands/PreviewCommand.h"
+#include "cli/commands/UnpackCommand.h"
 #include "cli/system/OutputFileSink.h"
 #include "cli/system/Platform.h"
 

@@ -10,24 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "bmp/BmpDecoder.h"
-#include "bmp/FrameFile.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
+#include "picture/BmpDecoder.h"
+#include "picture/FrameFile.h"
 
 namespace quenfrel::fuzz {
 
 // What a decoding gave, read or refused: a refused file comes with no pixels; a
 // read `what` (a picture, a frame) fits a frame and holds exactly the window
 // asked for, cut to it.
-inline std::string CheckWindowedPicture(bool read, const bmp::WindowedPicture& picture,
+inline std::string CheckWindowedPicture(bool read, const picture::WindowedPicture& picture,
                                         const std::string& what) {
     if (!read) return picture.held.pixels.empty() ? "" : "a refused file came with pixels";
     if (picture.width <= 0 || picture.height <= 0 || picture.width > 32767 ||
         picture.height > 32767)
         return "a " + what + " of " + std::to_string(picture.width) + " x " +
                std::to_string(picture.height) + " pixels was read";
-    const bmp::PixelWindow& window = picture.window;
+    const picture::PixelWindow& window = picture.window;
     if (window.width > 1024 || window.height > 1024 || window.left < 0 || window.top < 0 ||
         window.left + window.width > picture.width || window.top + window.height > picture.height)
         return "the window lies outside the " + what + " or is larger than asked";
@@ -41,9 +41,9 @@ inline std::string CheckWindowedPicture(bool read, const bmp::WindowedPicture& p
 // as a frame's default center), cut to the picture.
 inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
     MemorySource source(file);
-    const bmp::WindowResult result =
-        bmp::DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
-            return bmp::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
+    const picture::WindowResult result =
+        picture::DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
+            return picture::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
         });
     return CheckWindowedPicture(result.ok(), result.picture, "picture");
 }
@@ -53,9 +53,9 @@ inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
 // for, drawn in colours without alpha.
 inline std::string CheckFrameDecoding(std::span<const std::uint8_t> file) {
     MemorySource source(file);
-    const bmp::FrameWindowResult result =
-        bmp::LoadFrameWindow(source, {.bmpAlpha = true}, {}, [](std::int32_t w, std::int32_t h) {
-            return bmp::PixelWindow{w / 2 - 512, h / 2 - 512, 1024, 1024};
+    const picture::FrameWindowResult result = picture::LoadFrameWindow(
+        source, {.bmpAlpha = true}, {}, [](std::int32_t w, std::int32_t h) {
+            return picture::PixelWindow{w / 2 - 512, h / 2 - 512, 1024, 1024};
         });
     if (std::string problem = CheckWindowedPicture(result.ok(), result.picture, "frame");
         !problem.empty())

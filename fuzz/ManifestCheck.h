@@ -6,20 +6,20 @@
 #include <string>
 #include <string_view>
 
-#include "cli/build/Manifest.h"
+#include "project/Manifest.h"
 
 namespace quenfrel::fuzz {
 
 // The frames are looked for in `folder` (the sample frames, so that some exist).
 inline std::string CheckManifestParsing(std::string_view text, const std::string& folder) {
-    const cli::ParsedManifest parsed = cli::ParseManifest(text, "fuzz.json", folder);
+    const project::ParsedManifest parsed = project::ParseManifest(text, "fuzz.json", folder);
     if (!parsed.ok()) {
         if (parsed.error.rfind("fuzz.json", 0) != 0) return "a message without the manifest's name";
         if (!parsed.animations.empty()) return "a refused manifest came with animations";
         return {};
     }
-    for (const cli::AnimationArgument& animation : parsed.animations) {
-        for (const cli::FrameArgument& frame : animation.frames) {
+    for (const pipeline::AnimationSource& animation : parsed.animations) {
+        for (const pipeline::FrameSource& frame : animation.frames) {
             if (frame.path.empty()) return "a frame without a file";
         }
     }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "build/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli {
@@ -52,7 +52,7 @@ OpenedInput& OpenedInput::operator=(OpenedInput&& other) noexcept {
 }
 
 OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::string& problem) {
-    const platform::InputFile input = platform::OpenInput(PathFromUtf8(path));
+    const platform::InputFile input = platform::OpenInput(base::PathFromUtf8(path));
     const std::string onlyFiles = ", not " + std::string(kind) + " (only regular files are read)";
     switch (input.kind) {
         case platform::InputKind::kRegularFile:
@@ -109,19 +109,19 @@ std::string ProblemReadingFile(const std::string& path, std::string_view kind) {
     return problem;
 }
 
-std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& animations,
+std::string FirstFrameFileProblem(const std::vector<pipeline::AnimationSource>& animations,
                                   bool checkFiles, const std::string& output,
                                   const std::function<std::string(std::size_t frame)>& placeOf) {
-    std::vector<const build::FrameSource*> frames;
-    for (const build::AnimationSource& animation : animations)
-        for (const build::FrameSource& frame : animation.frames) frames.push_back(&frame);
+    std::vector<const pipeline::FrameSource*> frames;
+    for (const pipeline::AnimationSource& animation : animations)
+        for (const pipeline::FrameSource& frame : animation.frames) frames.push_back(&frame);
 
     std::error_code ec;
-    const std::filesystem::path outputPath = PathFromUtf8(output);
+    const std::filesystem::path outputPath = base::PathFromUtf8(output);
     const bool compareOutput = !output.empty() && std::filesystem::exists(outputPath, ec);
     if (!checkFiles && !compareOutput) return {};
     const auto problemOf = [&](std::size_t index) -> std::string {
-        const build::FrameSource& frame = *frames[index];
+        const pipeline::FrameSource& frame = *frames[index];
         if (checkFiles) {
             const std::string problem = ProblemReadingFile(frame.path, "a .bmp or .png file");
             if (!problem.empty())
@@ -129,7 +129,7 @@ std::string FirstFrameFileProblem(const std::vector<build::AnimationSource>& ani
         }
         std::error_code ignored;
         if (compareOutput &&
-            std::filesystem::equivalent(outputPath, PathFromUtf8(frame.path), ignored))
+            std::filesystem::equivalent(outputPath, base::PathFromUtf8(frame.path), ignored))
             return "-o " + output + ": is also a frame file (" + frame.path + ")";
         return {};
     };

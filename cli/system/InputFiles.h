@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "build/FrameFiles.h"
-#include "build/Sources.h"
+#include "pipeline/FrameFiles.h"
+#include "pipeline/Sources.h"
 
 namespace quenfrel::cli {
 
@@ -40,7 +40,7 @@ private:
 OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::string& problem);
 
 // A build's frames, opened as OpenInputFile opens "a .bmp or .png file".
-class InputFrameFiles : public build::FrameFiles {
+class InputFrameFiles : public pipeline::FrameFiles {
 public:
     std::unique_ptr<ByteSource> Open(const std::string& path, std::string& problem) override;
 };
@@ -62,7 +62,7 @@ std::string ProblemReadingFile(const std::string& path, std::string_view kind);
 // `placeOf`, when given, tells the place of the frame at an index in project
 // order, for frames that don't keep it themselves.
 std::string FirstFrameFileProblem(
-    const std::vector<build::AnimationSource>& animations, bool checkFiles,
+    const std::vector<pipeline::AnimationSource>& animations, bool checkFiles,
     const std::string& output, const std::function<std::string(std::size_t frame)>& placeOf = {});
 
 }  // namespace quenfrel::cli

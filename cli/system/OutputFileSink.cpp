@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "build/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli {
@@ -41,7 +41,7 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
         OpenSpool();
         return;
     }
-    const fs::path given = PathFromUtf8(target_);
+    const fs::path given = base::PathFromUtf8(target_);
     fs::path replaced = given;
     if (rule_ == TargetRule::Patch) {
         switch (platform::KindOf(given)) {
@@ -165,7 +165,7 @@ void OutputFileSink::Fail(const base::FileFailure& failure) const {
                              target_ + ": is a folder, not a file");
         case Step::kCreate:
             Fail(failure.error(), "cannot create a file in the folder \"" +
-                                      Utf8FromPath(failure.path()) + "\"");
+                                      base::Utf8FromPath(failure.path()) + "\"");
         case Step::kPutInPlace:
             throw WriteError(CauseOf(failure.error()), target_,
                              target_ + (rule_ == TargetRule::Patch

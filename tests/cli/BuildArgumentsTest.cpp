@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/build/BuildArguments.h"
+#include "cli/commands/BuildArguments.h"
 
 namespace quenfrel::cli {
 namespace {

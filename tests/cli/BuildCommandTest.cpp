@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "build/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/build/BuildArguments.h"
-#include "cli/build/BuildCommand.h"
+#include "cli/commands/BuildArguments.h"
+#include "cli/commands/BuildCommand.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/BmpWriter.h"
@@ -70,7 +70,7 @@ protected:
     std::set<std::string> Entries() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_))
-            names.insert(Utf8FromPath(entry.path().filename()));
+            names.insert(base::Utf8FromPath(entry.path().filename()));
         return names;
     }
 
@@ -150,7 +150,7 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
 
     // An animation of a manifest is named where the manifest lists it.
     const std::string manifest = Path("many.json");
-    std::ofstream(PathFromUtf8(manifest), std::ios::binary) << R"({"animations": [
+    std::ofstream(base::PathFromUtf8(manifest), std::ios::binary) << R"({"animations": [
   {"name": "Full", "block": 4, "frames": [{"file": "exactly.bmp"}]},
   {"name": "Many", "block": 3,
    "frames": [{"file": "first.bmp"}, {"file": "second.bmp"}]}
@@ -350,33 +350,35 @@ TEST_F(BuildCommand, NamesOutsideAsciiWorkForFramesAndTheTarget) {
     const std::string frameName = "L\u00e4ufer_\u8d70\u308b.bmp";
     const std::string patchName = "Gr\u00fc\u00dfe_\u0416.uop";
     Picture dot(2, {R, G});
-    WriteBmpFile(folder_ / PathFromUtf8(frameName), dot);
-    const std::string frame = Utf8FromPath(folder_ / PathFromUtf8(frameName));
-    const std::string patch = Utf8FromPath(folder_ / PathFromUtf8(patchName));
-    WriteFile(PathFromUtf8(patch), {'o', 'l', 'd'});
+    WriteBmpFile(folder_ / base::PathFromUtf8(frameName), dot);
+    const std::string frame = base::Utf8FromPath(folder_ / base::PathFromUtf8(frameName));
+    const std::string patch = base::Utf8FromPath(folder_ / base::PathFromUtf8(patchName));
+    WriteFile(base::PathFromUtf8(patch), {'o', 'l', 'd'});
 
     const CommandOutcome outcome = Build({"-o", patch, "--anim", "A:1", frame});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("wrote " + patch + ": "), std::string::npos) << outcome.out;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(base::PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
     EXPECT_EQ(Entries(), (std::set<std::string>{frameName, patchName}));
 
     const CommandOutcome missing = Build({"-o", patch, "--anim", "A:1", frame + ".gone.bmp"});
     EXPECT_EQ(missing.err, kBuildPrefix + frame + ".gone.bmp: no such file\n");
 
     // The same frame found in its folder, and named by a manifest.
-    fs::remove(PathFromUtf8(patch));
-    const CommandOutcome fromFolder = Build({"-o", patch, "--anim", "A:1", Utf8FromPath(folder_)});
+    fs::remove(base::PathFromUtf8(patch));
+    const CommandOutcome fromFolder =
+        Build({"-o", patch, "--anim", "A:1", base::Utf8FromPath(folder_)});
     ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
-    const std::string manifest = Utf8FromPath(folder_ / PathFromUtf8("Liste_\u00e9.json"));
-    std::ofstream(PathFromUtf8(manifest), std::ios::binary)
+    EXPECT_EQ(ReadBytes(base::PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    const std::string manifest =
+        base::Utf8FromPath(folder_ / base::PathFromUtf8("Liste_\u00e9.json"));
+    std::ofstream(base::PathFromUtf8(manifest), std::ios::binary)
         << R"({"animations": [{"name": "A", "block": 1, "frames": [{"file": ")" << frameName
         << R"("}]}]})";
-    fs::remove(PathFromUtf8(patch));
+    fs::remove(base::PathFromUtf8(patch));
     const CommandOutcome fromManifest = Build({"-o", patch, "--manifest", manifest});
     ASSERT_EQ(fromManifest.status, 0) << fromManifest.err;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
+    EXPECT_EQ(ReadBytes(base::PathFromUtf8(patch)), Oracle({{1, {{&dot, {}}}}}));
 }
 
 TEST_F(BuildCommand, HelpDescribesTheUsage) {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "cli/build/BuildCommand.h"
-#include "cli/build/BuildProgress.h"
+#include "cli/commands/BuildCommand.h"
+#include "cli/commands/BuildProgress.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/TempFolder.h"

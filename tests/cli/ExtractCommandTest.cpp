@@ -4,13 +4,13 @@
 #include <memory>
 #include <random>
 
-#include "cli/patchfile/ContactSheet.h"
-#include "cli/patchfile/ExtractCommand.h"
-#include "cli/patchfile/FrameCanvas.h"
+#include "cli/commands/ExtractCommand.h"
 #include "model/Color.h"
 #include "model/RunHeader.h"
-#include "tests/bmp/AllocationProbe.h"
+#include "render/ContactSheet.h"
+#include "render/FrameCanvas.h"
 #include "tests/cli/PatchFolder.h"
+#include "tests/picture/AllocationProbe.h"
 #include "tests/support/PipeFeeder.h"
 #include "tests/support/PngRead.h"
 #include "tests/support/RandomSprite.h"
@@ -21,15 +21,16 @@ namespace {
 
 using namespace test;
 
-constexpr Rgba kClear{0, 0, 0, 0};
+constexpr picture::Rgba kClear{0, 0, 0, 0};
 
-Rgba Expected(std::uint32_t color) {
+picture::Rgba Expected(std::uint32_t color) {
     const std::uint16_t rgb555 = ColorToRgb555(color);
     if (IsTransparent(rgb555)) return kClear;
     return {Widen5(rgb555 >> 10 & 0x1F), Widen5(rgb555 >> 5 & 0x1F), Widen5(rgb555 & 0x1F), 255};
 }
 
-void ExpectSame(const RgbaImage& actual, const RgbaImage& expected, const std::string& what) {
+void ExpectSame(const picture::RgbaImage& actual, const picture::RgbaImage& expected,
+                const std::string& what) {
     ASSERT_EQ(actual.width(), expected.width()) << what;
     ASSERT_EQ(actual.height(), expected.height()) << what;
     for (int y = 0; y < expected.height(); ++y) {
@@ -70,7 +71,7 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
             const std::string name = FramePngName(a, 3, block, f, 3);
             expectedNames.insert(name);
             const Picture& source = pictures[a * 3 + f];
-            RgbaImage expected(source.width, source.height);
+            picture::RgbaImage expected(source.width, source.height);
             for (int y = 0; y < source.height; ++y) {
                 for (int x = 0; x < source.width; ++x)
                     expected.Set(x, y, Expected(source.pixels[y * source.width + x]));
@@ -92,17 +93,17 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
     // The sheet on disk is the one drawn from the frames.
     const PatchContents contents = ReadPatch(WriteProject(project));
     const PatchEntry& third = contents.entries[2];
-    std::vector<FrameRows> rows;
-    std::vector<CanvasBox> canvases;
+    std::vector<render::FrameRows> rows;
+    std::vector<render::CanvasBox> canvases;
     for (const PatchFrame& frame : third.frames) {
         rows.emplace_back(frame);
-        canvases.push_back(CanvasOf(frame, CanvasChoice::Declared));
+        canvases.push_back(render::CanvasOf(frame, render::CanvasChoice::Declared));
     }
-    const std::vector<SheetLayout> sheets = LayOutSheets(canvases);
+    const std::vector<render::SheetLayout> sheets = render::LayOutSheets(canvases);
     ASSERT_EQ(sheets.size(), 1u);
-    const FrameColours colours(third.palette);
+    const render::FrameColours colours(third.palette);
     ExpectSame(LoadPng(Path("out/entry03_block42_sheet.png")),
-               Render(SheetPicture(sheets[0], rows, canvases, colours)), "sheet");
+               render::Render(render::SheetPicture(sheets[0], rows, canvases, colours)), "sheet");
 }
 
 // A frame of 2 x 2 with its center at its bottom-left corner, holding a run far
@@ -131,7 +132,7 @@ TEST_F(Extract, RunsOutsideTheFramesBoxGrowThePicture) {
     const CommandOutcome run =
         RunCommand(RunExtract, {patch, "-o", Path("out"), "--canvas", "declared"});
     ASSERT_EQ(run.status, 0) << run.err;
-    RgbaImage expected(5, 5);  // offsets -3..1 across, -5..-1 down; the center at (3, 5)
+    picture::RgbaImage expected(5, 5);  // offsets -3..1 across, -5..-1 down; the center at (3, 5)
     expected.Set(0, 0, {255, 0, 0, 255});
     expected.Set(1, 0, {0, 0, 255, 255});
     expected.Set(4, 4, {255, 0, 0, 255});
@@ -155,30 +156,31 @@ PatchFrame LoneRunIn(int width, int height) {
 TEST(FrameCanvas, TheBoundingBoxHoldsTheRunsAndTheCenter) {
     Palette palette{};
     palette[0] = 0x03E0;
-    const FrameColours colours(palette);
+    const render::FrameColours colours(palette);
     struct Case {
-        CanvasChoice choice;
+        render::CanvasChoice choice;
         int width, height;
-        CanvasBox canvas;
+        render::CanvasBox canvas;
     };
     const Case cases[] = {
         // The runs at x 4..5 on row -2, and the center pixel at (0, 0).
-        {CanvasChoice::Bbox, 30000, 30000, {0, -2, 6, 1}},
-        {CanvasChoice::Bbox, 0, 0, {0, -2, 6, 1}},
+        {render::CanvasChoice::Bbox, 30000, 30000, {0, -2, 6, 1}},
+        {render::CanvasChoice::Bbox, 0, 0, {0, -2, 6, 1}},
         // The declared box, center at its bottom left, grown to the runs.
-        {CanvasChoice::Declared, 3, 4, {0, -4, 6, 0}},
-        {CanvasChoice::Declared, 0, 0, {4, -2, 6, -1}},
+        {render::CanvasChoice::Declared, 3, 4, {0, -4, 6, 0}},
+        {render::CanvasChoice::Declared, 0, 0, {4, -2, 6, -1}},
     };
     for (const Case& c : cases) {
         const PatchFrame frame = LoneRunIn(c.width, c.height);
-        const CanvasBox canvas = CanvasOf(frame, c.choice);
+        const render::CanvasBox canvas = render::CanvasOf(frame, c.choice);
         EXPECT_EQ(std::tie(canvas.left, canvas.top, canvas.right, canvas.bottom),
                   std::tie(c.canvas.left, c.canvas.top, c.canvas.right, c.canvas.bottom))
             << c.width << "x" << c.height;
-        const FrameRows rows(frame);
-        const RgbaImage image = Render(FramePicture(rows, colours, canvas));
-        EXPECT_EQ(image.Get(4 - canvas.left, -2 - canvas.top), (Rgba{0, 255, 0, 255}));
-        EXPECT_EQ(image.Get(5 - canvas.left, -2 - canvas.top), (Rgba{0, 255, 0, 255}));
+        const render::FrameRows rows(frame);
+        const picture::RgbaImage image =
+            render::Render(render::FramePicture(rows, colours, canvas));
+        EXPECT_EQ(image.Get(4 - canvas.left, -2 - canvas.top), (picture::Rgba{0, 255, 0, 255}));
+        EXPECT_EQ(image.Get(5 - canvas.left, -2 - canvas.top), (picture::Rgba{0, 255, 0, 255}));
     }
 }
 
@@ -196,41 +198,44 @@ TEST(ContactSheet, PutsTheCentersOnOneRowAndMarksThem) {
     Palette palette{};
     palette[0] = 0x7C00;
     palette[1] = 0x03E0;
-    const FrameColours colours(palette);
+    const render::FrameColours colours(palette);
     // Draws the frames on their declared canvases onto one sheet.
     struct Drawn {
-        SheetLayout layout;
-        RgbaImage image;
+        render::SheetLayout layout;
+        picture::RgbaImage image;
     };
     const auto draw = [&](std::vector<PatchFrame> frames) {
-        std::vector<FrameRows> rows;
-        std::vector<CanvasBox> canvases;
+        std::vector<render::FrameRows> rows;
+        std::vector<render::CanvasBox> canvases;
         for (const PatchFrame& frame : frames) {
             rows.emplace_back(frame);
-            canvases.push_back(CanvasOf(frame, CanvasChoice::Declared));
+            canvases.push_back(render::CanvasOf(frame, render::CanvasChoice::Declared));
         }
-        const std::vector<SheetLayout> sheets = LayOutSheets(canvases);
+        const std::vector<render::SheetLayout> sheets = render::LayOutSheets(canvases);
         EXPECT_EQ(sheets.size(), 1u);
-        return Drawn{sheets[0], Render(SheetPicture(sheets[0], rows, canvases, colours))};
+        return Drawn{sheets[0],
+                     render::Render(render::SheetPicture(sheets[0], rows, canvases, colours))};
     };
     const Drawn sheet = draw({tall, low});
     ASSERT_EQ(sheet.layout.centerColumns.size(), 2u);
     const int row = sheet.layout.centerRow;
     const int tallColumn = sheet.layout.centerColumns[0];
     const int lowColumn = sheet.layout.centerColumns[1];
-    EXPECT_EQ(sheet.image.Get(tallColumn, row - 6), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(sheet.image.Get(lowColumn + 12, row), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(sheet.image.Get(tallColumn, row - 6), (picture::Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(sheet.image.Get(lowColumn + 12, row), (picture::Rgba{0, 255, 0, 255}));
     // The marks: whole over the background, half over a frame's pixel.
-    EXPECT_EQ(sheet.image.Get(tallColumn, row), kCenterMark);
-    EXPECT_EQ(sheet.image.Get(lowColumn + kCenterMarkArm, row - kCenterMarkArm), kClear);
-    EXPECT_EQ(sheet.image.Get(lowColumn + kCenterMarkArm, row), kCenterMark);
+    EXPECT_EQ(sheet.image.Get(tallColumn, row), render::kCenterMark);
+    EXPECT_EQ(sheet.image.Get(lowColumn + render::kCenterMarkArm, row - render::kCenterMarkArm),
+              kClear);
+    EXPECT_EQ(sheet.image.Get(lowColumn + render::kCenterMarkArm, row), render::kCenterMark);
     PatchFrame under = low;
     under.runs[0].xOffset = 2;  // its pixels now lie under the mark's arm
     const Drawn over = draw({under});
     EXPECT_EQ(over.image.Get(over.layout.centerColumns[0] + 3, over.layout.centerRow),
-              (Rgba{128, 128, 128, 255}));
+              (picture::Rgba{128, 128, 128, 255}));
     // Frames stand apart, in order, with the gap between them.
-    EXPECT_LT(tallColumn + kCenterMarkArm + kSheetGap, lowColumn - kCenterMarkArm + 1);
+    EXPECT_LT(tallColumn + render::kCenterMarkArm + render::kSheetGap,
+              lowColumn - render::kCenterMarkArm + 1);
 }
 
 TEST_F(Extract, AnInvalidPatchIsRefusedAndNothingIsWritten) {
@@ -343,8 +348,8 @@ TEST_F(Extract, AFrameFarLargerThanItsRunsCostsWhatItsPictureDoes) {
     ASSERT_EQ(declared.status, 0) << declared.err;
     EXPECT_LT(probe.Largest(), 1u << 20);
     EXPECT_EQ(PngSize(Path("declared/entry01_block9_frame002.png")), std::pair(2000, 3000));
-    const RgbaImage picture = LoadPng(Path("declared/entry01_block9_frame002.png"));
-    EXPECT_EQ(picture.Get(1, 2999), (Rgba{255, 0, 0, 255}));  // just above the center
+    const picture::RgbaImage picture = LoadPng(Path("declared/entry01_block9_frame002.png"));
+    EXPECT_EQ(picture.Get(1, 2999), (picture::Rgba{255, 0, 0, 255}));  // just above the center
     EXPECT_EQ(picture.Get(2, 2999), kClear);
 }
 
@@ -373,10 +378,10 @@ TEST_F(Extract, SheetsTooLargeForOnePictureAreSplitWithEveryFrameWhole) {
     }
     EXPECT_EQ(Names("out").size(), 5u + 4u);
     // The second frame's pixel right of its mark, on the row above the centers.
-    const RgbaImage first = LoadPng(Path("out/entry01_block9_sheet1.png"));
-    const int column = kSheetGap + 6003 + kSheetGap + kCenterMarkArm;
-    const int row = kSheetGap + 10;
-    EXPECT_EQ(first.Get(column + 1, row - 1), (Rgba{255, 0, 0, 255}));
+    const picture::RgbaImage first = LoadPng(Path("out/entry01_block9_sheet1.png"));
+    const int column = render::kSheetGap + 6003 + render::kSheetGap + render::kCenterMarkArm;
+    const int row = render::kSheetGap + 10;
+    EXPECT_EQ(first.Get(column + 1, row - 1), (picture::Rgba{255, 0, 0, 255}));
     EXPECT_EQ(first.Get(column + 2, row - 1), kClear);
 }
 
@@ -447,7 +452,7 @@ TEST_F(Extract, WritesOnlyItsOwnFilesWholeOrNotAtAll) {
     for (const char* frame :
          {"out/entry01_block9_frame001.png", "out/entry01_block9_frame002.png"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Path(frame))));
-        EXPECT_EQ(LoadPng(Path(frame)).Get(0, 3), (Rgba{255, 0, 0, 255})) << frame;
+        EXPECT_EQ(LoadPng(Path(frame)).Get(0, 3), (picture::Rgba{255, 0, 0, 255})) << frame;
     }
     EXPECT_EQ(Names("out"),
               (std::set<std::string>{"entry01_block9_frame001.png", "entry01_block9_frame002.png",

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "cli/build/BuildCommand.h"
+#include "cli/commands/BuildCommand.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
 #include "tests/support/BmpFixture.h"

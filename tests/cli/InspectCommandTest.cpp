@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/patchfile/InspectCommand.h"
+#include "cli/commands/InspectCommand.h"
 #include "model/RunHeader.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
-#include "tests/bmp/AllocationProbe.h"
 #include "tests/cli/PatchFolder.h"
+#include "tests/picture/AllocationProbe.h"
 #include "tests/support/PipeFeeder.h"
 #include "tests/support/TestPatches.h"
 

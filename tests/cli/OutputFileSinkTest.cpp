@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "build/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "cli/system/OutputFileSink.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestSystem.h"
@@ -155,9 +155,9 @@ TEST_F(OutputFileSinkTest, ALongButLegalNameIsWritten) {
                                  std::string(200, 'b') + ".uop"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name.size());
-        const fs::path target = folder_ / PathFromUtf8(name);
+        const fs::path target = folder_ / base::PathFromUtf8(name);
         {
-            OutputFileSink sink(Utf8FromPath(target));
+            OutputFileSink sink(base::Utf8FromPath(target));
             sink.Write("new", 3);
             sink.Commit();
         }

@@ -19,7 +19,7 @@
 #include <set>
 #include <sstream>
 
-#include "cli/build/BuildCommand.h"
+#include "cli/commands/BuildCommand.h"
 #include "patch/PatchReader.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/support/TempFolder.h"

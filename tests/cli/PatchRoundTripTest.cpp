@@ -9,10 +9,10 @@
 #include <set>
 #include <utility>
 
-#include "bmp/BmpDecoder.h"
-#include "cli/build/BuildCommand.h"
+#include "cli/commands/BuildCommand.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
+#include "picture/BmpDecoder.h"
 #include "tests/cli/PatchFolder.h"
 #include "tests/support/PixelMaps.h"
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 struct SuiteImage {
     std::string path;
-    bmp::Image image;
+    picture::Image image;
 };
 
 // The images of the suite's good set that the decoder reads and whose opaque
@@ -37,7 +37,7 @@ std::vector<SuiteImage> PaletteSizedImages(std::size_t& skipped) {
         if (entry.path().extension() == ".bmp") paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
     for (const fs::path& path : paths) {
-        bmp::DecodeResult decoded = bmp::LoadBmpFile(path);
+        picture::DecodeResult decoded = picture::LoadBmpFile(path);
         if (!decoded.ok()) {
             ++skipped;
             continue;
@@ -79,7 +79,7 @@ TEST_F(RoundTrip, ConformanceImagesComeBackPixelForPixel) {
     ASSERT_EQ(contents.entries.size(), images.size());
 
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const bmp::Image& image = images[i].image;
+        const picture::Image& image = images[i].image;
         const PatchEntry& entry = contents.entries[i];
         EXPECT_EQ(entry.blockNumber, static_cast<std::int32_t>(i));
         ASSERT_EQ(entry.frames.size(), 1u);

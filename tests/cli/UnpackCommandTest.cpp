@@ -9,8 +9,8 @@
 #include <map>
 #include <utility>
 
-#include "cli/build/BuildCommand.h"
-#include "cli/patchfile/UnpackCommand.h"
+#include "cli/commands/BuildCommand.h"
+#include "cli/commands/UnpackCommand.h"
 #include "patch/PatchFormat.h"
 #include "patch/PatchReader.h"
 #include "tests/cli/PatchFolder.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patch/PatchReader.h"
-#include "tests/bmp/AllocationProbe.h"
+#include "tests/picture/AllocationProbe.h"
 
 namespace quenfrel {
 namespace {

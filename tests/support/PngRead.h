@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "cli/patchfile/RgbaImage.h"
+#include "picture/RgbaImage.h"
 
 namespace quenfrel::test {
 
-inline cli::RgbaImage LoadPng(const std::string& path) {
+inline picture::RgbaImage LoadPng(const std::string& path) {
     int width = 0, height = 0, channels = 0;
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load(path.c_str(), &width, &height, &channels, 4), &stbi_image_free);
@@ -19,7 +19,7 @@ inline cli::RgbaImage LoadPng(const std::string& path) {
         ADD_FAILURE() << path << ": " << stbi_failure_reason();
         return {};
     }
-    cli::RgbaImage image(width, height);
+    picture::RgbaImage image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const stbi_uc* p = pixels.get() + 4 * (static_cast<std::size_t>(y) * width + x);

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "build/FrameFiles.h"
-#include "build/Utf8Path.h"
+#include "base/Utf8Path.h"
 #include "model/ByteSources.h"
+#include "pipeline/FrameFiles.h"
 
 namespace quenfrel::test {
 
-class TestFrameFiles : public build::FrameFiles {
+class TestFrameFiles : public pipeline::FrameFiles {
 public:
     std::unique_ptr<ByteSource> Open(const std::string& path, std::string& problem) override {
-        std::ifstream in(PathFromUtf8(path), std::ios::binary);
+        std::ifstream in(base::PathFromUtf8(path), std::ios::binary);
         if (!in) {
             problem = "cannot be opened";
             return nullptr;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "bmp/BmpDecoder.h"
+#include "picture/BmpDecoder.h"
 #include "tests/support/BmpDepartures.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/BmpWriter.h"
@@ -66,7 +66,7 @@ Loaded LoadInWindow(const std::string& path) {
 void ExpectSamePixels(const std::string& path) {
     const Loaded window = LoadInWindow(path);
     ASSERT_TRUE(window.ok) << "the window does not load it";
-    const quenfrel::bmp::DecodeResult read = quenfrel::bmp::LoadBmpFile(path);
+    const quenfrel::picture::DecodeResult read = quenfrel::picture::LoadBmpFile(path);
     ASSERT_TRUE(read.ok()) << read.error;
     ASSERT_EQ(read.image.width, window.width);
     ASSERT_EQ(read.image.height, window.height);

@@ -1,0 +1,70 @@
+#include "cli/commands/BuildInputs.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "base/Utf8Path.h"
+#include "project/FolderFrames.h"
+#include "project/Manifest.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+std::string ExpandFolders(AnimationArgument& animation) {
+    std::vector<FrameArgument> frames;
+    for (FrameArgument& frame : animation.frames) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(base::PathFromUtf8(frame.path), ec)) {
+            frames.push_back(std::move(frame));
+            continue;
+        }
+        // A center or an anchor given after a folder is every frame's.
+        project::FolderFrames listed = project::ListFolderFrames(frame.path);
+        if (!listed.ok()) return listed.error;
+        for (std::string& path : listed.paths)
+            frames.push_back({std::move(path), frame.center, frame.anchor, {}});
+    }
+    animation.frames = std::move(frames);
+    return {};
+}
+
+// The animation's center or anchor goes to each frame that has none of its own.
+void ApplyAnimationCenter(AnimationArgument& animation) {
+    for (FrameArgument& frame : animation.frames) {
+        if (frame.center || frame.anchor) continue;
+        frame.center = animation.center;
+        frame.anchor = animation.anchor;
+    }
+}
+
+}  // namespace
+
+std::string ResolveBuildInputs(BuildArguments& arguments) {
+    if (!arguments.manifest.empty()) {
+        // Writing the patch over the manifest would lose it.
+        std::error_code ec;
+        if (std::filesystem::equivalent(base::PathFromUtf8(arguments.output),
+                                        base::PathFromUtf8(arguments.manifest), ec))
+            return "-o " + arguments.output + ": is also the manifest (" + arguments.manifest + ")";
+        project::ParsedManifest manifest = project::ReadManifest(arguments.manifest);
+        if (!manifest.ok()) return manifest.error;
+        arguments.animations = std::move(manifest.animations);
+    } else {
+        for (AnimationArgument& animation : arguments.animations) {
+            if (std::string error = ExpandFolders(animation); !error.empty()) return error;
+        }
+    }
+    const FrameDrawing drawing{
+        {arguments.frameOptions.bmpAlpha},
+        {arguments.frameOptions.alphaThreshold, arguments.frameOptions.keepBlack,
+         arguments.frameOptions.keepWhite}};
+    for (AnimationArgument& animation : arguments.animations) {
+        ApplyAnimationCenter(animation);
+        for (FrameArgument& frame : animation.frames) frame.drawing = drawing;
+    }
+    return {};
+}
+
+}  // namespace quenfrel::cli

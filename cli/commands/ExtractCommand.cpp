@@ -1,0 +1,590 @@
+#include "cli/commands/ExtractCommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "base/NumberParsing.h"
+#include "base/Utf8Path.h"
+#include "cli/Command.h"
+#include "cli/commands/GifOutput.h"
+#include "cli/commands/PaddedNumber.h"
+#include "cli/commands/PatchFile.h"
+#include "cli/commands/PngFile.h"
+#include "patch/PatchReader.h"
+#include "render/AnimationGif.h"
+#include "render/CommonCanvas.h"
+#include "render/ContactSheet.h"
+#include "render/FrameCanvas.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrefix = CommandPrefix("extract");
+
+// What follows the synopsis line of the usage, from the end of that line.
+constexpr char kUsageBody[] = R"(
+
+Draws every frame of the patch FILE.uop into a PNG picture in the folder DIR
+(made when missing), and one contact sheet per animation with its frames side
+by side.
+
+Every pixel stands where the window's crosshair would put it against the
+frame's center. Which box a frame's picture covers is chosen by --canvas:
+
+  bbox       the bounding box of the frame's runs, together with its center
+             (the default): the picture holds what the patch draws, however
+             large the frame says it is
+  declared   the frame's own width x height, the center at column centerX and
+             row height + centerY (as in the .bmp it was made from); runs that
+             reach outside that box grow the picture to take them in
+  common     one box for all frames of an animation, the smallest that holds
+             each frame's bbox with the centers on the same pixel, so that the
+             pictures can be played one after the other as they are
+
+Each line of output tells a picture's size and where its center lies in it.
+Colours are the palette's RGB555 widened to 8 bits; the background is
+transparent. On the contact sheet the frames' centers lie on one row, each
+marked with a small magenta cross (blended half and half over the frame's own
+pixels); frames that would make one sheet wider than 16384 pixels or larger
+than 64 megapixels are shared out over several sheets.
+
+Files are named entryNN_blockB_frameFFF.png and entryNN_blockB_sheet.png (or
+entryNN_blockB_sheet1.png, sheet2 ... when there are several), NN and FFF
+counting entries and frames from 1. Each is written under a temporary name and
+then takes its own name, replacing whatever stood there (a file or a link,
+which is replaced, not followed); other files in DIR are left alone.
+
+  -o DIR           the folder to write the pictures into
+  --canvas BOX     bbox, declared or common, as above
+  --gif            also writes entryNN_blockB.gif for every animation: its
+                   frames on the common canvas, its palette as the colour
+                   table with one index kept for transparency, looping
+                   (native build only)
+  --fps N          the GIFs' speed in frames a second, 1 to 50 (default 10)
+  --threads N      pictures written at once (default: the cores, at most 8);
+                   the files are the same for any number
+  --               takes the argument after it as the patch file
+  -h, --help       shows this text
+
+FILE may be a pipe. An invalid patch is refused with its first problem, and
+nothing is written.
+Exit status: 0 when every picture was written, 1 for an invalid patch, 2 for
+bad usage, a patch that can't be read or a picture that can't be written.
+)";
+
+std::string Usage() {
+    const std::string command = std::string(kProgramName) + " extract ";
+    return "Usage: " + command +
+           "FILE.uop -o DIR [--canvas bbox|declared|common] [--gif [--fps N]] [--threads N]" +
+           kUsageBody + "\nExamples:\n  " + command + "sample.uop -o sample-frames\n  " + command +
+           "sample.uop -o sample-frames --canvas common --gif --fps 12\n";
+}
+
+struct ExtractArguments : PatchArguments {
+    std::string folder;
+    render::CanvasChoice canvas = render::CanvasChoice::Bbox;
+    unsigned threads = 0;  // 0: the default
+    bool gif = false;
+    int fps = render::kDefaultFps;
+};
+
+ExtractArguments ParseArguments(std::span<const std::string> args) {
+    ExtractArguments parsed;
+    PatchArgumentReader reader(parsed);
+    bool haveFolder = false;
+    bool haveFps = false;
+    const auto value = [&](std::size_t& i) -> const std::string* {
+        if (i + 1 == args.size() || args[i + 1].empty()) return nullptr;
+        return &args[++i];
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (reader.Options() && arg == "-o") {
+            const std::string* folder = value(i);
+            if (!folder) {
+                parsed.error = "-o needs a folder";
+                return parsed;
+            }
+            if (haveFolder) {
+                parsed.error = "-o is given twice";
+                return parsed;
+            }
+            parsed.folder = *folder;
+            haveFolder = true;
+        } else if (reader.Options() && arg == "--canvas") {
+            const std::string* name = value(i);
+            if (!name || !render::CanvasChoiceNamed(*name, parsed.canvas)) {
+                parsed.error = "--canvas takes bbox, declared or common";
+                return parsed;
+            }
+        } else if (reader.Options() && arg == "--gif") {
+            parsed.gif = true;
+        } else if (reader.Options() && arg == "--fps") {
+            const std::string* count = value(i);
+            std::string reason;
+            const std::optional<std::int32_t> fps =
+                count ? base::ParseInt32(*count, reason) : std::nullopt;
+            if (!fps || *fps < render::kMinFps || *fps > render::kMaxFps) {
+                parsed.error = "--fps takes " + std::to_string(render::kMinFps) + " to " +
+                               std::to_string(render::kMaxFps) + " frames a second";
+                return parsed;
+            }
+            parsed.fps = *fps;
+            haveFps = true;
+        } else if (reader.Options() && arg == "--threads") {
+            const std::string* count = value(i);
+            unsigned threads = 0;
+            const char* end = count ? count->data() + count->size() : nullptr;
+            if (!count || std::from_chars(count->data(), end, threads).ptr != end || threads < 1 ||
+                threads > 64) {
+                parsed.error = "--threads takes a number from 1 to 64";
+                return parsed;
+            }
+            parsed.threads = threads;
+        } else if (!reader.Take(arg)) {
+            return parsed;
+        }
+    }
+    if (reader.FinishWritingInto(haveFolder)) parsed.error = GifOptionsError(parsed.gif, haveFps);
+    return parsed;
+}
+
+std::string EntryPart(std::size_t entry, std::size_t entries, std::int32_t block) {
+    return "entry" + Padded(entry + 1, 2, entries) + "_block" + std::to_string(block);
+}
+
+std::string Size(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string Center(const render::CanvasBox& box) {
+    return "center at column " + std::to_string(-box.left) + ", row " + std::to_string(-box.top) +
+           " from the top";
+}
+
+// Tells where a frame's picture puts its center, and how its box came about.
+std::string Layout(const render::CanvasBox& canvas, const PatchFrame& frame,
+                   render::CanvasChoice choice) {
+    const render::CanvasBox declared = render::DeclaredBox(frame);
+    std::string text = Size(canvas.Width(), canvas.Height()) + ", " + Center(canvas);
+    if (choice == render::CanvasChoice::Common) {
+        text += ", the animation's common canvas";
+    } else if (choice == render::CanvasChoice::Bbox) {
+        if (canvas.left != declared.left || canvas.top != declared.top ||
+            canvas.right != declared.right || canvas.bottom != declared.bottom) {
+            text += "; the runs' bounding box with the center (the frame's own box is " +
+                    Size(frame.width, frame.height) + ", " + Center(declared) + ")";
+        }
+    } else if (!declared.Empty()
+                   ? !declared.Holds(render::RunsBox(frame)) && !render::RunsBox(frame).Empty()
+                   : !render::RunsBox(frame).Empty()) {
+        text += "; runs reach outside the frame's " + Size(frame.width, frame.height) +
+                ", so the picture grew to take them in";
+    }
+    return text;
+}
+
+// Checks the whole patch before anything is written, with memory for one frame
+// at a time. Warnings are kept to be told once the patch is known to be valid.
+class Checker : public PatchVisitor {
+public:
+    void Warning(const PatchProblem& warning) override { warnings.push_back(warning); }
+    std::vector<PatchProblem> warnings;
+};
+
+// Passes a stream's bytes on and keeps a copy of them in an unnamed temporary
+// file, so that a pipe can be read a second time.
+class Spool : public ByteSource {
+public:
+    Spool(ByteSource& from, std::FILE* copy) : from_(from), copy_(copy) {}
+    std::size_t Read(std::uint8_t* into, std::size_t count) override {
+        const std::size_t got = from_.Read(into, count);
+        if (std::fwrite(into, 1, got, copy_) != got)
+            throw ReadFailure(std::string("cannot keep a copy of the stream: ") +
+                              std::strerror(errno));
+        return got;
+    }
+
+private:
+    ByteSource& from_;
+    std::FILE* copy_;
+};
+
+class CopySource : public ByteSource {
+public:
+    explicit CopySource(std::FILE* copy) : copy_(copy) {}
+    std::size_t Read(std::uint8_t* into, std::size_t count) override {
+        const std::size_t got = std::fread(into, 1, count, copy_);
+        if (got == 0 && std::ferror(copy_))
+            throw ReadFailure(std::string("cannot read the copy of the stream: ") +
+                              std::strerror(errno));
+        return got;
+    }
+
+private:
+    std::FILE* copy_;
+};
+
+// One entry with everything its pictures are drawn from.
+struct EntryWork {
+    std::size_t index = 0;
+    PatchEntry entry;
+    std::unique_ptr<render::FrameColours> colours;
+    std::vector<render::FrameRows> rows;  // one per frame
+    std::vector<render::CanvasBox> canvases;
+    std::vector<render::SheetLayout> sheets;
+    bool gif = false;  // the animation's GIF is written too
+
+    // Jobs: its frames, its sheets, then its GIF; an entry without frames has one,
+    // its line.
+    std::size_t Jobs() const {
+        return entry.frames.empty() ? 1 : rows.size() + sheets.size() + (gif ? 1 : 0);
+    }
+};
+
+struct JobResult {
+    bool done = false;
+    bool failed = false;
+    std::string text;         // the line for stdout, or the message for stderr
+    bool othersGoOn = false;  // a failure of this animation's own, not of the output
+};
+
+// Writes the pictures of entries on a few threads, and tells them in patch
+// order; the files are the same for any number of threads. After a failure no
+// further picture is started, unless it was the animation's own (a GIF that
+// its palette leaves no room for).
+class PictureWriter {
+public:
+    PictureWriter(unsigned threads, const fs::path& folder, std::size_t entries,
+                  render::CanvasChoice canvas, int fps, std::ostream& out, std::ostream& err)
+        : folder_(folder), entries_(entries), canvas_(canvas), fps_(fps), out_(out), err_(err) {
+        // One thread writes on the reader's; more write beside it while it reads.
+        // Those the system can't start leave the work to the others, or to the
+        // reader's thread alone.
+        for (unsigned i = 0; threads > 1 && i < threads; ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                err_ << ThreadsNote("extract", workers_.size(), threads);
+                break;
+            }
+        }
+    }
+    ~PictureWriter() { Finish(); }
+
+    // Takes the entry's jobs; waits while enough entries are in flight to keep
+    // every thread busy, so that memory follows the entries being drawn.
+    void Add(std::shared_ptr<EntryWork> work) {
+        if (workers_.empty()) {
+            for (std::size_t job = 0; job < work->Jobs() && !failed_; ++job) {
+                results_.emplace_back();
+                Run(work, job, next_++);
+            }
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        roomy_.wait(lock, [&] { return inFlight_ < workers_.size() + 1 || failed_; });
+        ++inFlight_;
+        for (std::size_t job = 0; job < work->Jobs(); ++job) {
+            jobs_.push_back({work, job, next_++});
+            results_.emplace_back();
+        }
+        pending_.notify_all();
+    }
+
+    // Waits for every picture; returns the exit status.
+    int Finish() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        pending_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+        workers_.clear();
+        std::lock_guard lock(mutex_);
+        return failed_ || toldFailure_ ? kExitFailure : kExitOk;
+    }
+
+    bool Failed() {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+
+private:
+    struct Job {
+        std::shared_ptr<EntryWork> work;
+        std::size_t job;
+        std::size_t sequence;
+    };
+
+    void Work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                pending_.wait(lock, [&] { return !jobs_.empty() || closing_; });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+                if (failed_) {
+                    Skip(lock, job);
+                    continue;
+                }
+            }
+            Run(job.work, job.job, job.sequence);
+        }
+    }
+
+    void Skip(std::unique_lock<std::mutex>&, Job& job) {
+        results_[job.sequence - printed_].done = true;
+        results_[job.sequence - printed_].text.clear();
+        Release(job.work, job.job);
+        PrintReady();
+    }
+
+    // When an entry's last job is done, its memory goes and another may come in.
+    void Release(const std::shared_ptr<EntryWork>& work, std::size_t job) {
+        if (!workers_.empty() && job + 1 == work->Jobs()) {
+            --inFlight_;
+            roomy_.notify_all();
+        }
+    }
+
+    void Run(const std::shared_ptr<EntryWork>& work, std::size_t job, std::size_t sequence) {
+        JobResult result;
+        try {
+            result = Draw(*work, job);
+        } catch (const std::bad_alloc&) {
+            result = {true, true,
+                      "not enough memory to draw " +
+                          EntryPart(work->index, entries_, work->entry.blockNumber) +
+                          (job < work->rows.size() ? " frame " + std::to_string(job + 1) : "")};
+        }
+        std::lock_guard lock(mutex_);
+        if (result.failed && result.othersGoOn) {
+            toldFailure_ = true;
+        } else if (result.failed) {
+            failed_ = true;
+            roomy_.notify_all();
+        }
+        results_[sequence - printed_] = std::move(result);
+        results_[sequence - printed_].done = true;
+        Release(work, job);
+        PrintReady();
+    }
+
+    // Under the lock: tells the results that are done, in order.
+    void PrintReady() {
+        while (!results_.empty() && results_.front().done) {
+            const JobResult& result = results_.front();
+            if (result.failed) {
+                err_ << kPrefix << result.text << '\n';
+            } else if (!result.text.empty()) {
+                out_ << result.text << '\n';
+            }
+            results_.pop_front();
+            ++printed_;
+        }
+    }
+
+    JobResult Draw(const EntryWork& work, std::size_t job) const {
+        const PatchEntry& entry = work.entry;
+        const std::size_t frames = entry.frames.size();
+        if (frames == 0) {
+            return {true, false,
+                    "entry " + std::to_string(work.index + 1) + " (block " +
+                        std::to_string(entry.blockNumber) + "): no frames"};
+        }
+        std::string path;
+        std::string problem;
+        std::string line;
+        if (job == frames + work.sheets.size()) {
+            const GifOutcome gif = WriteEntryGif(work.entry, work.index, entries_,
+                                                 render::CommonCanvasOf(work.entry), folder_, fps_);
+            return {true, !gif.written, gif.text, gif.paletteFull};
+        }
+        if (job < frames) {
+            path = base::Utf8FromPath(
+                folder_ / FramePngName(work.index, entries_, entry.blockNumber, job, frames));
+            problem = WritePngFile(
+                path, render::FramePicture(work.rows[job], *work.colours, work.canvases[job]));
+            line = Layout(work.canvases[job], entry.frames[job], canvas_);
+        } else {
+            const std::size_t sheet = job - frames;
+            const render::SheetLayout& layout = work.sheets[sheet];
+            path =
+                base::Utf8FromPath(folder_ / SheetPngName(work.index, entries_, entry.blockNumber,
+                                                          sheet, work.sheets.size()));
+            problem = WritePngFile(
+                path, render::SheetPicture(layout, work.rows, work.canvases, *work.colours));
+            line = std::to_string(layout.count) + (layout.count == 1 ? " frame, " : " frames, ") +
+                   Size(layout.width, layout.height);
+            if (work.sheets.size() > 1) {
+                line += " (frames " + std::to_string(layout.first + 1) + " to " +
+                        std::to_string(layout.first + layout.count) + " of " +
+                        std::to_string(frames) + ")";
+            }
+        }
+        if (!problem.empty()) return {true, true, path + ": " + problem};
+        return {true, false, "wrote " + path + ": " + line};
+    }
+
+    const fs::path folder_;
+    const std::size_t entries_;
+    const render::CanvasChoice canvas_;
+    const int fps_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable pending_, roomy_;
+    std::deque<Job> jobs_;
+    std::deque<JobResult> results_;  // from the first one not yet told
+    std::size_t printed_ = 0;        // results told
+    std::size_t next_ = 0;           // the next job's sequence number
+    std::size_t inFlight_ = 0;       // entries with jobs not yet done
+    bool closing_ = false;
+    bool failed_ = false;
+    bool toldFailure_ = false;  // a failure that left the other pictures to be written
+};
+
+// Gathers each entry with its runs and hands it to the writer once it is whole.
+class Gatherer : public PatchVisitor {
+public:
+    Gatherer(PictureWriter& writer, render::CanvasChoice canvas, bool gif)
+        : writer_(writer), canvas_(canvas), gif_(gif) {}
+
+    bool WantsRuns() const override { return true; }
+    void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t) override {
+        work_ = std::make_shared<EntryWork>();
+        work_->index = index;
+        work_->entry = entry;
+    }
+    void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
+        work_->entry.frames.push_back(std::move(frame));
+    }
+    void EntryEnd(std::size_t) override {
+        EntryWork& work = *work_;
+        work.colours = std::make_unique<render::FrameColours>(work.entry.palette);
+        work.rows.reserve(work.entry.frames.size());
+        for (const PatchFrame& frame : work.entry.frames) {
+            work.rows.emplace_back(frame);
+            work.canvases.push_back(render::CanvasOf(frame, canvas_));
+        }
+        if (canvas_ == render::CanvasChoice::Common && !work.canvases.empty())
+            work.canvases.assign(work.canvases.size(), render::CommonCanvasOf(work.canvases));
+        work.gif = gif_;
+        work.sheets = render::LayOutSheets(work.canvases);
+        if (!writer_.Failed()) writer_.Add(std::move(work_));
+        work_.reset();
+    }
+
+private:
+    PictureWriter& writer_;
+    render::CanvasChoice canvas_;
+    bool gif_;
+    std::shared_ptr<EntryWork> work_;
+};
+
+}  // namespace
+
+std::string FramePngName(std::size_t entry, std::size_t entries, std::int32_t block,
+                         std::size_t frame, std::size_t frames) {
+    return EntryPart(entry, entries, block) + "_frame" + Padded(frame + 1, 3, frames) + ".png";
+}
+
+std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t block,
+                         std::size_t sheet, std::size_t sheets) {
+    const std::string number = sheets > 1 ? Padded(sheet + 1, 1, sheets) : "";
+    return EntryPart(entry, entries, block) + "_sheet" + number + ".png";
+}
+
+std::string AnimationGifName(std::size_t entry, std::size_t entries, std::int32_t block) {
+    return EntryPart(entry, entries, block) + ".gif";
+}
+
+int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const ExtractArguments arguments = ParseArguments(args);
+    std::unique_ptr<PatchInput> input;
+    if (const auto status = StartPatchCommand(arguments, "extract", Usage(), input, out, err))
+        return *status;
+    const std::string& path = arguments.path;
+
+    // A pipe is read once: a copy of it is kept for the second reading.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy(
+        input->Size() ? nullptr : std::tmpfile(), &std::fclose);
+    if (!input->Size() && !copy) {
+        err << kPrefix << path << ": cannot keep a copy of the stream: " << std::strerror(errno)
+            << '\n';
+        return kExitFailure;
+    }
+    Checker checker;
+    PatchOutcome outcome;
+    const bool read = ReadTellingWhyNot(path, kPrefix, err, [&] {
+        Spool spool(*input, copy.get());
+        ByteCursor cursor(copy ? static_cast<ByteSource&>(spool) : *input);
+        outcome = ReadPatch(cursor, checker);
+    });
+    if (!read) return kExitFailure;
+    if (!outcome.valid()) {
+        TellInvalid(*outcome.problem, path, kPrefix, "nothing was extracted", err);
+        return kExitInvalidPatch;
+    }
+    TellTransparentWarnings(checker.warnings, path, kPrefix, err);
+
+    if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
+    const fs::path folder = base::PathFromUtf8(arguments.folder);
+
+    const bool rewound = copy ? std::fseek(copy.get(), 0, SEEK_SET) == 0 : input->Rewind();
+    if (!rewound) {
+        err << kPrefix << path << ": cannot be read a second time: " << std::strerror(errno)
+            << '\n';
+        return kExitFailure;
+    }
+    const unsigned threads = arguments.threads != 0 ? arguments.threads : DefaultExtractThreads();
+    PictureWriter writer(threads, folder, static_cast<std::size_t>(outcome.entryCount),
+                         arguments.canvas, arguments.fps, out, err);
+    Gatherer gatherer(writer, arguments.canvas, arguments.gif);
+    CopySource again(copy.get());
+    try {
+        ByteCursor cursor(copy ? static_cast<ByteSource&>(again) : *input);
+        const PatchOutcome second = ReadPatch(cursor, gatherer);
+        if (!second.valid()) {
+            writer.Finish();
+            err << kPrefix << path << ": changed while it was read: invalid at offset "
+                << second.problem->offset << ": " << second.problem->message << '\n';
+            return kExitFailure;
+        }
+    } catch (const ReadFailure& failure) {
+        writer.Finish();
+        err << kPrefix << path << ": " << failure.what() << '\n';
+        return kExitFailure;
+    } catch (const PatchTooLarge& tooLarge) {
+        writer.Finish();
+        err << kPrefix << path << ": " << tooLarge.what() << '\n';
+        return kExitFailure;
+    }
+    return writer.Finish();
+}
+
+unsigned DefaultExtractThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+}  // namespace quenfrel::cli

@@ -1,0 +1,88 @@
+// Writing GIF files through giflib.
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cli/commands/GifFile.h"
+#include "cli/system/OutputFileSink.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+int Append(GifFileType* gif, const GifByteType* data, int size) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    bytes->insert(bytes->end(), data, data + size);
+    return size;
+}
+
+// The loop block: "NETSCAPE2.0", then sub-block 1 with a loop count of 0, forever.
+bool PutLoopForever(GifFileType* gif) {
+    static const GifByteType kName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType kForever[] = {1, 0, 0};
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof kName, kName) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof kForever, kForever) == GIF_OK &&
+           EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+std::string Encode(const render::GifPicture& picture, std::vector<std::uint8_t>& bytes) {
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, &Append, &error);
+    if (!gif) return std::string("cannot start the GIF: ") + GifErrorString(error);
+    EGifSetGifVersion(gif, true);
+
+    GifColorType colors[256];
+    for (std::size_t i = 0; i < 256; ++i) {
+        colors[i] = {picture.colors[i].r, picture.colors[i].g, picture.colors[i].b};
+    }
+    ColorMapObject* map = GifMakeMapObject(256, colors);
+    bool ok = map && EGifPutScreenDesc(gif, picture.width, picture.height, 8, picture.transparent,
+                                       map) == GIF_OK;
+    GifFreeMapObject(map);
+    ok = ok && PutLoopForever(gif);
+
+    // Each frame replaces the one before: the canvas is cleared between them, so
+    // that nothing shows through a frame's transparent pixels.
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_BACKGROUND;
+    control.UserInputFlag = false;
+    control.DelayTime = picture.delayCentiseconds;
+    control.TransparentColor = picture.transparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    for (std::size_t f = 0; ok && f < picture.frames; ++f) {
+        std::vector<std::uint8_t> indices = picture.frame(f);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
+        for (int y = 0; ok && y < picture.height; ++y) {
+            ok = EGifPutLine(gif, &indices[static_cast<std::size_t>(y) * picture.width],
+                             picture.width) == GIF_OK;
+        }
+    }
+    const std::string why = ok ? std::string() : GifErrorString(gif->Error);
+    if (EGifCloseFile(gif, &error) != GIF_OK && ok) return GifErrorString(error);
+    return why.empty() ? why : "cannot encode the GIF: " + why;
+}
+
+}  // namespace
+
+bool GifWritingAvailable() {
+    return true;
+}
+
+std::string WriteGifFile(const std::string& path, const render::GifPicture& picture) {
+    std::vector<std::uint8_t> bytes;
+    if (std::string why = Encode(picture, bytes); !why.empty()) return path + ": " + why;
+    try {
+        OutputFileSink sink(path);
+        sink.Write(bytes.data(), bytes.size());
+        sink.Commit();
+    } catch (const WriteError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+}  // namespace quenfrel::cli

@@ -1,0 +1,242 @@
+#include "cli/commands/InspectCommand.h"
+
+#include <charconv>
+#include <concepts>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/commands/PatchFile.h"
+#include "patch/PatchReader.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+const std::string kPrefix = CommandPrefix("inspect");
+
+// What follows the synopsis line of the usage, from the end of that line.
+constexpr char kUsageBody[] = R"(
+
+Reads the patch FILE.uop and checks every field the format fixes. Prints per
+entry its block number, frame count and palette colours, and per frame its
+center, size, run count, opaque pixels and bytes; then "valid", or the first
+problem with its byte offset and what was expected there. A run index that
+points at a free palette slot is a warning: the patch stays valid.
+
+  --json      prints the same as one JSON object
+  --          takes the argument after it as the file
+  -h, --help  shows this text
+
+Exit status: 0 for a valid patch, 1 for an invalid one, 2 for bad usage or a
+file that can't be read.
+)";
+
+std::string Usage() {
+    const std::string command = std::string(kProgramName) + " inspect ";
+    return "Usage: " + command + "FILE.uop [--json]" + kUsageBody + "\nExamples:\n  " + command +
+           "sample.uop\n  " + command + "sample.uop --json > sample-report.json\n";
+}
+
+struct InspectArguments : PatchArguments {
+    bool json = false;
+};
+
+InspectArguments ParseArguments(std::span<const std::string> args) {
+    InspectArguments parsed;
+    PatchArgumentReader reader(parsed);
+    for (const std::string& arg : args) {
+        if (reader.Options() && arg == "--json") {
+            parsed.json = true;
+        } else if (!reader.Take(arg)) {
+            return parsed;
+        }
+    }
+    reader.Finish();
+    return parsed;
+}
+
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Appends texts and numbers to `line`.
+template <typename... Parts>
+void Append(std::string& line, const Parts&... parts) {
+    const auto one = [&](const auto& part) {
+        if constexpr (std::integral<std::decay_t<decltype(part)>>) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, part).ptr;
+            line.append(digits, end);
+        } else {
+            line.append(std::string_view(part));
+        }
+    };
+    (one(parts), ...);
+}
+
+// Prints each entry and frame as the reader finds it.
+class TextReport : public PatchVisitor {
+public:
+    TextReport(std::ostream& out, const std::string& path, std::optional<std::uint64_t> size)
+        : out_(out), path_(path), size_(size) {}
+
+    void FileHeader(std::int32_t entryCount) override {
+        out_ << path_ << ": "
+             << (size_ ? Counted(static_cast<std::size_t>(*size_), "byte", "bytes")
+                       : std::string("a stream"))
+             << ", " << Counted(static_cast<std::size_t>(entryCount), "entry", "entries")
+             << "; centers as (column from the left edge, row from the bottom edge)\n";
+    }
+    void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frameCount) override {
+        out_ << "entry " << index + 1 << " at offset " << entry.offset << ": block "
+             << entry.blockNumber << ", "
+             << Counted(static_cast<std::size_t>(frameCount), "frame", "frames") << ", "
+             << Counted(UsedPaletteSlots(entry.palette), "palette colour", "palette colours")
+             << '\n';
+    }
+    // Each line is made whole and written at once: the frames are many, and
+    // every write to the stream costs more than the line's text.
+    void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
+        line_.clear();
+        Append(line_, "  frame ", index + 1, " at offset ", frame.offset, ": ");
+        if (frame.byteSize == 0) {
+            Append(line_, "incomplete\n");
+        } else {
+            const std::size_t pixels = OpaquePixelCount(frame);
+            Append(line_, "center (", frame.centerX, ", ", frame.centerY, "), size ", frame.width,
+                   "x", frame.height, ", ", frame.runCount, frame.runCount == 1 ? " run" : " runs",
+                   ", ", pixels, pixels == 1 ? " opaque pixel" : " opaque pixels", ", ",
+                   frame.byteSize, frame.byteSize == 1 ? " byte\n" : " bytes\n");
+        }
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+    void Warning(const PatchProblem& warning) override {
+        out_ << "warning at offset " << warning.offset << ": " << warning.message << '\n';
+    }
+    void End(const PatchOutcome& outcome) {
+        if (outcome.valid()) {
+            out_ << "valid\n";
+        } else {
+            out_ << "invalid at offset " << outcome.problem->offset << ": "
+                 << outcome.problem->message << '\n';
+        }
+    }
+
+private:
+    std::ostream& out_;
+    const std::string& path_;
+    std::optional<std::uint64_t> size_;
+    std::string line_;
+};
+
+// A JSON text of a string; one that is not UTF-8 is kept readable, not refused.
+std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The same as one JSON object, written as the reader goes. Warnings come after
+// the entries, so they are kept until the end.
+class JsonReport : public PatchVisitor {
+public:
+    JsonReport(std::ostream& out, const std::string& path, std::optional<std::uint64_t> size)
+        : out_(out), path_(path), size_(size) {}
+
+    void FileHeader(std::int32_t entryCount) override {
+        out_ << "{\n  \"file\": " << Quoted(path_) << ",\n  \"bytes\": ";
+        if (size_) {
+            out_ << *size_;
+        } else {
+            out_ << "null";
+        }
+        out_ << ",\n  \"entryCount\": " << entryCount << ",\n  \"entries\": [";
+    }
+    void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frameCount) override {
+        CloseEntry();
+        out_ << (index == 0 ? "\n" : ",\n") << "    {\n      \"offset\": " << entry.offset
+             << ",\n      \"blockNumber\": " << entry.blockNumber
+             << ",\n      \"frameCount\": " << frameCount
+             << ",\n      \"paletteColours\": " << UsedPaletteSlots(entry.palette)
+             << ",\n      \"frames\": [";
+        inEntry_ = true;
+    }
+    void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
+        out_ << (index == 0 ? "\n" : ",\n") << "        {\"offset\": " << frame.offset;
+        if (frame.byteSize == 0) {
+            out_ << ", \"incomplete\": true}";
+        } else {
+            out_ << ", \"centerX\": " << frame.centerX << ", \"centerY\": " << frame.centerY
+                 << ", \"width\": " << frame.width << ", \"height\": " << frame.height
+                 << ", \"runs\": " << frame.runCount
+                 << ", \"opaquePixels\": " << OpaquePixelCount(frame)
+                 << ", \"bytes\": " << frame.byteSize << "}";
+        }
+        framesWritten_ = true;
+    }
+    void Warning(const PatchProblem& warning) override { warnings_.push_back(warning); }
+    void End(const PatchOutcome& outcome) {
+        CloseEntry();
+        out_ << (entriesWritten_ ? "\n  ]" : "]") << ",\n  \"warnings\": [";
+        for (std::size_t i = 0; i < warnings_.size(); ++i)
+            out_ << (i == 0 ? "\n    " : ",\n    ") << Problem(warnings_[i]);
+        out_ << (warnings_.empty() ? "]" : "\n  ]")
+             << ",\n  \"valid\": " << (outcome.valid() ? "true" : "false") << ",\n  \"problem\": "
+             << (outcome.valid() ? std::string("null") : Problem(*outcome.problem)) << "\n}\n";
+    }
+
+private:
+    static std::string Problem(const PatchProblem& problem) {
+        return "{\"offset\": " + std::to_string(problem.offset) +
+               ", \"message\": " + Quoted(problem.message) + "}";
+    }
+    void CloseEntry() {
+        if (!inEntry_) return;
+        out_ << (framesWritten_ ? "\n      ]\n    }" : "]\n    }");
+        inEntry_ = false;
+        framesWritten_ = false;
+        entriesWritten_ = true;
+    }
+
+    std::ostream& out_;
+    const std::string& path_;
+    std::optional<std::uint64_t> size_;
+    std::vector<PatchProblem> warnings_;
+    bool inEntry_ = false;
+    bool framesWritten_ = false;
+    bool entriesWritten_ = false;
+};
+
+template <typename Report>
+int Inspect(PatchInput& input, Report report, std::ostream& err, const std::string& path) {
+    ByteCursor cursor(input);
+    PatchOutcome outcome;
+    try {
+        outcome = ReadPatch(cursor, report);
+    } catch (const ReadFailure& failure) {
+        err << kPrefix << path << ": " << failure.what() << " at offset " << cursor.Offset()
+            << '\n';
+        return kExitFailure;
+    } catch (const PatchTooLarge& tooLarge) {
+        err << kPrefix << path << ": " << tooLarge.what() << '\n';
+        return kExitFailure;
+    }
+    report.End(outcome);
+    return outcome.valid() ? kExitOk : kExitInvalidPatch;
+}
+
+}  // namespace
+
+int RunInspect(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const InspectArguments arguments = ParseArguments(args);
+    std::unique_ptr<PatchInput> input;
+    if (const auto status = StartPatchCommand(arguments, "inspect", Usage(), input, out, err))
+        return *status;
+    if (arguments.json)
+        return Inspect(*input, JsonReport(out, arguments.path, input->Size()), err, arguments.path);
+    return Inspect(*input, TextReport(out, arguments.path, input->Size()), err, arguments.path);
+}
+
+}  // namespace quenfrel::cli

@@ -1,0 +1,159 @@
+#include "cli/commands/PatchFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "base/Utf8Path.h"
+#include "cli/Command.h"
+#include "cli/system/Platform.h"
+
+namespace quenfrel::cli {
+
+std::unique_ptr<PatchInput> PatchInput::Open(const std::string& path, std::string& error) {
+    const std::filesystem::path name = base::PathFromUtf8(path);
+    std::error_code ec;
+    const auto status = std::filesystem::status(name, ec);
+    if (!std::filesystem::exists(status)) {
+        error = "no such file";
+        return nullptr;
+    }
+    if (std::filesystem::is_directory(status)) {
+        error = "is a folder, not a .uop file";
+        return nullptr;
+    }
+    std::FILE* file = platform::OpenFile(name, "rb");
+    if (!file) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // The reader asks for large pieces; they go straight into its buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::unique_ptr<PatchInput> input(new PatchInput(file));
+    if (std::filesystem::is_regular_file(status)) {
+        const std::uintmax_t size = std::filesystem::file_size(name, ec);
+        if (!ec) input->size_ = size;
+    }
+    return input;
+}
+
+PatchInput::~PatchInput() {
+    std::fclose(file_);
+}
+
+std::size_t PatchInput::Read(std::uint8_t* into, std::size_t count) {
+    const long long got = platform::ReadSome(file_, into, count);
+    if (got < 0) throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
+    return static_cast<std::size_t>(got);
+}
+
+bool PatchInput::Rewind() {
+    if (!size_) return false;
+    std::clearerr(file_);
+    return std::fseek(file_, 0, SEEK_SET) == 0;
+}
+
+bool PatchArgumentReader::Take(const std::string& arg) {
+    if (!filesOnly_ && (arg == "-h" || arg == "--help")) {
+        parsed_.help = true;
+    } else if (!filesOnly_ && arg == "--") {
+        filesOnly_ = true;
+    } else if (!filesOnly_ && arg.size() > 1 && arg[0] == '-') {
+        parsed_.error = "unknown option \"" + arg + "\"";
+        return false;
+    } else if (havePath_) {
+        parsed_.error = "takes one patch file; \"" + arg + "\" is a second";
+        return false;
+    } else {
+        parsed_.path = arg;
+        havePath_ = true;
+    }
+    return true;
+}
+
+bool PatchArgumentReader::Finish() {
+    if (parsed_.help || !parsed_.error.empty()) return false;
+    if (!havePath_) {
+        parsed_.error = "no patch file given";
+        return false;
+    }
+    return true;
+}
+
+bool PatchArgumentReader::FinishWritingInto(bool folderGiven) {
+    if (!Finish()) return false;
+    if (!folderGiven) {
+        parsed_.error = "no folder given: -o DIR";
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
+                                     const std::string& usage, std::unique_ptr<PatchInput>& input,
+                                     std::ostream& out, std::ostream& err) {
+    if (arguments.help) {
+        out << usage;
+        return kExitOk;
+    }
+    const std::string prefix = CommandPrefix(command);
+    if (!arguments.error.empty()) {
+        err << prefix << arguments.error << "; run '" << kProgramName << " " << command
+            << " --help' for usage\n";
+        return kExitFailure;
+    }
+    std::string error;
+    input = PatchInput::Open(arguments.path, error);
+    if (!input) {
+        err << prefix << arguments.path << ": " << error << '\n';
+        return kExitFailure;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ReadWholePatch(PatchInput& input, const std::string& path,
+                                  const std::string& prefix, std::string_view nothingDone,
+                                  PatchContents& contents, std::ostream& err) {
+    const bool read = ReadTellingWhyNot(path, prefix, err, [&] {
+        ByteCursor cursor(input);
+        contents = ReadPatch(cursor);
+    });
+    if (!read) return kExitFailure;
+    if (!contents.valid()) {
+        TellInvalid(*contents.problem, path, prefix, nothingDone, err);
+        return kExitInvalidPatch;
+    }
+    return std::nullopt;
+}
+
+void TellInvalid(const PatchProblem& problem, const std::string& path, const std::string& prefix,
+                 std::string_view nothingDone, std::ostream& err) {
+    err << prefix << path << ": invalid at offset " << problem.offset << ": " << problem.message
+        << "; " << nothingDone << '\n';
+}
+
+void TellTransparentWarnings(std::span<const PatchProblem> warnings, const std::string& path,
+                             const std::string& prefix, std::ostream& err) {
+    for (const PatchProblem& warning : warnings) {
+        err << prefix << path << ": warning at offset " << warning.offset << ": " << warning.message
+            << "; drawn transparent\n";
+    }
+}
+
+std::optional<int> MakeOutputFolder(const std::string& folder, const std::string& prefix,
+                                    std::ostream& err) {
+    const std::filesystem::path name = base::PathFromUtf8(folder);
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) && !std::filesystem::is_directory(name, ec)) {
+        err << prefix << "-o " << folder << ": is not a folder\n";
+        return kExitFailure;
+    }
+    std::filesystem::create_directories(name, ec);
+    if (ec) {
+        err << prefix << "-o " << folder << ": cannot be made: " << ec.message() << '\n';
+        return kExitFailure;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quenfrel::cli

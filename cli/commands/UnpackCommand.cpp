@@ -1,0 +1,311 @@
+#include "cli/commands/UnpackCommand.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "base/Utf8Path.h"
+#include "cli/Command.h"
+#include "cli/commands/PaddedNumber.h"
+#include "cli/commands/PatchFile.h"
+#include "cli/system/OutputFileSink.h"
+#include "model/Color.h"
+#include "patch/PatchReader.h"
+#include "picture/BmpEncoder.h"
+#include "render/FrameCanvas.h"
+
+namespace quenfrel::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrefix = CommandPrefix("unpack");
+
+constexpr char kUsageBody[] = R"(
+
+Opens the patch FILE.uop for editing: writes every frame into DIR as a 24-bit
+.bmp picture (white where the frame is transparent), one folder per animation,
+and DIR/manifest.json, which lists the animations with their block numbers and
+their frames with their centers. Edit the pictures, then build the patch again:
+
+  quenfrel unpack walk.uop -o walk
+  quenfrel build -o walk.uop --manifest walk/manifest.json
+
+A patch this tool wrote comes back byte for byte; a patch whose palette holds
+its colours in another order comes back pixel for pixel.
+
+Animations are named entryNN (NN counting from 01), or by the manifest the
+patch was built from when --names gives it. The manifest's centers count the
+row from the bottom edge of the picture, as build takes them.
+
+  -o DIR              the folder to write into; made when missing
+  --names FILE.json   takes the animations' names from this manifest, in order
+  --force             writes into a folder that is not empty, replacing files
+                      of the same names
+  --                  takes the argument after it as the patch file
+  -h, --help          shows this text
+
+Exit status: 0 when every file was written, 1 for an invalid patch (nothing is
+written), 2 for bad usage, a patch that can't be read, a folder that is not
+empty or a file that can't be written.
+)";
+
+std::string Usage() {
+    return "Usage: " + std::string(kProgramName) +
+           " unpack FILE.uop -o DIR [--names FILE.json] [--force]" + kUsageBody;
+}
+
+struct UnpackArguments : PatchArguments {
+    std::string folder;
+    std::string names;
+    bool force = false;
+};
+
+UnpackArguments ParseArguments(std::span<const std::string> args) {
+    UnpackArguments parsed;
+    PatchArgumentReader reader(parsed);
+    const auto value = [&](std::size_t& i, std::string& into, const char* what) {
+        if (i + 1 == args.size() || args[i + 1].empty()) {
+            parsed.error = args[i] + " needs " + what;
+        } else if (!into.empty()) {
+            parsed.error = args[i] + " is given twice";
+        } else {
+            into = args[++i];
+        }
+    };
+    for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+        const std::string& arg = args[i];
+        if (reader.Options() && arg == "-o") {
+            value(i, parsed.folder, "a folder");
+        } else if (reader.Options() && arg == "--names") {
+            value(i, parsed.names, "a manifest (FILE.json)");
+        } else if (reader.Options() && arg == "--force") {
+            parsed.force = true;
+        } else {
+            reader.Take(arg);
+        }
+    }
+    reader.FinishWritingInto(!parsed.folder.empty());
+    return parsed;
+}
+
+struct NamedAnimation {
+    std::string name;
+    std::int64_t block = 0;
+};
+
+// The names of a manifest's animations that have frames (the others are not
+// in the patch), in order; or why they can't be read.
+std::string ReadNames(const std::string& path, std::vector<NamedAnimation>& names) {
+    std::ifstream in(base::PathFromUtf8(path), std::ios::binary);
+    if (!in) return path + ": cannot be read";
+    const nlohmann::json manifest = nlohmann::json::parse(in, nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object() || !manifest.contains("animations") ||
+        !manifest["animations"].is_array())
+        return path + ": is not a manifest (a JSON object with a list \"animations\")";
+    for (const nlohmann::json& animation : manifest["animations"]) {
+        if (!animation.is_object() || !animation.contains("name") ||
+            !animation["name"].is_string() || !animation.contains("block") ||
+            !animation["block"].is_number_integer())
+            return path + ": an animation lacks its \"name\" or \"block\"";
+        const nlohmann::json frames = animation.value("frames", nlohmann::json());
+        const bool hasFrames = (frames.is_array() && !frames.empty()) || frames.is_string();
+        if (hasFrames)
+            names.push_back(
+                {animation["name"].get<std::string>(), animation["block"].get<std::int64_t>()});
+    }
+    return {};
+}
+
+bool IsEmptyFolder(const fs::path& folder) {
+    std::error_code ec;
+    return fs::directory_iterator(folder, ec) == fs::directory_iterator() && !ec;
+}
+
+// Writes a file of the command's own making whole, through a temporary file
+// that takes the name only when complete; returns why not, or nothing.
+std::string WriteOwnFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    try {
+        OutputFileSink file(path, TargetRule::OwnFile);
+        file.Write(bytes.data(), bytes.size());
+        file.Commit();
+        return {};
+    } catch (const WriteError& error) {
+        // The message names the target; what follows its name says why.
+        const std::string what = error.what();
+        return what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
+    }
+}
+
+// Pictures larger than this are drawn from their runs' bounding box alone.
+constexpr std::uint64_t kMostPicturePixels = std::uint64_t{1} << 26;
+
+std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+}  // namespace
+
+int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const UnpackArguments arguments = ParseArguments(args);
+    std::unique_ptr<PatchInput> input;
+    if (const auto status = StartPatchCommand(arguments, "unpack", Usage(), input, out, err))
+        return *status;
+    PatchContents contents;
+    if (const auto status =
+            ReadWholePatch(*input, arguments.path, kPrefix, "nothing was unpacked", contents, err))
+        return *status;
+    const std::string warning = std::string(kProgramName) + ": warning: ";
+    for (const PatchProblem& problem : contents.warnings) {
+        err << warning << arguments.path << ": at offset " << problem.offset << ": "
+            << problem.message << "; drawn white, so transparent\n";
+    }
+
+    std::vector<NamedAnimation> names;
+    if (!arguments.names.empty()) {
+        if (const std::string problem = ReadNames(arguments.names, names); !problem.empty()) {
+            err << kPrefix << "--names " << problem << '\n';
+            return kExitFailure;
+        }
+    }
+    std::vector<std::size_t> withFrames;
+    for (std::size_t e = 0; e < contents.entries.size(); ++e)
+        if (!contents.entries[e].frames.empty()) withFrames.push_back(e);
+    bool namesFit = !arguments.names.empty() && names.size() == withFrames.size();
+    for (std::size_t k = 0; namesFit && k < names.size(); ++k)
+        namesFit = names[k].block == contents.entries[withFrames[k]].blockNumber;
+    if (!arguments.names.empty() && !namesFit) {
+        err << warning << "--names " << arguments.names << ": its " << names.size()
+            << " animations with frames are not the patch's " << withFrames.size()
+            << " with the same blocks in order; the animations are named entryNN\n";
+    }
+
+    const fs::path folder = base::PathFromUtf8(arguments.folder);
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        err << kPrefix << "-o " << arguments.folder << ": is not a folder\n";
+        return kExitFailure;
+    }
+    if (fs::exists(folder, ec) && !IsEmptyFolder(folder) && !arguments.force) {
+        err << kPrefix << "-o " << arguments.folder
+            << ": the folder is not empty; --force writes into it, replacing files of the same "
+               "names\n";
+        return kExitFailure;
+    }
+
+    const std::size_t entries = contents.entries.size();
+    std::ostringstream manifest;
+    manifest << "{\n  \"animations\": [";
+    std::size_t frameCount = 0;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const PatchEntry& entry = contents.entries[e];
+        const std::string label = "entry" + Padded(e + 1, 2, entries);
+        std::string name = label;
+        if (namesFit) {
+            const auto at = std::find(withFrames.begin(), withFrames.end(), e);
+            if (at != withFrames.end())
+                name = names[static_cast<std::size_t>(at - withFrames.begin())].name;
+        }
+        manifest << (e == 0 ? "\n" : ",\n") << "    {\"name\": " << Quoted(name)
+                 << ", \"block\": " << entry.blockNumber << ", \"frames\": [";
+        if (entry.frames.empty()) {
+            manifest << "]}";
+            err << warning << label << " (block " << entry.blockNumber
+                << ") has no frames; a build leaves it out of the patch\n";
+            continue;
+        }
+        const fs::path subfolder = folder / base::PathFromUtf8(label);
+        fs::create_directories(subfolder, ec);
+        if (ec) {
+            err << kPrefix << base::Utf8FromPath(subfolder) << ": cannot be made: " << ec.message()
+                << '\n';
+            return kExitFailure;
+        }
+        std::size_t whitened = 0;
+        for (std::size_t f = 0; f < entry.frames.size(); ++f) {
+            const PatchFrame& frame = entry.frames[f];
+            // The frame's own box, as in the picture it came from; grown to take in
+            // runs outside it (a patch made elsewhere may hold them), or only the
+            // runs' when it would be too large to hold.
+            render::CanvasBox canvas = render::CanvasOf(frame, render::CanvasChoice::Declared);
+            if (canvas.Empty() || canvas.Pixels() > kMostPicturePixels)
+                canvas = render::CanvasOf(frame, render::CanvasChoice::Bbox);
+            const render::CanvasBox declared = render::DeclaredBox(frame);
+            const bool moved = canvas.left != declared.left || canvas.top != declared.top ||
+                               canvas.right != declared.right || canvas.bottom != declared.bottom;
+            const render::FrameRows rows(frame);
+            const render::FrameColours colours(entry.palette);
+            const picture::RgbaImage drawn =
+                render::Render(render::FramePicture(rows, colours, canvas));
+            picture::Image image;
+            image.width = drawn.width();
+            image.height = drawn.height();
+            image.pixels.reserve(static_cast<std::size_t>(image.width) *
+                                 static_cast<std::size_t>(image.height));
+            for (int y = 0; y < image.height; ++y) {
+                for (int x = 0; x < image.width; ++x) {
+                    const picture::Rgba c = drawn.Get(x, y);
+                    image.pixels.push_back(c.a == 0 ? 0xFFFFFFu
+                                                    : std::uint32_t{c.r} | std::uint32_t{c.g} << 8 |
+                                                          std::uint32_t{c.b} << 16);
+                }
+            }
+            // A slot holding white draws a pixel the build takes for background.
+            for (std::uint8_t index : frame.indices)
+                whitened += entry.palette[index] == kTransparentWhite ? 1 : 0;
+            const std::string fileName = "frame" + Padded(f + 1, 3, entry.frames.size()) + ".bmp";
+            const std::string path = base::Utf8FromPath(subfolder / base::PathFromUtf8(fileName));
+            if (const std::string problem = WriteOwnFile(path, picture::EncodeBmp24(image));
+                !problem.empty()) {
+                err << kPrefix << path << ": " << problem << '\n';
+                return kExitFailure;
+            }
+            // The center's column from the left, and its row from the bottom edge.
+            const int centerX = -canvas.left;
+            const int centerY = -canvas.bottom;
+            manifest << (f == 0 ? "\n" : ",\n")
+                     << "      {\"file\": " << Quoted(label + "/" + fileName)
+                     << ", \"center\": {\"x\": " << centerX << ", \"y\": " << centerY << "}}";
+            if (moved) {
+                err << warning << path << ": the picture is not the frame's own " << frame.width
+                    << "x" << frame.height
+                    << " box (its runs reach outside it, or it is too large to draw); the "
+                       "center moved with the picture\n";
+            }
+        }
+        frameCount += entry.frames.size();
+        manifest << "\n    ]}";
+        if (whitened > 0) {
+            err << warning << label << " (block " << entry.blockNumber << "): " << whitened
+                << (whitened == 1 ? " pixel has" : " pixels have")
+                << " the palette colour white, which a build takes for transparent\n";
+        }
+        out << label << " (block " << entry.blockNumber << "): " << entry.frames.size()
+            << (entry.frames.size() == 1 ? " frame" : " frames") << " in "
+            << base::Utf8FromPath(subfolder) << '\n';
+    }
+    manifest << (entries == 0 ? "]\n}\n" : "\n  ]\n}\n");
+    const std::string manifestPath = base::Utf8FromPath(folder / "manifest.json");
+    const std::string text = manifest.str();
+    if (const std::string problem = WriteOwnFile(
+            manifestPath,
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        !problem.empty()) {
+        err << kPrefix << manifestPath << ": " << problem << '\n';
+        return kExitFailure;
+    }
+    out << "wrote " << manifestPath << ": " << entries
+        << (entries == 1 ? " animation, " : " animations, ") << frameCount
+        << (frameCount == 1 ? " frame" : " frames")
+        << "; centers count the row from the bottom edge, as build takes them\n";
+    return kExitOk;
+}
+
+}  // namespace quenfrel::cli

@@ -1,0 +1,234 @@
+#include "picture/BmpDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "model/Color.h"
+#include "picture/BmpHeader.h"
+#include "picture/ColorTable.h"
+#include "picture/RleDecoder.h"
+#include "picture/RowFormats.h"
+
+namespace quenfrel::picture {
+namespace {
+
+bool Opaque(std::uint32_t color) {
+    return !IsTransparent(ColorToRgb555(color));
+}
+
+std::uint64_t CountOpaque(const std::uint32_t* colors, std::size_t count) {
+    std::uint64_t opaque = 0;
+    for (std::size_t i = 0; i < count; ++i) opaque += Opaque(colors[i]) ? 1 : 0;
+    return opaque;
+}
+
+// Counts the opaque pixels of a stored row of palette indexes a byte at a time,
+// without decoding it: rows outside the window are only counted.
+class IndexedRowCounter {
+public:
+    IndexedRowCounter(const BmpHeader& header, const ColorTable& palette)
+        : bits_(header.bitCount), width_(header.width) {
+        if (!Applies()) return;
+        for (std::size_t i = 0; i < palette.size(); ++i) opaqueIndex_[i] = Opaque(palette[i]);
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            for (int k = 0; k < PerByte(); ++k) byteOpaque_[byte] += opaqueIndex_[IndexIn(byte, k)];
+        }
+    }
+
+    bool Applies() const { return bits_ <= 8; }
+
+    std::uint64_t Count(const std::uint8_t* row) const {
+        const std::int32_t full = width_ / PerByte();
+        std::uint64_t opaque = 0;
+        for (std::int32_t i = 0; i < full; ++i) opaque += byteOpaque_[row[i]];
+        for (int k = 0; k < width_ % PerByte(); ++k) opaque += opaqueIndex_[IndexIn(row[full], k)];
+        return opaque;
+    }
+
+private:
+    int PerByte() const { return 8 / bits_; }
+    // The index of pixel k of a byte, the first pixel in the top bits.
+    unsigned IndexIn(unsigned byte, int k) const {
+        return byte >> (8 - bits_ * (k + 1)) & ((1u << bits_) - 1);
+    }
+
+    int bits_;
+    std::int32_t width_;
+    std::array<std::uint8_t, 256> opaqueIndex_{};
+    std::array<std::uint8_t, 256> byteOpaque_{};
+};
+
+PixelWindow CutToPicture(PixelWindow window, std::int32_t width, std::int32_t height) {
+    const std::int64_t left = std::clamp<std::int64_t>(window.left, 0, width);
+    const std::int64_t top = std::clamp<std::int64_t>(window.top, 0, height);
+    const std::int64_t right = std::clamp<std::int64_t>(
+        std::int64_t{window.left} + std::max(window.width, 0), left, width);
+    const std::int64_t bottom = std::clamp<std::int64_t>(
+        std::int64_t{window.top} + std::max(window.height, 0), top, height);
+    if (right == left || bottom == top) return {};
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+}
+
+// One decode walks these steps in order; any of them may end it with an error.
+class Decoding {
+public:
+    Decoding(ByteSource& file, const WindowChoice& choose, std::vector<std::uint32_t> storage)
+        : file_(file), reader_(file, kHeadBytes), choose_(choose) {
+        picture_.held.pixels = std::move(storage);
+    }
+
+    WindowResult Run() {
+        WindowResult result;
+        try {
+            result.error = ReadHeaders();
+            if (result.error.empty()) result.error = AllocateWindow();
+            if (result.error.empty()) result.error = ReadPixels();
+        } catch (const std::runtime_error& failure) {  // the file could not be read
+            result.error = failure.what();
+        }
+        if (result.error.empty()) result.picture = std::move(picture_);
+        return result;
+    }
+
+private:
+    std::string ReadHeaders() {
+        const std::span<const std::uint8_t> head = reader_.Ahead(kHeadBytes);
+        // A source of unknown size is checked only as its bytes are read.
+        const std::uint64_t size = file_.Size().value_or(UINT64_MAX);
+        if (std::string error = ParseHeader(head, size, header_); !error.empty()) return error;
+        palette_ = ReadColorTable(head, header_);
+        return {};
+    }
+
+    std::string AllocateWindow() {
+        picture_.width = header_.width;
+        picture_.height = header_.height;
+        picture_.window =
+            CutToPicture(choose_(header_.width, header_.height), header_.width, header_.height);
+        const PixelWindow& window = picture_.window;
+        picture_.held.width = window.width;
+        picture_.held.height = window.height;
+        const std::size_t count =
+            static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height);
+        try {
+            if (IsRle(header_.compression)) {
+                picture_.held.pixels.assign(count, 0);  // pixels the stream skips are black
+            } else {
+                picture_.held.pixels.resize(count);  // every row of the window is read into place
+            }
+        } catch (const std::bad_alloc&) {
+            return PictureMemory(window.width, window.height) + ", more than there is free";
+        }
+        return {};
+    }
+
+    std::string ReadPixels() {
+        if (reader_.SkipTo(header_.pixelOffset) < header_.pixelOffset)
+            return "the file's pixel data lies past the end of the file";
+        if (IsRle(header_.compression)) {
+            DecodeRle(reader_, header_, palette_, picture_);
+            return {};
+        }
+        return ReadRows();
+    }
+
+    // ParseHeader has checked that every row lies within the file.
+    std::string ReadRows() {
+        RowContext context;
+        RowDecoder decodeRow = SelectRowDecoder(header_, palette_, context);
+        if (!decodeRow)  // ParseHeader lets no other bit count through
+            return "the file has an unsupported number of bits per pixel";
+        const IndexedRowCounter indexed(header_, palette_);
+        const PixelWindow& window = picture_.window;
+        const auto width = static_cast<std::size_t>(header_.width);
+        std::vector<std::uint32_t> colors(width);
+        for (std::int32_t stored = 0; stored < header_.height; ++stored) {
+            // The last row may lack its padding.
+            const std::span<const std::uint8_t> row =
+                *reader_.Take(reader_.Ahead(header_.stride).size());
+            if (row.size() < header_.rowBytes)
+                return "the file's pixel data runs past the end of the file";
+            const std::int32_t y = header_.topDown ? stored : header_.height - 1 - stored;
+            if (y < window.top || y >= window.top + window.height) {
+                if (indexed.Applies()) {
+                    picture_.opaqueOutside += indexed.Count(row.data());
+                } else {
+                    decodeRow(row.data(), header_.width, context, colors.data());
+                    picture_.opaqueOutside += CountOpaque(colors.data(), width);
+                }
+                continue;
+            }
+            decodeRow(row.data(), header_.width, context, colors.data());
+            const auto left = static_cast<std::size_t>(window.left);
+            const auto kept = static_cast<std::size_t>(window.width);
+            std::copy_n(colors.data() + left, kept,
+                        picture_.held.pixels.data() + std::size_t(y - window.top) * kept);
+            picture_.opaqueOutside += CountOpaque(colors.data(), left) +
+                                      CountOpaque(colors.data() + left + kept, width - left - kept);
+        }
+        return {};
+    }
+
+    ByteSource& file_;
+    ByteCursor reader_;
+    const WindowChoice& choose_;
+    BmpHeader header_;
+    ColorTable palette_{};
+    WindowedPicture picture_;
+};
+
+}  // namespace
+
+WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
+                             std::vector<std::uint32_t> storage) {
+    return Decoding(file, choose, std::move(storage)).Run();
+}
+
+DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {
+    MemorySource source(file);
+    WindowResult read = DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
+        return PixelWindow{0, 0, width, height};
+    });
+    DecodeResult result;
+    result.error = std::move(read.error);
+    if (result.ok()) result.image = std::move(read.picture.held);
+    return result;
+}
+
+DecodeResult LoadBmpFile(const std::filesystem::path& path) {
+    DecodeResult result;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) {
+        result.error = "the file cannot be opened";
+        return result;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) {
+        result.error = "the file cannot be read";
+        return result;
+    }
+    return DecodeBmp(bytes);
+}
+
+std::string PictureMemory(std::int64_t width, std::int64_t height) {
+    const double bytes = static_cast<double>(width) * static_cast<double>(height) * 4;
+    char amount[32];
+    if (bytes >= 1024.0 * 1024 * 1024)
+        std::snprintf(amount, sizeof amount, "%.1f GB", bytes / (1024.0 * 1024 * 1024));
+    else if (bytes >= 1024.0 * 1024)
+        std::snprintf(amount, sizeof amount, "%.1f MB", bytes / (1024.0 * 1024));
+    else
+        std::snprintf(amount, sizeof amount, "%.0f KB", bytes / 1024 + 0.5);
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels need " + amount;
+}
+
+}  // namespace quenfrel::picture

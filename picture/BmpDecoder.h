@@ -1,0 +1,85 @@
+// Reads the pixels of a ".bmp" file as the platform's own bitmap loader does, as
+// 0x00BBGGRR colours, top row first. One call decodes; a refused file comes back
+// with one sentence that says why, written to follow the file's name and a colon
+// ("frame.bmp: the file's pixel data runs past the end of the file ...").
+//
+// Read: the core (OS/2 1.x) header and the info header with its V2..V5
+// extensions; 1, 2, 4, 8, 16, 24 and 32 bits per pixel; uncompressed, RLE8, RLE4
+// and bit-field pixels; rows stored bottom-up or top-down. Refused before
+// anything is allocated: a width or height beyond 32767, uncompressed pixel
+// data that does not fit in the file, and formats that are not read (OS/2 2.x
+// headers, embedded JPEG or PNG, other bit counts).
+//
+// The file is read front to back, row by row, and only a window of the picture
+// is kept: a frame's pixels reach a patch only within -512..511 of its center,
+// so a picture of 32767 x 32767 pixels costs the window's memory, and time in
+// proportion to the file's bytes and the window's pixels. Opaque pixels outside
+// the window are counted, so the encoder's report can still be made.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/ByteSources.h"
+
+namespace quenfrel::picture {
+
+struct Image {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> pixels;  // width * height colours, rows from the top
+    // The top byte of each colour is its alpha (0 transparent, 255 opaque) when
+    // set; otherwise it is 0 and every pixel is opaque.
+    bool hasAlpha = false;
+};
+
+// A rectangle of a picture: columns from the left, rows from the top.
+struct PixelWindow {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+struct WindowedPicture {
+    std::int32_t width = 0;  // the whole picture's size, as the file declares it
+    std::int32_t height = 0;
+    PixelWindow window;  // the part held, within the picture (it may be empty)
+    Image held;          // the window's pixels: window.width x window.height
+    // Pixels outside the window whose colour is not transparent (see model/Color.h).
+    std::uint64_t opaqueOutside = 0;
+};
+
+struct DecodeResult {
+    Image image;
+    std::string error;  // empty when the file was read; otherwise `image` is empty
+    bool ok() const { return error.empty(); }
+};
+
+struct WindowResult {
+    WindowedPicture picture;
+    std::string error;  // as in DecodeResult
+    bool ok() const { return error.empty(); }
+};
+
+// Chooses the window once the picture's size is known; it is cut to the picture.
+using WindowChoice = std::function<PixelWindow(std::int32_t width, std::int32_t height)>;
+
+// `storage`, when given, is the memory of an earlier picture's pixels, to hold
+// this one's without a fresh allocation: what it holds is written over, and it
+// is not cleared first where every held pixel comes from the file.
+WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
+                             std::vector<std::uint32_t> storage = {});
+
+// The whole picture, for files known to be small (tests, benchmarks).
+DecodeResult DecodeBmp(std::span<const std::uint8_t> file);
+DecodeResult LoadBmpFile(const std::filesystem::path& path);
+
+// "30000 x 30000 pixels need 3.4 GB": what holding a picture takes.
+std::string PictureMemory(std::int64_t width, std::int64_t height);
+
+}  // namespace quenfrel::picture

@@ -1,0 +1,169 @@
+#include "picture/FrameFile.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "model/Color.h"
+#include "picture/BmpAlpha.h"
+#include "picture/PngDecoder.h"
+
+namespace quenfrel::picture {
+
+namespace {
+
+constexpr char kNeitherBmpNorPng[] =
+    "the file is neither a BMP nor a PNG picture (it starts with neither \"BM\" nor the PNG "
+    "signature)";
+
+// The whole file, or why not in `error`.
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path, std::string& error) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) {
+        error = "the file cannot be opened";
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) {
+        error = "the file cannot be read";
+        return {};
+    }
+    return bytes;
+}
+
+DecodeResult Decoded(const std::filesystem::path& path, bool png, bool bmpAlpha) {
+    DecodeResult result;
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path, result.error);
+    if (!result.ok()) return result;
+    if (png) return DecodePng(bytes);
+    result = DecodeBmp(bytes);
+    if (result.ok() && bmpAlpha) ReadBmpAlpha(bytes, result.image);
+    return result;
+}
+
+// Gives the bytes already read from a source back before the rest of it.
+class ReplayedHead : public ByteSource {
+public:
+    ReplayedHead(ByteSource& rest, std::span<const std::uint8_t> head) : rest_(rest), head_(head) {}
+    std::optional<std::uint64_t> Size() const override { return rest_.Size(); }
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+        const std::size_t replayed = std::min(count, head_.size());
+        std::copy_n(head_.begin(), replayed, buffer);
+        head_ = head_.subspan(replayed);
+        return replayed + (count > replayed ? rest_.Read(buffer + replayed, count - replayed) : 0);
+    }
+
+private:
+    ByteSource& rest_;
+    std::span<const std::uint8_t> head_;
+};
+
+// A file that fails to read throws, as the source does.
+std::vector<std::uint8_t> ReadRest(ByteSource& file, std::span<const std::uint8_t> head) {
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const std::size_t got = file.Read(chunk, sizeof chunk);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk) break;
+    }
+    return bytes;
+}
+
+// Applies the rules to a whole picture and keeps the window of it.
+FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowChoice& choose) {
+    FrameWindowResult result;
+    result.hasAlpha = image.hasAlpha;
+    result.counts = ApplyPixelRules(image.pixels, image.hasAlpha, rules);
+    WindowedPicture& picture = result.picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    PixelWindow window = choose(image.width, image.height);
+    const std::int32_t left = std::clamp(window.left, 0, image.width);
+    const std::int32_t top = std::clamp(window.top, 0, image.height);
+    window.width = std::clamp(window.left + window.width, left, image.width) - left;
+    window.height = std::clamp(window.top + window.height, top, image.height) - top;
+    window.left = left;
+    window.top = top;
+    picture.window = window;
+    picture.held.width = window.width;
+    picture.held.height = window.height;
+    picture.held.pixels.reserve(static_cast<std::size_t>(window.width) *
+                                static_cast<std::size_t>(window.height));
+    const auto width = static_cast<std::size_t>(image.width);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(y) * width;
+        const bool inRows = y >= window.top && y < window.top + window.height;
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            if (inRows && x >= window.left && x < window.left + window.width) {
+                picture.held.pixels.push_back(row[x]);
+            } else if (!IsTransparent(ColorToRgb555(row[x]))) {
+                ++picture.opaqueOutside;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
+                                  const PixelRules& rules, const WindowChoice& choose,
+                                  std::vector<std::uint32_t> storage) {
+    FrameWindowResult result;
+    std::array<std::uint8_t, sizeof kPngSignature> start{};
+    const std::size_t got = file.Read(start.data(), start.size());
+    const std::span<const std::uint8_t> head(start.data(), got);
+    const bool png = HasPngSignature(head);
+    const bool bmp = got >= 2 && head[0] == 'B' && head[1] == 'M';
+    if (got == 0) {
+        result.error = "the file is empty";
+    } else if (!png && !bmp) {
+        result.error = kNeitherBmpNorPng;
+    } else if (bmp && !options.bmpAlpha) {
+        ReplayedHead whole(file, head);
+        WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage));
+        result.error = std::move(window.error);
+        result.picture = std::move(window.picture);
+        result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
+    } else {
+        const std::vector<std::uint8_t> bytes = ReadRest(file, head);
+        DecodeResult decoded = png ? DecodePng(bytes) : DecodeBmp(bytes);
+        if (!decoded.ok()) {
+            result.error = std::move(decoded.error);
+            return result;
+        }
+        if (bmp) ReadBmpAlpha(bytes, decoded.image);
+        return CutWindow(std::move(decoded.image), rules, choose);
+    }
+    return result;
+}
+
+DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options) {
+    std::array<std::uint8_t, sizeof kPngSignature> start{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        DecodeResult result;
+        result.error = "the file cannot be opened";
+        return result;
+    }
+    in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    in.close();
+    const std::span<const std::uint8_t> head(start.data(), got);
+    if (HasPngSignature(head)) return Decoded(path, true, false);
+    if (got >= 2 && head[0] == 'B' && head[1] == 'M')
+        return options.bmpAlpha ? Decoded(path, false, true) : LoadBmpFile(path);
+    DecodeResult result;
+    result.error = got == 0 ? "the file is empty" : kNeitherBmpNorPng;
+    return result;
+}
+
+}  // namespace quenfrel::picture

@@ -1,0 +1,46 @@
+// Opens a frame's picture file, a ".bmp" or a ".png", told apart by the file's
+// first bytes rather than its name. The one place that says why a frame file
+// can't be read: the sentence follows the file's name and a colon.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/ByteCursor.h"
+#include "model/PixelRules.h"
+#include "picture/BmpDecoder.h"
+
+namespace quenfrel::picture {
+
+struct FrameFileOptions {
+    // A 32-bit BMP whose header gives an alpha mask is read with its alpha
+    // (see BmpAlpha.h); otherwise a BMP is read as the platform's loader shows it.
+    bool bmpAlpha = false;
+};
+
+// A PNG with transparency (an alpha channel or a tRNS chunk) always comes with
+// its alpha; `hasAlpha` tells.
+DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options = {});
+
+struct FrameWindowResult {
+    // The window's pixels as the encoder is to read them: the pixel rules
+    // applied, transparent pixels white.
+    WindowedPicture picture;
+    bool hasAlpha = false;  // the picture had alpha, so `rules` decided with it
+    PixelCounts counts;     // what the rules did, within the window for a BMP without alpha
+    std::string error;      // as in DecodeResult
+    bool ok() const { return error.empty(); }
+};
+
+// A frame's picture as a build reads it: a BMP without alpha through the
+// windowed reader, which never holds the whole picture; a PNG, or a BMP whose
+// alpha is asked for, decoded whole (its file is read into memory) and then
+// cut to the window. Pixels outside the window that the rules leave opaque are
+// counted, as the windowed reader does.
+// `storage` is passed on to the windowed reader (see DecodeBmpWindow).
+FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
+                                  const PixelRules& rules, const WindowChoice& choose,
+                                  std::vector<std::uint32_t> storage = {});
+
+}  // namespace quenfrel::picture

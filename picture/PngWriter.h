@@ -1,0 +1,44 @@
+// Encodes a picture as a PNG of 8-bit RGBA a row at a time, so that no more than
+// two rows are held whatever the picture's size. Each row gets the filter that
+// leaves its bytes smallest; zlib deflates them at a level that favours speed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "patch/ByteSink.h"
+#include "picture/RgbaImage.h"
+
+namespace quenfrel::picture {
+
+class PngWriter {
+public:
+    // Writes the signature and header of a picture of width x height (each at
+    // least 1) to `sink`.
+    PngWriter(ByteSink& sink, int width, int height);
+    ~PngWriter();
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    // The next row from the top: width pixels.
+    void Row(std::span<const Rgba> pixels);
+    // After the last row: the rest of the data and the end of the file.
+    void Finish();
+
+private:
+    void Deflate(const std::uint8_t* bytes, std::size_t count, bool last);
+    void Chunk(const char type[4], const std::uint8_t* data, std::size_t count);
+
+    struct Stream;
+    ByteSink& sink_;
+    std::unique_ptr<Stream> stream_;
+    std::size_t rowBytes_;
+    std::vector<std::uint8_t> previous_, current_;
+    std::vector<std::uint8_t> filtered_;  // the row with each filter, its type byte first
+    std::vector<std::uint8_t> out_;       // deflated bytes waiting for their chunk
+    std::size_t used_ = 0;                // of out_
+};
+
+}  // namespace quenfrel::picture

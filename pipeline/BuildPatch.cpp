@@ -1,0 +1,68 @@
+#include "pipeline/BuildPatch.h"
+
+#include <exception>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "patch/PatchWriter.h"
+#include "pipeline/QuantizedBuild.h"
+
+namespace quenfrel::pipeline {
+
+void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
+                const BuildSettings& settings, BuildObserver& observer) {
+    std::vector<std::size_t> frameCounts;
+    for (const AnimationSource& animation : animations)
+        frameCounts.push_back(animation.frames.size());
+    PatchWriter writer(out, CountEntries(frameCounts));
+
+    // Into a file, each record is written as soon as it and those before it
+    // are done, and the entry's head once the palette is known; into a pipe
+    // or a device, and for a quantized build, whose animations are done whole,
+    // the whole entry once its animation is done.
+    const bool streaming = out.CanWriteBack() && !settings.quantize;
+    std::size_t begun = animations.size();  // the animation whose entry is begun
+    std::vector<std::int32_t> streamed;     // the sizes of its records so far
+    const auto stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
+        if (begun != index) {
+            writer.BeginEntry(animations[index].frames.size());
+            begun = index;
+            streamed.clear();
+        }
+        streamed.push_back(static_cast<std::int32_t>(record.size()));
+        writer.WriteRecord(record);
+        record = {};
+    };
+    const auto write = [&](std::size_t index, BuiltAnimation& built) {
+        if (!built.messages.empty()) observer.Warnings(built.messages);
+        if (built.failure) std::rethrow_exception(built.failure);
+        if (!built.error.empty()) throw FrameError(built.error);
+        // An entry past the format's 32-bit length is named with its size.
+        const std::span<const std::int32_t> sizes =
+            streaming ? std::span<const std::int32_t>(streamed) : built.frames.RecordSizes();
+        if (std::string problem = EntrySizeProblem(animations[index].place, sizes);
+            !problem.empty())
+            throw FrameError(problem);
+        if (animations[index].frames.empty()) {
+            // left out of the entry count too
+        } else if (streaming) {
+            writer.FinishEntry(animations[index].blockNumber, built.palette);
+        } else {
+            writer.WriteEntry(animations[index].blockNumber, built.palette, built.frames);
+        }
+        observer.Written(index, built.palette);
+    };
+    const auto framesDone = [&](std::size_t done) { observer.FramesDone(done); };
+    if (settings.quantize) {
+        BuildQuantizedAnimations(animations, *settings.quantize, settings.prefix, settings.files,
+                                 write, framesDone);
+        return;
+    }
+    const std::size_t started =
+        BuildAnimations(animations, settings.threads, settings.prefix, settings.files, write,
+                        framesDone, streaming ? RecordStream(stream) : RecordStream());
+    if (started < settings.threads) observer.FewerThreads(started, settings.threads);
+}
+
+}  // namespace quenfrel::pipeline

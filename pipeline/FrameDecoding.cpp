@@ -1,0 +1,101 @@
+#include "pipeline/FrameDecoding.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "model/RunHeader.h"
+#include "picture/FrameFile.h"
+
+namespace quenfrel::pipeline {
+
+namespace {
+
+// The pixels of a frame that a run header can place.
+picture::PixelWindow ReachOf(const FrameInfo& frame) {
+    // Column x has the x offset x - centerX; row y the y offset y - centerY - height.
+    const int left = std::clamp(frame.centerX + kMinRunOffset, 0, int{frame.width});
+    const int right = std::clamp(frame.centerX + kMaxRunOffset + 1, left, int{frame.width});
+    const int origin = frame.centerY + frame.height;
+    const int top = std::clamp(origin + kMinRunOffset, 0, int{frame.height});
+    const int bottom = std::clamp(origin + kMaxRunOffset + 1, top, int{frame.height});
+    return {left, top, right - left, bottom - top};
+}
+
+std::string Pixels(std::size_t count, const char* kind) {
+    return std::to_string(count) + " " + kind + (count == 1 ? " pixel" : " pixels");
+}
+
+}  // namespace
+
+FrameInfo FrameOfPicture(std::int32_t width, std::int32_t height, const FrameSource& source) {
+    FrameInfo frame;
+    frame.width = static_cast<std::int16_t>(width);
+    frame.height = static_cast<std::int16_t>(height);
+    SetDefaultCenter(frame);
+    std::optional<FrameCenter> center = source.center;
+    if (!center && source.anchor) center = AnchoredCenter(*source.anchor, width, height);
+    if (center) {
+        frame.centerX = center->x;
+        frame.centerY = center->y;
+    }
+    return frame;
+}
+
+FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window) {
+    FrameInfo inWindow;
+    inWindow.width = static_cast<std::int16_t>(window.width);
+    inWindow.height = static_cast<std::int16_t>(window.height);
+    // The offsets stay: x - centerX, and y - centerY - height, in the frame's rows.
+    inWindow.centerX = static_cast<std::int16_t>(frame.centerX - window.left);
+    inWindow.centerY =
+        static_cast<std::int16_t>(frame.centerY + frame.height - window.top - window.height);
+    return inWindow;
+}
+
+DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error,
+                         std::vector<std::uint32_t> storage) {
+    std::string problem;
+    const std::unique_ptr<ByteSource> file = files.Open(source.path, problem);
+    if (!file) {
+        error = source.path + ": " + problem;
+        return {};
+    }
+    // The readers refuse pictures wider or taller than a frame's 16-bit size
+    // holds, and keep only the window asked for.
+    picture::FrameWindowResult result = picture::LoadFrameWindow(
+        *file, source.drawing.file, source.drawing.rules,
+        [&](std::int32_t width, std::int32_t height) {
+            return ReachOf(FrameOfPicture(width, height, source));
+        },
+        std::move(storage));
+    if (!result.ok()) {
+        error = source.path + ": " + result.error;
+        return {};
+    }
+    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts};
+}
+
+std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& source,
+                              const std::string& prefix) {
+    std::string lines;
+    const PixelCounts& counts = decoded.counts;
+    if (decoded.hasAlpha && counts.moved > 0) {
+        lines += prefix + source.path + ": " + Pixels(counts.moved, "opaque white or black") +
+                 " drawn one step off, as RGB555 0x7FFE or 0x0001, since white and black are "
+                 "transparent\n";
+    }
+    if (!decoded.hasAlpha && counts.nearBlack > 0 && !source.drawing.rules.keepBlack) {
+        lines += prefix + source.path + ": " + Pixels(counts.nearBlack, "near-black") +
+                 " left transparent; --keep-black draws them\n";
+    }
+    return lines;
+}
+
+void FrameReports::Report(std::string_view message) {
+    constexpr std::string_view kWindowMark = "ERROR: ";
+    if (message.substr(0, kWindowMark.size()) == kWindowMark)
+        message.remove_prefix(kWindowMark.size());
+    out_ << prefix_ << path_ << ": " << message << '\n';
+}
+
+}  // namespace quenfrel::pipeline

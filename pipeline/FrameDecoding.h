@@ -1,0 +1,61 @@
+// A frame's picture read for a build: only the part that a run header can
+// place (the window of -512..511 around the frame's center) is kept, drawn by
+// the frame's pixel rules; and the frame's size and center from its picture.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/PixelRules.h"
+#include "model/Records.h"
+#include "model/Reporter.h"
+#include "picture/BmpDecoder.h"
+#include "pipeline/FrameFiles.h"
+#include "pipeline/Sources.h"
+
+namespace quenfrel::pipeline {
+
+struct DecodedFrame {
+    picture::WindowedPicture picture;
+    bool hasAlpha = false;
+    PixelCounts counts;  // what the pixel rules did
+};
+
+// The frame's size and center: its own, its anchor's, or the default one of
+// its picture.
+FrameInfo FrameOfPicture(std::int32_t width, std::int32_t height, const FrameSource& source);
+
+// The frame as its window: the same center in the window's pixels, so its runs
+// are the frame's own. Its size is the window's.
+FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window);
+
+// Reads the frame's file; `error` names the file and why it can't be read.
+// `storage`, when given, is the memory of an earlier picture's pixels (see
+// picture::DecodeBmpWindow).
+DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error,
+                         std::vector<std::uint32_t> storage = {});
+
+// The pixel rules' warnings of a decoded frame, one line each: opaque pixels
+// moved out of the transparent bands, near-black pixels left transparent.
+std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& source,
+                              const std::string& prefix);
+
+// The encoder's reports on a frame as lines "PREFIX PATH: message". The
+// encoder's texts are the window's; the "ERROR: " they start with is left out,
+// since here they are warnings.
+class FrameReports : public Reporter {
+public:
+    FrameReports(const std::string& prefix, const std::string& path, std::ostream& out)
+        : prefix_(prefix), path_(path), out_(out) {}
+    void Report(std::string_view message) override;
+
+private:
+    const std::string& prefix_;
+    const std::string& path_;
+    std::ostream& out_;
+};
+
+}  // namespace quenfrel::pipeline

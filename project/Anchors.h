@@ -1,0 +1,20 @@
+// Anchors: a frame's center given relative to its size, by name
+// ("bottom-center") or as percentages of the width from the left edge and of
+// the height up from the bottom edge ("50%,0%").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pipeline/Sources.h"
+
+namespace quenfrel::project {
+
+// The anchor, or nothing with `reason` telling what the text should be.
+std::optional<pipeline::FrameAnchor> ParseAnchor(std::string_view text, std::string& reason);
+
+// The names, for usage texts: "top-left, top-center, ...".
+std::string AnchorNames();
+
+}  // namespace quenfrel::project

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+
+#include "base/Utf8Path.h"
+#include "cli/commands/ExtractCommand.h"
+#include "cli/commands/GifFile.h"
+#include "cli/commands/PreviewCommand.h"
+#include "patch/PatchReader.h"
+#include "patch/PatchWriter.h"
+#include "render/AnimationGif.h"
+#include "render/CommonCanvas.h"
+#include "render/FrameCanvas.h"
+#include "render/PreviewPage.h"
+#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchOfSprites.h"
+#include "tests/support/PngRead.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenfrel::cli {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+// The place extract tells for each picture it wrote: size and center.
+struct Told {
+    int width, height, centerColumn, centerRow;
+};
+
+std::map<std::string, Told> PlacesTold(const std::string& out) {
+    std::map<std::string, Told> told;
+    const std::regex line(
+        R"(wrote .*[/\\]([^/\\]+\.png): (\d+)x(\d+), center at column (-?\d+), row (-?\d+) from the top)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+         ++it) {
+        told[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]),
+                          std::stoi((*it)[5])};
+    }
+    return told;
+}
+
+using CommonCanvasExtract = PatchFolder;
+
+TEST_F(CommonCanvasExtract, EachAnimationsFramesShareOneSizeAndCenterAndKeepTheirPixels) {
+    const SpritePatch sprites = PatchOfSprites(11, 3, 4);
+    const std::string patch = Save("sprites.uop", sprites.bytes);
+    const CommandOutcome own = RunCommand(RunExtract, {patch, "-o", Path("own")});
+    const CommandOutcome common =
+        RunCommand(RunExtract, {patch, "-o", Path("common"), "--canvas", "common"});
+    ASSERT_EQ(own.status, 0) << own.err;
+    ASSERT_EQ(common.status, 0) << common.err;
+    const std::map<std::string, Told> ownPlaces = PlacesTold(own.out);
+    const std::map<std::string, Told> commonPlaces = PlacesTold(common.out);
+    ASSERT_EQ(commonPlaces.size(), 12u) << common.out;
+
+    const PatchContents contents = ReadPatch(sprites.bytes);
+    for (std::size_t e = 0; e < 3; ++e) {
+        const PatchEntry& entry = contents.entries[e];
+        std::vector<Told> canvases;
+        for (std::size_t f = 0; f < 4; ++f) {
+            const std::string name = FramePngName(e, 3, entry.blockNumber, f, 4);
+            const Told& mine = ownPlaces.at(name);
+            const Told& shared = commonPlaces.at(name);
+            canvases.push_back(shared);
+            // Every pixel of the frame's own picture stands at the same offset
+            // from the center on the canvas; the rest of the canvas is clear.
+            const picture::RgbaImage ownPng = LoadPng(Path("own/" + name));
+            const picture::RgbaImage commonPng = LoadPng(Path("common/" + name));
+            ASSERT_EQ(commonPng.width(), shared.width);
+            ASSERT_EQ(commonPng.height(), shared.height);
+            int opaque = 0;
+            for (int y = 0; y < commonPng.height(); ++y) {
+                for (int x = 0; x < commonPng.width(); ++x) {
+                    const int ox = x - shared.centerColumn + mine.centerColumn;
+                    const int oy = y - shared.centerRow + mine.centerRow;
+                    const picture::Rgba want =
+                        ownPng.Contains(ox, oy) ? ownPng.Get(ox, oy) : picture::Rgba{};
+                    ASSERT_EQ(commonPng.Get(x, y), want) << name << " at " << x << "," << y;
+                    opaque += want.a != 0;
+                }
+            }
+            EXPECT_GT(opaque, 0) << name;
+        }
+        for (const Told& canvas : canvases) {
+            EXPECT_EQ(canvas.width, canvases[0].width);
+            EXPECT_EQ(canvas.height, canvases[0].height);
+            EXPECT_EQ(canvas.centerColumn, canvases[0].centerColumn);
+            EXPECT_EQ(canvas.centerRow, canvases[0].centerRow);
+        }
+        // The smallest such canvas: some frame touches each of its four edges.
+        int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+        for (std::size_t f = 0; f < 4; ++f) {
+            const Told& mine = ownPlaces.at(FramePngName(e, 3, entry.blockNumber, f, 4));
+            left = std::min(left, -mine.centerColumn);
+            top = std::min(top, -mine.centerRow);
+            right = std::max(right, mine.width - mine.centerColumn);
+            bottom = std::max(bottom, mine.height - mine.centerRow);
+        }
+        EXPECT_EQ(canvases[0].width, right - left);
+        EXPECT_EQ(canvases[0].height, bottom - top);
+        EXPECT_EQ(canvases[0].centerColumn, -left);
+        EXPECT_EQ(canvases[0].centerRow, -top);
+    }
+}
+
+using Preview = PatchFolder;
+
+// The patch's data as the page holds it.
+nlohmann::json PageData(const std::string& html) {
+    const std::string start = R"(<script type="application/json" id="patch">)";
+    const std::size_t from = html.find(start);
+    if (from == std::string::npos) return {};
+    const std::size_t to = html.find("</script>", from);
+    return nlohmann::json::parse(html.substr(from + start.size(), to - from - start.size()));
+}
+
+TEST_F(Preview, WritesOnePageWithEveryAnimationOnItsCommonCanvas) {
+    const SpritePatch sprites = PatchOfSprites(3, 2, 3);
+    const std::string patch = Save("walk & run.uop", sprites.bytes);
+    const CommandOutcome run = RunCommand(RunPreview, {patch, "-o", Path("page")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("index.html: 2 animations, 6 frames\n"), std::string::npos) << run.out;
+    const fs::path page = fs::absolute(Path("page/index.html"));
+    EXPECT_NE(run.out.find("\nopen " + FileUrl(page) + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Names("page"), std::set<std::string>{"index.html"});
+
+    const std::vector<std::uint8_t> bytes = ReadBytes(page);
+    const std::string html(bytes.begin(), bytes.end());
+    EXPECT_EQ(html.find("@TITLE@"), std::string::npos);
+    EXPECT_EQ(html.find("@PATCH@"), std::string::npos);
+    EXPECT_NE(html.find("<title>walk &amp; run.uop"), std::string::npos);
+    const nlohmann::json data = PageData(html);
+    ASSERT_TRUE(data.is_object());
+    EXPECT_EQ(data["file"], "walk & run.uop");
+    const PatchContents contents = ReadPatch(sprites.bytes);
+    ASSERT_EQ(data["animations"].size(), 2u);
+    for (std::size_t e = 0; e < 2; ++e) {
+        const nlohmann::json& animation = data["animations"][e];
+        const render::CanvasBox canvas = render::CommonCanvasOf(contents.entries[e]);
+        EXPECT_EQ(animation["entry"], e + 1);
+        EXPECT_EQ(animation["block"], contents.entries[e].blockNumber);
+        EXPECT_EQ(animation["width"], canvas.Width());
+        EXPECT_EQ(animation["height"], canvas.Height());
+        EXPECT_EQ(animation["centerX"], -canvas.left);
+        EXPECT_EQ(animation["centerY"], -canvas.top);
+        EXPECT_EQ(animation["frames"].size(), 3u);
+    }
+}
+
+TEST(PreviewPageText, ANameThatHoldsMarkupStaysText) {
+    // "</script>" would end the page's data early, "<!--" would change how the
+    // rest of it is read, and a marker must not be filled in twice.
+    const std::string name = "a</script><!--<b>&@TITLE@@PATCH@.uop";
+    const render::PreviewPage page =
+        render::MakePreviewPage(ReadPatch(PatchOfSprites(6, 1, 1).bytes), name);
+    EXPECT_NE(page.html.find("<title>a&lt;/script&gt;&lt;!--&lt;b&gt;&amp;@TITLE@@PATCH@.uop"),
+              std::string::npos);
+    const std::size_t data = page.html.find(R"(id="patch">)");
+    EXPECT_EQ(page.html.find("<!--", data), std::string::npos);
+    EXPECT_EQ(PageData(page.html)["file"], name);
+    EXPECT_EQ(PageData(page.html)["animations"].size(), 1u);
+}
+
+TEST_F(Preview, AnAnimationWithoutFramesIsListed) {
+    // The writer leaves such animations out, but the format allows them.
+    MemorySink file;
+    FrameRecords none;
+    PatchWriter(file, 1).WriteEntry(5, Palette{}, none);
+    const CommandOutcome run =
+        RunCommand(RunPreview, {Save("empty.uop", file.data()), "-o", Path("page")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(": 0 animations, 0 frames\n"), std::string::npos) << run.out;
+    const std::vector<std::uint8_t> bytes = ReadBytes(Path("page/index.html"));
+    const nlohmann::json data = PageData(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(data["animations"].size(), 1u);
+    EXPECT_EQ(data["animations"][0]["block"], 5);
+    EXPECT_TRUE(data["animations"][0]["frames"].empty());
+}
+
+TEST_F(Preview, AnInvalidPatchIsRefusedWithItsOffsetAndNothingIsWritten) {
+    std::vector<std::uint8_t> bytes = PatchOfSprites(4, 1, 2).bytes;
+    struct Case {
+        std::size_t keep;  // bytes kept of the patch
+        std::size_t offset;
+    };
+    const std::size_t size = bytes.size();
+    for (const Case& c : {Case{size - 3, size - 3}, Case{10, 0}}) {
+        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + c.keep);
+        const CommandOutcome run =
+            RunCommand(RunPreview, {Save("bad.uop", cut), "-o", Path("page")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("bad.uop: invalid at offset "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; nothing was written"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(Path("page")));
+    }
+    bytes.push_back(0);
+    const CommandOutcome run = RunCommand(RunPreview, {Save("long.uop", bytes), "-o", Path("p")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("invalid at offset " + std::to_string(bytes.size() - 1)),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(Preview, BadUsageGetsStatusTwo) {
+    const std::string patch = Save("ok.uop", PatchOfSprites(5, 1, 1).bytes);
+    const std::string file = Save("file.txt", {1, 2, 3});
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no patch file given"},
+        {{patch}, "no folder given"},
+        {{patch, "-o"}, "-o needs a folder"},
+        {{patch, "-o", Path("a"), "-o", Path("b")}, "-o is given twice"},
+        {{patch, "--png", "-o", Path("a")}, "unknown option \"--png\""},
+        {{patch, patch, "-o", Path("a")}, "is a second"},
+        {{Path("none.uop"), "-o", Path("a")}, "none.uop: no such file"},
+        {{patch, "-o", file}, "is not a folder"},
+        {{patch, "-o", Path("a"), "--fps", "12"}, "give it with --gif"},
+        {{patch, "-o", Path("a"), "--gif", "--fps"}, "--fps needs a number"},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "0"}, "1 to 50 frames a second, not \"0\""},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "51"}, "not \"51\""},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "ten"}, "not \"ten\""},
+    };
+    for (const Case& c : cases) {
+        const CommandOutcome run = RunCommand(RunPreview, c.args);
+        EXPECT_EQ(run.status, 2) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("a")));
+    const CommandOutcome help = RunCommand(RunPreview, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find(" preview FILE.uop -o DIR"), std::string::npos);
+}
+
+TEST_F(Preview, GifsNeedTheNativeBuild) {
+    if (GifWritingAvailable()) GTEST_SKIP() << "this build writes GIF files";
+    const std::string patch = Save("ok.uop", PatchOfSprites(5, 1, 1).bytes);
+    for (const CommandEntry command : {RunPreview, RunExtract}) {
+        const CommandOutcome run = RunCommand(command, {patch, "-o", Path("a"), "--gif"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("--gif needs the native build"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("a")));
+}
+
+TEST(PreviewAddress, IsAFileUrlWithItsSpecialCharactersEncoded) {
+    struct Case {
+        const char* path;
+        const char* url;
+    };
+#ifdef _WIN32
+    const Case cases[] = {{"C:\\Sprites\\walk\\index.html", "file:///C:/Sprites/walk/index.html"},
+                          {"C:\\a b#1\\x.html", "file:///C:/a%20b%231/x.html"}};
+#else
+    const Case cases[] = {
+        {"/srv/walk/index.html", "file:///srv/walk/index.html"},
+        {"/home/a b/50%#?/index.html", "file:///home/a%20b/50%25%23%3F/index.html"},
+        {"/tmp/Grüße 走/index.html", "file:///tmp/Gr%C3%BC%C3%9Fe%20%E8%B5%B0/index.html"},
+    };
+#endif
+    for (const Case& c : cases) EXPECT_EQ(FileUrl(base::PathFromUtf8(c.path)), c.url);
+}
+
+}  // namespace
+}  // namespace quenfrel::cli

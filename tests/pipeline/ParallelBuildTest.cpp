@@ -1,0 +1,233 @@
+// Builds on several threads give the bytes and the messages of the core writer
+// encoding one frame after another, for any number of threads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "model/FrameEncoder.h"
+#include "model/Messages.h"
+#include "patch/PatchWriter.h"
+#include "pipeline/ParallelBuild.h"
+#include "tests/support/BmpWriter.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFrameFiles.h"
+#include "tests/support/TestPatches.h"
+#include "tests/support/TestPixels.h"
+
+namespace quenfrel::pipeline {
+namespace {
+
+// The encoder's report as a build tells it: a warning, without the window's "ERROR: ".
+std::string OutOfReach() {
+    return std::string(kMsgFrameOutOfReach).substr(std::string_view("ERROR: ").size());
+}
+
+namespace fs = std::filesystem;
+using namespace test;
+
+struct Built {
+    std::vector<std::uint8_t> bytes;  // the patch
+    std::string messages;
+    std::string error;
+    std::size_t handedOver = 0;
+    bool operator==(const Built&) const = default;
+};
+
+// The patch of the animations handed over, written as they come: whole
+// entries, or, streamed, each record as it is done and the head written back.
+Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
+              bool streamed = false) {
+    Built built;
+    std::vector<std::size_t> frameCounts;
+    for (const AnimationSource& animation : animations)
+        frameCounts.push_back(animation.frames.size());
+    MemorySink patch;
+    PatchWriter writer(patch, CountEntries(frameCounts));
+    TestFrameFiles files;
+    std::size_t begun = animations.size();
+    const RecordStream stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
+        EXPECT_EQ(index, built.handedOver);  // after the animation before is handed over
+        if (begun != index) writer.BeginEntry(animations[index].frames.size());
+        begun = index;
+        writer.WriteRecord(record);
+    };
+    BuildAnimations(
+        animations, threads, "quenfrel build: ", files,
+        [&](std::size_t index, BuiltAnimation& animation) {
+            EXPECT_EQ(index, built.handedOver);
+            ++built.handedOver;
+            if (animation.error.empty() && !animations[index].frames.empty()) {
+                if (streamed) {
+                    EXPECT_EQ(animation.frames.Count(), 0u);
+                    writer.FinishEntry(animations[index].blockNumber, animation.palette);
+                } else {
+                    writer.WriteEntry(animations[index].blockNumber, animation.palette,
+                                      animation.frames);
+                }
+            }
+            built.messages += animation.messages;
+            built.error = animation.error;
+            EXPECT_FALSE(animation.failure);
+        },
+        {}, streamed ? stream : RecordStream());
+    built.bytes = patch.data();
+    return built;
+}
+
+class ParallelBuild : public ::testing::Test {
+protected:
+    // Adds a frame to the last animation, as a file and as the oracle sees it.
+    void AddFrame(Picture picture, std::optional<FrameCenter> center = {}) {
+        const fs::path path = folder_ / ("f" + std::to_string(pictures_.size()) + ".bmp");
+        WriteBmpFile(path, picture);
+        animations_.back().frames.push_back({path.string(), center, std::nullopt, {}});
+        pictures_.push_back(std::make_unique<Picture>(std::move(picture)));
+        FrameInfo frame = FrameOf(*pictures_.back());
+        if (center) {
+            frame.centerX = center->x;
+            frame.centerY = center->y;
+        }
+        project_.AppendFrame(project_.AnimationCount() - 1, std::move(frame));
+    }
+    void AddAnimation(std::int32_t block) {
+        const std::string name = "a" + std::to_string(block);
+        animations_.push_back(
+            {name, block, {}, {}, {}, "--anim " + name + ":" + std::to_string(block)});
+        project_.AppendAnimation(block);
+    }
+
+    // The patch the core writer writes, encoding frame after frame.
+    std::vector<std::uint8_t> OraclePatch() {
+        MemorySink sink;
+        PictureEncoding encoding;
+        WritePatch(sink, project_.View(), encoding);
+        return sink.data();
+    }
+
+    TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
+    std::vector<AnimationSource> animations_;
+    std::vector<std::unique_ptr<Picture>> pictures_;
+    Project project_;
+};
+
+Picture RandomSprite(std::mt19937& rng, int colours) {
+    Picture picture(1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 40));
+    for (std::uint32_t& pixel : picture.pixels) {
+        if (rng() % 3 == 0) continue;  // white background
+        const auto i = static_cast<std::uint32_t>(rng() % static_cast<unsigned>(colours));
+        pixel = 0x800000 | (i / 32 % 32) << 11 | (i % 32) << 3 | (i / 1024) << 19;
+    }
+    return picture;
+}
+
+TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
+    std::mt19937 rng(5);
+    // Small animations, more than any window, some past 256 colours.
+    for (int a = 0; a < 12; ++a) {
+        AddAnimation(a);
+        const int frames = a == 4 ? 0 : 1 + static_cast<int>(rng() % 4);
+        for (int f = 0; f < frames; ++f) AddFrame(RandomSprite(rng, a % 3 == 0 ? 600 : 40));
+    }
+    // A long one, more frames than are prepared ahead; one frame out of reach.
+    AddAnimation(100);
+    for (int f = 0; f < 70; ++f) AddFrame(RandomSprite(rng, 300));
+    AddFrame(Picture(3, 3, R), FrameCenter{600, 0});
+
+    const Built one = BuildOn(1, animations_);
+    EXPECT_EQ(one.bytes, OraclePatch());
+    EXPECT_EQ(one.handedOver, animations_.size());
+    EXPECT_EQ(one.error, "");
+    EXPECT_NE(one.messages.find(std::string("f") + std::to_string(pictures_.size() - 1) +
+                                ".bmp: " + OutOfReach()),
+              std::string::npos);
+    EXPECT_NE(one.messages.find("--anim a100:100: more colours than the palette's 256"),
+              std::string::npos);
+    for (bool streamed : {false, true}) {
+        for (unsigned threads : {1u, 2u, 3u, 5u, 8u, 16u}) {
+            SCOPED_TRACE(std::to_string(threads) + (streamed ? " threads, streamed" : " threads"));
+            EXPECT_EQ(BuildOn(threads, animations_, streamed), one);
+        }
+    }
+}
+
+// Only the pixels within reach of the center are kept while a file is read:
+// frames larger than that reach, their centers anywhere, give the bytes of the
+// whole picture's encoding, and the pixels left out are reported.
+TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesBytes) {
+    Picture large(1300, 1100);
+    const std::uint32_t colours[] = {W, R, G, B, K, 0x123456, 0x808080};
+    for (int y = 0; y < large.height; ++y)
+        for (int x = 0; x < large.width; ++x)
+            large.at(x, y) = colours[(x / 7 + y / 5 + x * y % 3) % 7];
+    AddAnimation(1);
+    const std::optional<FrameCenter> centers[] = {
+        std::nullopt,           FrameCenter{0, 0},      FrameCenter{1299, -1099},
+        FrameCenter{700, -50},  FrameCenter{-300, 200}, FrameCenter{2000, -3000},
+        FrameCenter{511, -511},
+    };
+    for (const auto& center : centers) AddFrame(large, center);
+
+    const Built built = BuildOn(3, animations_);
+    EXPECT_EQ(built.error, "");
+    EXPECT_EQ(built.bytes, OraclePatch());
+    for (std::size_t frame = 0; frame < pictures_.size(); ++frame) {
+        EXPECT_NE(built.messages.find("f" + std::to_string(frame) + ".bmp: " + OutOfReach()),
+                  std::string::npos)
+            << frame;
+    }
+}
+
+// The format's length field is 32-bit: an animation past it is refused by name and size.
+TEST(EntrySize, AnAnimationPastTheFormatsSizeIsNamedWithItsSize) {
+    const std::int32_t half = INT32_MAX / 2;
+    EXPECT_EQ(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, 1000}), "");
+    EXPECT_EQ(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, half, 1000}),
+              "--anim Walk:12: its entry would take 2147485187 bytes, more than a patch entry "
+              "holds (2147483647 bytes after its header); split its frames into several "
+              "animations");
+}
+
+TEST_F(ParallelBuild, StopsAtTheFirstFrameThatCannotBeRead) {
+    std::mt19937 rng(9);
+    for (int a = 0; a < 10; ++a) {
+        AddAnimation(a);
+        for (int f = 0; f < 3; ++f) AddFrame(RandomSprite(rng, 20));
+    }
+    // Animation 4's second frame and animation 7's first are not BMP files.
+    for (const auto& [animation, frame] : {std::pair{4, 1}, std::pair{7, 0}}) {
+        std::ofstream(animations_[animation].frames[frame].path) << "not a bitmap";
+    }
+    const Built one = BuildOn(1, animations_);
+    EXPECT_EQ(one.handedOver, 5u);
+    EXPECT_NE(one.error.find(animations_[4].frames[1].path + ": "), std::string::npos) << one.error;
+    for (unsigned threads : {2u, 4u, 8u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(BuildOn(threads, animations_), one);
+    }
+}
+
+TEST_F(ParallelBuild, AConsumerThatThrowsEndsTheBuild) {
+    std::mt19937 rng(2);
+    for (int a = 0; a < 20; ++a) {
+        AddAnimation(a);
+        for (int f = 0; f < 5; ++f) AddFrame(RandomSprite(rng, 20));
+    }
+    for (unsigned threads : {1u, 4u}) {
+        std::size_t seen = 0;
+        TestFrameFiles files;
+        EXPECT_THROW(BuildAnimations(animations_, threads, "", files,
+                                     [&](std::size_t, BuiltAnimation&) {
+                                         if (++seen == 3) throw std::runtime_error("disk full");
+                                     }),
+                     std::runtime_error);
+        EXPECT_EQ(seen, 3u);
+    }
+}
+
+}  // namespace
+}  // namespace quenfrel::pipeline
