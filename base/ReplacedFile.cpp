@@ -128,10 +128,10 @@ void ReplacedFile::Commit(bool durable) {
     committed_ = true;
 }
 
-void WriteWholeFile(const fs::path& target, std::span<const std::uint8_t> bytes) {
+void WriteWholeFile(const fs::path& target, std::span<const std::uint8_t> bytes, bool durable) {
     ReplacedFile file(target);
     file.Write(bytes.data(), bytes.size());
-    file.Commit(true);
+    file.Commit(durable);
 }
 
 void MakeOwnFolder(const fs::path& path, bool replaceLink) {

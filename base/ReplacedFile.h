@@ -67,8 +67,10 @@ private:
     bool committed_ = false;
 };
 
-// Writes `bytes` as the file `target` in one call, by the rule above (durably).
-void WriteWholeFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+// Writes `bytes` as the file `target` in one call, by the rule above; with
+// `durable`, they reach the disk before the file takes its name.
+void WriteWholeFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                    bool durable = false);
 
 // Makes the folder `path` of the program's own, unless a folder is there. A
 // link at the name is never followed: with `replaceLink` it is removed and the

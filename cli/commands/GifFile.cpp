@@ -76,7 +76,7 @@ std::string WriteGifFile(const std::string& path, const render::GifPicture& pict
     std::vector<std::uint8_t> bytes;
     if (std::string why = Encode(picture, bytes); !why.empty()) return path + ": " + why;
     try {
-        OutputFileSink sink(path);
+        OutputFileSink sink(path, TargetRule::OwnFile);
         sink.Write(bytes.data(), bytes.size());
         sink.Commit();
     } catch (const WriteError& error) {

@@ -158,7 +158,7 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
     const render::PreviewPage page = render::MakePreviewPage(contents, patchName);
     const std::string pagePath = base::Utf8FromPath(folder / "index.html");
     try {
-        OutputFileSink sink(pagePath);
+        OutputFileSink sink(pagePath, TargetRule::OwnFile);
         sink.Write(page.html.data(), page.html.size());
         sink.Commit();
     } catch (const WriteError& error) {
