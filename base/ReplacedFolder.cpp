@@ -89,9 +89,9 @@ void ReplacedFolder::Commit(std::span<const fs::path> replaced) {
     for (const fs::path& name : names) {
         if (!MoveWithoutReplacing(staging_ / name, folder_ / name, error)) {
             undo();
-            throw FileFailure(AlreadyExists(error) ? FileFailure::Step::kCreate
-                                                   : FileFailure::Step::kPutInPlace,
-                              folder_ / name, error);
+            throw FileFailure(
+                AlreadyExists(error) ? FileFailure::Step::kCreate : FileFailure::Step::kPutInPlace,
+                folder_ / name, error);
         }
         placed.push_back(name);
     }

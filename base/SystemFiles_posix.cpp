@@ -201,7 +201,7 @@ constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 std::array<std::atomic<const char*>, 64> gFiles{};
 std::array<std::atomic<const char*>, 4> gFolders{};
 std::atomic<int> gSignal{0};
-std::atomic<int> gMaking{0};     // files being made on any thread
+std::atomic<int> gMaking{0};            // files being made on any thread
 thread_local bool tMakingHere = false;  // ... and on this one
 
 // What the handler may call: removes a folder's contents and the folder, a
@@ -261,7 +261,8 @@ extern "C" void RemoveAndEnd(int signal) {
     }
     RemoveRegistered();
     if (signal == SIGPIPE) {
-        static const char kText[] = "quenfrel: the output was closed before the end (a broken pipe)\n";
+        static const char kText[] =
+            "quenfrel: the output was closed before the end (a broken pipe)\n";
         [[maybe_unused]] const ssize_t told = ::write(2, kText, sizeof kText - 1);
         ::_exit(2);
     }

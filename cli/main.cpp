@@ -8,8 +8,8 @@
 #include <new>
 #include <span>
 #include <string>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/Command.h"
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     } catch (const std::system_error& error) {
         // Threads the system would not start are done without; this is the last
         // word for any other failure of the system's threads.
-        std::cerr << Invocation(args) << ": the system failed the program's threads: "
-                  << error.what() << '\n';
+        std::cerr << Invocation(args)
+                  << ": the system failed the program's threads: " << error.what() << '\n';
         status = quenfrel::cli::kExitFailure;
     }
     return FinishOutput(status, args);

@@ -31,7 +31,9 @@ public:
     virtual void Written(std::size_t index, const Palette& palette) = 0;
     // Fewer threads than asked could be started (the system allows no more):
     // the build went on with `started`, or on the calling thread alone.
-    virtual void FewerThreads(std::size_t started, std::size_t asked) { (void)started, (void)asked; }
+    virtual void FewerThreads(std::size_t started, std::size_t asked) {
+        (void)started, (void)asked;
+    }
 };
 
 struct BuildSettings {

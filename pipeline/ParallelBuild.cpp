@@ -10,7 +10,7 @@
 namespace quenfrel::pipeline {
 
 std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
-                     const std::string& prefix, FrameFiles& files,
+                            const std::string& prefix, FrameFiles& files,
                             const std::function<void(std::size_t, BuiltAnimation&)>& consume,
                             const std::function<void(std::size_t)>& framesDone,
                             const RecordStream& stream) {

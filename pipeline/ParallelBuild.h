@@ -51,10 +51,10 @@ using RecordStream = std::function<void(std::size_t, std::vector<std::uint8_t>&)
 // Returns the number of threads that could be started: fewer than `threads`
 // when the system allows no more, 0 when the calling thread did all the work.
 std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
-                     const std::string& prefix, FrameFiles& files,
-                     const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-                     const std::function<void(std::size_t)>& framesDone = {},
-                     const RecordStream& stream = {});
+                            const std::string& prefix, FrameFiles& files,
+                            const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+                            const std::function<void(std::size_t)>& framesDone = {},
+                            const RecordStream& stream = {});
 
 // Why an animation whose frames' records have these sizes can't be a patch
 // entry, naming it by `label` and its size; empty when it can.

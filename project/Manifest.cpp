@@ -505,7 +505,7 @@ private:
     const char** reached_;
     TextCursor cursor_;
     std::vector<Open> open_;
-    std::size_t ignoredDepth_ = 0;  // containers open inside one of no meaning
+    std::size_t ignoredDepth_ = 0;      // containers open inside one of no meaning
     std::string key_;                   // the key of the member being read
     const string_t* string_ = nullptr;  // the string being read
     std::string_view number_;           // the number being read, as written

@@ -143,6 +143,17 @@ std::vector<fs::path> EarlierUnpack(const fs::path& folder) {
     return names;
 }
 
+// Writes a file into the staging folder; a failure names the file by the name
+// it was to have.
+void WriteNamed(const fs::path& staged, const fs::path& shown,
+                std::span<const std::uint8_t> bytes) {
+    try {
+        base::WriteWholeFile(staged, bytes);
+    } catch (const base::FileFailure& failure) {
+        throw base::FileFailure(failure.step(), shown, failure.error());
+    }
+}
+
 const char kNotEmpty[] =
     ": the folder is not empty; --force replaces an earlier unpack there (its manifest.json and "
     "entryNN folders) as a whole\n";
@@ -156,10 +167,9 @@ std::string Quoted(const std::string& text) {
 
 // Writes the pictures and the manifest into `staging`, telling them by their
 // names in `folder`. Throws base::FileFailure for a file that can't be written.
-void WriteUnpack(const PatchContents& contents,
-                               const std::vector<NamedAnimation>& names, bool namesFit,
-                               const std::vector<std::size_t>& withFrames, const fs::path& folder,
-                               const fs::path& staging, std::ostream& out, std::ostream& err) {
+void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation>& names,
+                 bool namesFit, const std::vector<std::size_t>& withFrames, const fs::path& folder,
+                 const fs::path& staging, std::ostream& out, std::ostream& err) {
     const std::string warning = std::string(kProgramName) + ": warning: ";
     const std::size_t entries = contents.entries.size();
     std::ostringstream manifest;
@@ -218,8 +228,8 @@ void WriteUnpack(const PatchContents& contents,
                 whitened += entry.palette[index] == kTransparentWhite ? 1 : 0;
             const std::string fileName = "frame" + Padded(f + 1, 3, entry.frames.size()) + ".bmp";
             const std::string path = base::Utf8FromPath(subfolder / base::PathFromUtf8(fileName));
-            base::WriteWholeFile(staging / base::PathFromUtf8(label) / base::PathFromUtf8(fileName),
-                                 picture::EncodeBmp24(image));
+            WriteNamed(staging / base::PathFromUtf8(label) / base::PathFromUtf8(fileName),
+                       subfolder / base::PathFromUtf8(fileName), picture::EncodeBmp24(image));
             // The center's column from the left, and its row from the bottom edge.
             const int centerX = -canvas.left;
             const int centerY = -canvas.bottom;
@@ -247,8 +257,8 @@ void WriteUnpack(const PatchContents& contents,
     manifest << (entries == 0 ? "]\n}\n" : "\n  ]\n}\n");
     const std::string manifestPath = base::Utf8FromPath(folder / "manifest.json");
     const std::string text = manifest.str();
-    base::WriteWholeFile(staging / "manifest.json",
-                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    WriteNamed(staging / "manifest.json", folder / "manifest.json",
+               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     out << "wrote " << manifestPath << ": " << entries
         << (entries == 1 ? " animation, " : " animations, ") << frameCount
         << (frameCount == 1 ? " frame" : " frames")
@@ -321,8 +331,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
                 << base::Utf8FromPath(failure.path().filename())
                 << " was written there meanwhile; nothing was unpacked" << kNotEmpty;
         } else {
-            err << kPrefix << "-o " << arguments.folder << ": " << failure.what()
-                << "; nothing was unpacked\n";
+            err << kPrefix << failure.what() << "; nothing was unpacked\n";
         }
         return kExitFailure;
     }

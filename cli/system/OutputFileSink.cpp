@@ -81,8 +81,7 @@ const fs::path& OutputFileSink::TemporaryPath() const {
 void OutputFileSink::OpenSpool() {
     platform::SystemError error;
     spool_ = platform::OpenScratchFile(error);
-    if (!spool_)
-        Fail(error, "cannot make a temporary file to hold the patch until it is complete");
+    if (!spool_) Fail(error, "cannot make a temporary file to hold the patch until it is complete");
 }
 
 OutputFileSink::~OutputFileSink() {
@@ -167,11 +166,12 @@ void OutputFileSink::Fail(const base::FileFailure& failure) const {
             Fail(failure.error(), "cannot create a file in the folder \"" +
                                       base::Utf8FromPath(failure.path()) + "\"");
         case Step::kPutInPlace:
-            throw WriteError(CauseOf(failure.error()), target_,
-                             target_ + (rule_ == TargetRule::Patch
-                                            ? ": cannot put the new patch in its place: "
-                                            : ": cannot put the new file in its place: ") +
-                                 base::Describe(failure.error()));
+            throw WriteError(
+                CauseOf(failure.error()), target_,
+                target_ +
+                    (rule_ == TargetRule::Patch ? ": cannot put the new patch in its place: "
+                                                : ": cannot put the new file in its place: ") +
+                    base::Describe(failure.error()));
         case Step::kInterrupted:
             throw WriteError(WriteError::Cause::Generic, target_,
                              target_ + ": not written: the program was interrupted");

@@ -62,9 +62,9 @@ private:
     void OpenSpool();
     void Pour();
 
-    std::string target_;  // as the user named it, for messages
+    std::string target_;                          // as the user named it, for messages
     std::optional<base::ReplacedFile> replaced_;  // a file replaced whole
-    base::SystemFile through_;                   // or a target written straight through
+    base::SystemFile through_;                    // or a target written straight through
     std::FILE* spool_ = nullptr;  // the patch while it waits for a target written through
     TargetRule rule_;
     std::uint64_t written_ = 0;
