@@ -13,29 +13,38 @@ namespace {
 
 constexpr std::uint64_t kWriteBackStep = 4 << 20;
 
-std::string TextOf(FileFailure::Step step) {
+Problem ProblemOf(FileFailure::Step step, const fs::path& path, SystemError error) {
+    const std::string system = error.code != 0 ? Describe(error) : std::string();
+    const auto because = [&](std::string text) {
+        return system.empty() ? text : text + ": " + system;
+    };
+    std::string reason;
     switch (step) {
-        case FileFailure::Step::kCreate:
-            return "cannot be made";
         case FileFailure::Step::kWrite:
-            return "cannot be written";
+            return Problem(Problem::Step::kWrite, Utf8FromPath(path), system);
+        case FileFailure::Step::kCreate:
+            reason = because("cannot be made");
+            break;
         case FileFailure::Step::kPutInPlace:
-            return "cannot be put in its place";
+            reason = because("cannot be put in its place");
+            break;
         case FileFailure::Step::kIsFolder:
-            return "is a folder";
+            reason = "is a folder";
+            break;
         case FileFailure::Step::kIsLink:
-            return "is a link";
+            reason = "is a link, which is not followed";
+            break;
         case FileFailure::Step::kInterrupted:
-            return "not made: the program was interrupted";
+            reason = "not made: the program was interrupted";
+            break;
     }
-    return {};
+    return Problem(Problem::Step::kOpen, Utf8FromPath(path), reason);
 }
 
 }  // namespace
 
 FileFailure::FileFailure(Step step, fs::path path, SystemError error)
-    : std::runtime_error(Utf8FromPath(path) + ": " + TextOf(step) +
-                         (error.code != 0 ? ": " + Describe(error) : std::string())),
+    : ProblemError(ProblemOf(step, path, error)),
       step_(step),
       path_(std::move(path)),
       error_(error) {}

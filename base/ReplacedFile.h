@@ -11,16 +11,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <stdexcept>
 #include <string>
 
+#include "base/Problem.h"
 #include "base/SystemFiles.h"
 
 namespace quenfrel::base {
 
 // A file or folder that could not be written: which, what was being done, and
-// the system's error. The texts are put together by whoever tells it.
-class FileFailure : public std::runtime_error {
+// the system's error; a Problem like any other (its step kWrite for a failed
+// write, kOpen for the rest, the reason saying which).
+class FileFailure : public ProblemError {
 public:
     enum class Step { kCreate, kWrite, kPutInPlace, kIsFolder, kIsLink, kInterrupted };
     FileFailure(Step step, std::filesystem::path path, SystemError error);

@@ -1,6 +1,7 @@
 // Where a ByteCursor's bytes come from: bytes held in memory, or an open file
 // read from where it stands. Both know their size; a file that fails to read
-// throws ReadFailure with a sentence that says so.
+// throws base::ProblemError (kRead, the byte it stopped at, the system's words;
+// the caller knows the path).
 #pragma once
 
 #include <algorithm>
@@ -11,9 +12,9 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 
+#include "base/Problem.h"
 #include "model/ByteCursor.h"
 
 namespace quenfrel {
@@ -37,25 +38,24 @@ private:
 // The caller opens and closes the file.
 class FileSource : public ByteSource {
 public:
-    class ReadFailure : public std::runtime_error {
-    public:
-        using std::runtime_error::runtime_error;
-    };
-
     FileSource(std::FILE* file, std::uint64_t size) : file_(file), size_(size) {}
     std::optional<std::uint64_t> Size() const override { return size_; }
     std::size_t Read(std::uint8_t* into, std::size_t count) override {
         errno = 0;
         const std::size_t done = std::fread(into, 1, count, file_);
-        if (done < count && std::ferror(file_))
-            throw ReadFailure(std::string("the file cannot be read: ") +
-                              (errno != 0 ? std::strerror(errno) : "read error"));
+        read_ += done;
+        if (done < count && std::ferror(file_)) {
+            throw base::ProblemError(base::Problem(base::Problem::Step::kRead, {},
+                                                   errno != 0 ? std::strerror(errno) : "read error",
+                                                   read_));
+        }
         return done;
     }
 
 private:
     std::FILE* file_;
     std::uint64_t size_;
+    std::uint64_t read_ = 0;  // bytes read so far
 };
 
 }  // namespace quenfrel

@@ -85,13 +85,9 @@ public:
 
     WindowResult Run() {
         WindowResult result;
-        try {
-            result.error = ReadHeaders();
-            if (result.error.empty()) result.error = AllocateWindow();
-            if (result.error.empty()) result.error = ReadPixels();
-        } catch (const std::runtime_error& failure) {  // the file could not be read
-            result.error = failure.what();
-        }
+        result.error = ReadHeaders();
+        if (result.error.empty()) result.error = AllocateWindow();
+        if (result.error.empty()) result.error = ReadPixels();
         if (result.error.empty()) result.picture = std::move(picture_);
         return result;
     }

@@ -69,6 +69,7 @@ struct WindowResult {
 // Chooses the window once the picture's size is known; it is cut to the picture.
 using WindowChoice = std::function<PixelWindow(std::int32_t width, std::int32_t height)>;
 
+// A file that fails to read throws, as its source does (see model/ByteSources.h).
 // `storage`, when given, is the memory of an earlier picture's pixels, to hold
 // this one's without a fresh allocation: what it holds is written over, and it
 // is not cleared first where every held pixel comes from the file.

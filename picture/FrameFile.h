@@ -1,6 +1,6 @@
 // Opens a frame's picture file, a ".bmp" or a ".png", told apart by the file's
 // first bytes rather than its name. The one place that says why a frame file
-// can't be read: the sentence follows the file's name and a colon.
+// can't be decoded: `error` is the reason, which the caller tells with the path.
 #pragma once
 
 #include <filesystem>
@@ -38,7 +38,8 @@ struct FrameWindowResult {
 // alpha is asked for, decoded whole (its file is read into memory) and then
 // cut to the window. Pixels outside the window that the rules leave opaque are
 // counted, as the windowed reader does.
-// `storage` is passed on to the windowed reader (see DecodeBmpWindow).
+// `storage` is passed on to the windowed reader (see DecodeBmpWindow). A file
+// that fails to read throws, as its source does.
 FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
                                   const PixelRules& rules, const WindowChoice& choose,
                                   std::vector<std::uint32_t> storage = {});

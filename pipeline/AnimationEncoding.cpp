@@ -92,12 +92,14 @@ BuiltAnimation EncodeAnimationInTurn(Scheduler& scheduler, std::size_t animation
             for (auto& record : scheduler.TakeRecords(animation))
                 built.frames.Add(std::move(record));
         }
-    } catch (const FrameError& error) {
-        built.error = error.what();  // reported alone, as when the file is read first
+    } catch (const base::ProblemError& error) {
+        built.error = error.problem();  // reported alone, as when the file is read first
         return built;
     } catch (const std::bad_alloc&) {
-        built.error = source.place +
-                      ": not enough memory to hold its frames' runs until its entry is written";
+        built.error =
+            base::Problem(base::Problem::Step::kEncode, {},
+                          "not enough memory to hold its frames' runs until its entry is written");
+        built.error->place = source.place;
         return built;
     } catch (...) {
         built.failure = std::current_exception();

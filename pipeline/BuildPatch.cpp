@@ -37,13 +37,12 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
     const auto write = [&](std::size_t index, BuiltAnimation& built) {
         if (!built.messages.empty()) observer.Warnings(built.messages);
         if (built.failure) std::rethrow_exception(built.failure);
-        if (!built.error.empty()) throw FrameError(built.error);
+        if (built.error) throw base::ProblemError(*built.error);
         // An entry past the format's 32-bit length is named with its size.
         const std::span<const std::int32_t> sizes =
             streaming ? std::span<const std::int32_t>(streamed) : built.frames.RecordSizes();
-        if (std::string problem = EntrySizeProblem(animations[index].place, sizes);
-            !problem.empty())
-            throw FrameError(problem);
+        if (std::optional<base::Problem> problem = EntrySizeProblem(animations[index].place, sizes))
+            throw base::ProblemError(*problem);
         if (animations[index].frames.empty()) {
             // left out of the entry count too
         } else if (streaming) {

@@ -45,7 +45,7 @@ struct BuildSettings {
     std::optional<QuantizeOptions> quantize = std::nullopt;
 };
 
-// Writes the patch of `animations` into `out`. Throws FrameError for the first
+// Writes the patch of `animations` into `out`. Throws base::ProblemError for the first
 // frame that can't be read; a failed write passes on as it is.
 void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
                 const BuildSettings& settings, BuildObserver& observer);

@@ -52,24 +52,33 @@ FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window
     return inWindow;
 }
 
-DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error,
+DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
+                         std::optional<base::Problem>& problem,
                          std::vector<std::uint32_t> storage) {
-    std::string problem;
-    const std::unique_ptr<ByteSource> file = files.Open(source.path, problem);
+    using Step = base::Problem::Step;
+    std::string reason;
+    const std::unique_ptr<ByteSource> file = files.Open(source.path, reason);
     if (!file) {
-        error = source.path + ": " + problem;
+        problem = base::Problem(Step::kOpen, source.path, reason);
         return {};
     }
     // The readers refuse pictures wider or taller than a frame's 16-bit size
     // holds, and keep only the window asked for.
-    picture::FrameWindowResult result = picture::LoadFrameWindow(
-        *file, source.drawing.file, source.drawing.rules,
-        [&](std::int32_t width, std::int32_t height) {
-            return ReachOf(FrameOfPicture(width, height, source));
-        },
-        std::move(storage));
+    picture::FrameWindowResult result;
+    try {
+        result = picture::LoadFrameWindow(
+            *file, source.drawing.file, source.drawing.rules,
+            [&](std::int32_t width, std::int32_t height) {
+                return ReachOf(FrameOfPicture(width, height, source));
+            },
+            std::move(storage));
+    } catch (const base::ProblemError& failure) {  // the file opened, and reading it failed
+        problem = failure.problem();
+        problem->path = source.path;
+        return {};
+    }
     if (!result.ok()) {
-        error = source.path + ": " + result.error;
+        problem = base::Problem(Step::kDecode, source.path, result.error);
         return {};
     }
     return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts};
@@ -92,9 +101,6 @@ std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& so
 }
 
 void FrameReports::Report(std::string_view message) {
-    constexpr std::string_view kWindowMark = "ERROR: ";
-    if (message.substr(0, kWindowMark.size()) == kWindowMark)
-        message.remove_prefix(kWindowMark.size());
     out_ << prefix_ << path_ << ": " << message << '\n';
 }
 

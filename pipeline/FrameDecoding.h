@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Problem.h"
 #include "model/PixelRules.h"
 #include "model/Records.h"
 #include "model/Reporter.h"
@@ -32,10 +34,11 @@ FrameInfo FrameOfPicture(std::int32_t width, std::int32_t height, const FrameSou
 // are the frame's own. Its size is the window's.
 FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window);
 
-// Reads the frame's file; `error` names the file and why it can't be read.
-// `storage`, when given, is the memory of an earlier picture's pixels (see
-// picture::DecodeBmpWindow).
-DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::string& error,
+// Reads the frame's file; or sets `problem`: the file's path, the step that
+// failed and why. `storage`, when given, is the memory of an earlier picture's
+// pixels (see picture::DecodeBmpWindow).
+DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
+                         std::optional<base::Problem>& problem,
                          std::vector<std::uint32_t> storage = {});
 
 // The pixel rules' warnings of a decoded frame, one line each: opaque pixels
@@ -43,9 +46,7 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files, std::stri
 std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& source,
                               const std::string& prefix);
 
-// The encoder's reports on a frame as lines "PREFIX PATH: message". The
-// encoder's texts are the window's; the "ERROR: " they start with is left out,
-// since here they are warnings.
+// The encoder's reports on a frame as lines "PREFIX PATH: message".
 class FrameReports : public Reporter {
 public:
     FrameReports(const std::string& prefix, const std::string& path, std::ostream& out)

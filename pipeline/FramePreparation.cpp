@@ -32,7 +32,7 @@ PreparedFrame Prepare(const FrameSource& source, const Preparation& preparation,
         std::vector<std::uint32_t>& spare;
         ~GiveBack() { spare = std::move(pixels); }
     } giveBack{decoded.picture.held.pixels, spare};
-    if (!prepared.error.empty()) return prepared;
+    if (prepared.error) return prepared;
     const picture::WindowedPicture& picture = decoded.picture;
     FrameInfo& frame = prepared.frame;
     frame = FrameOfPicture(picture.width, picture.height, source);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Problem.h"
 #include "model/FrameColours.h"
 #include "model/PaletteIndex.h"
 #include "model/Records.h"
@@ -23,9 +24,9 @@ namespace quenfrel::pipeline {
 struct PreparedFrame {
     FrameInfo frame;
     FrameColours colours;
-    std::string messages;              // the encoder's reports, one line each
-    std::string error;                 // the file can't be read: the other fields are empty
-    bool assigned = false;             // encoded into the palette already; `colours` is empty
+    std::string messages;                // the encoder's reports, one line each
+    std::optional<base::Problem> error;  // the file can't be read: the other fields are empty
+    bool assigned = false;               // encoded into the palette already; `colours` is empty
     std::size_t lost = 0;              // when assigned: pixels whose colour found the palette full
     std::exception_ptr failure;        // preparing failed otherwise (memory)
     std::vector<std::uint8_t> record;  // when assigned: the frame's record in the patch

@@ -19,16 +19,21 @@ std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsi
     return scheduler.ThreadsStarted();
 }
 
-std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes) {
+std::optional<base::Problem> EntrySizeProblem(const std::string& place,
+                                              std::span<const std::int32_t> frameSizes) {
     // The entry's length field counts what follows its header.
     std::int64_t body =
         static_cast<std::int64_t>(uop::kBodyFixedSize) + 4 * std::int64_t(frameSizes.size());
     for (std::int32_t size : frameSizes) body += size;
-    if (body <= INT32_MAX) return {};
-    return label + ": its entry would take " +
-           std::to_string(body + static_cast<std::int64_t>(uop::kEntryHeaderSize)) +
-           " bytes, more than a patch entry holds (" + std::to_string(INT32_MAX) +
-           " bytes after its header); split its frames into several animations";
+    if (body <= INT32_MAX) return std::nullopt;
+    base::Problem problem(
+        base::Problem::Step::kEncode, {},
+        "its entry would take " +
+            std::to_string(body + static_cast<std::int64_t>(uop::kEntryHeaderSize)) +
+            " bytes, more than a patch entry holds (" + std::to_string(INT32_MAX) +
+            " bytes after its header); split its frames into several animations");
+    problem.place = place;
+    return problem;
 }
 
 unsigned DefaultBuildThreads() {

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/Problem.h"
 #include "model/Records.h"
 #include "patch/PatchWriter.h"
 #include "pipeline/FrameFiles.h"
@@ -21,18 +23,12 @@
 
 namespace quenfrel::pipeline {
 
-// A frame file that can't be decoded; the message names the file.
-class FrameError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 struct BuiltAnimation {
-    FrameRecords frames;         // the frames' records, in order, for the patch writer
-    Palette palette{};           // as the frames filled it
-    std::string messages;        // the encoder's reports, one line each, as they go to stderr
-    std::string error;           // the first frame that can't be read, with the reason; or empty
-    std::exception_ptr failure;  // any other failure (memory, an entry too large); or null
+    FrameRecords frames;   // the frames' records, in order, for the patch writer
+    Palette palette{};     // as the frames filled it
+    std::string messages;  // the encoder's reports, one line each, as they go to stderr
+    std::optional<base::Problem> error;  // the first frame that can't be read or encoded
+    std::exception_ptr failure;          // any other failure (memory, an entry too large); or null
 };
 
 // Takes a frame's record, on the calling thread: its animation, its bytes.
@@ -57,8 +53,9 @@ std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsi
                             const RecordStream& stream = {});
 
 // Why an animation whose frames' records have these sizes can't be a patch
-// entry, naming it by `label` and its size; empty when it can.
-std::string EntrySizeProblem(const std::string& label, std::span<const std::int32_t> frameSizes);
+// entry, with its size; its place is `place`. Nothing when it can.
+std::optional<base::Problem> EntrySizeProblem(const std::string& place,
+                                              std::span<const std::int32_t> frameSizes);
 
 // The number of threads a build uses unless told: the cores, at most 8.
 unsigned DefaultBuildThreads();

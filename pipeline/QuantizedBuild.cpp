@@ -59,7 +59,7 @@ BuiltAnimation BuildOne(const AnimationSource& argument, const QuantizeOptions& 
     decoded.reserve(argument.frames.size());
     for (const FrameSource& frame : argument.frames) {
         decoded.push_back(DecodeFrame(frame, files, built.error));
-        if (!built.error.empty()) return built;
+        if (built.error) return built;
         messages << PixelRuleWarnings(decoded.back(), frame, prefix);
     }
     // Only the pixels that can reach the patch choose the palette.
@@ -97,7 +97,7 @@ void BuildQuantizedAnimations(const std::vector<AnimationSource>& animations,
         }
         done += animations[a].frames.size();
         if (framesDone) framesDone(done);
-        const bool failed = !built.error.empty() || built.failure;
+        const bool failed = built.error || built.failure;
         consume(a, built);
         if (failed) return;
     }

@@ -15,9 +15,10 @@ namespace quenfrel::pipeline {
 
 namespace {
 
-std::string OutOfMemory(const FrameSource& frame) {
-    return frame.path +
-           ": not enough memory to encode the frame (at most 1024 x 1024 of its pixels are held)";
+base::Problem OutOfMemory(const FrameSource& frame) {
+    return base::Problem(base::Problem::Step::kEncode, frame.path,
+                         "not enough memory to encode the frame (at most 1024 x 1024 of its "
+                         "pixels are held)");
 }
 
 // Frames prepared ahead hold their runs and their colours, three bytes an
@@ -91,7 +92,7 @@ void Scheduler::Run(const std::function<void(std::size_t, BuiltAnimation&)>& con
             }
         }
         const std::unique_ptr<BuiltAnimation> built = std::move(results_[a]);
-        const bool failed = !built->error.empty() || built->failure;
+        const bool failed = built->error || built->failure;
         if (streaming_ && !failed) StreamDone(a, lock);
         records_[a].reset();
         lock.unlock();
@@ -264,20 +265,20 @@ PreparedFrame Scheduler::Take(std::size_t which, PaletteIndex& index) {
         try {
             prepared = PrepareFrameInTurn(*frame.source, preparation_, index);
         } catch (const std::bad_alloc&) {
-            throw FrameError(OutOfMemory(*frame.source));
+            throw base::ProblemError(OutOfMemory(*frame.source));
         }
-        if (!prepared.error.empty()) throw FrameError(prepared.error);
+        if (prepared.error) throw base::ProblemError(*prepared.error);
         return prepared;
     }
     frameReady_.wait(lock, [&] { return stop_ || frame.state == Frame::kReady; });
-    if (stop_) throw FrameError("stopped");
+    if (stop_) throw base::ProblemError(base::Problem(base::Problem::Step::kEncode, {}, "stopped"));
     frame.state = Frame::kTaken;
     --prepared_;
     preparedBytes_ -= BytesHeld(*frame.prepared);
     workAvailable_.notify_one();
     const std::unique_ptr<PreparedFrame> prepared = std::move(frame.prepared);
     if (prepared->failure) std::rethrow_exception(prepared->failure);
-    if (!prepared->error.empty()) throw FrameError(prepared->error);
+    if (prepared->error) throw base::ProblemError(*prepared->error);
     return std::move(*prepared);
 }
 

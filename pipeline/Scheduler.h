@@ -72,7 +72,7 @@ public:
     std::size_t FirstFrame(std::size_t animation) const { return firstFrame_[animation]; }
     // Hands over frame `which` of the project: prepared by a helper, or encoded
     // here whole into the palette that `index` indexes when no helper has taken
-    // it up. Throws FrameError for a file that can't be read.
+    // it up. Throws base::ProblemError for a file that can't be read.
     PreparedFrame Take(std::size_t which, PaletteIndex& index);
     void FrameDone() { ++framesDone_; }
     // The next record of an animation, and its bytes once they are done.

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "ui/Messages.h"
+
 void WritingSummary::Clear() {
     frames_.clear();
     animations_.clear();
@@ -25,7 +27,8 @@ quenfrel::Reporter& WritingSummary::For(const quenfrel::FrameInfo& frame) {
 
 void WritingSummary::FrameReporter::Report(std::string_view message) {
     Animation& animation = (*animations_)[animation_];
-    animation.frameLines.push_back(animation.name + " / " + name_ + ": " + std::string(message));
+    animation.frameLines.push_back(animation.name + " / " + name_ + ": " + kMsgFrameReportMark +
+                                   std::string(message));
 }
 
 void WritingSummary::FrameReporter::PaletteFull(std::size_t pixels) {

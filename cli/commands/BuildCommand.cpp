@@ -14,6 +14,7 @@
 #include "cli/commands/BuildArguments.h"
 #include "cli/commands/BuildInputs.h"
 #include "cli/commands/BuildProgress.h"
+#include "cli/commands/ProblemText.h"
 #include "cli/system/InputFiles.h"
 #include "cli/system/OutputFileSink.h"
 #include "cli/system/Terminal.h"
@@ -245,8 +246,8 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
     } catch (const StrictFailure&) {
         err << kPrefix << kStrictEnd;
         return kExitStrict;
-    } catch (const pipeline::FrameError& error) {
-        err << kPrefix << error.what() << '\n';
+    } catch (const base::ProblemError& error) {
+        err << kPrefix << ProblemText(error.problem()) << '\n';
         return kExitFailure;
     } catch (const WriteError& error) {
         err << kPrefix << error.what() << '\n';

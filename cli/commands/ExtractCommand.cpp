@@ -408,7 +408,7 @@ private:
                         std::to_string(frames) + ")";
             }
         }
-        if (!problem.empty()) return {true, true, path + ": " + problem};
+        if (!problem.empty()) return {true, true, problem};
         return {true, false, "wrote " + path + ": " + line};
     }
 
@@ -519,9 +519,9 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
                 << second.problem->offset << ": " << second.problem->message << '\n';
             return kExitFailure;
         }
-    } catch (const ReadFailure& failure) {
+    } catch (const base::ProblemError& failure) {
         writer.Finish();
-        err << kPrefix << path << ": " << failure.what() << '\n';
+        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         writer.Finish();

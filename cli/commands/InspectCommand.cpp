@@ -215,9 +215,9 @@ int Inspect(PatchInput& input, Report report, std::ostream& err, const std::stri
     PatchOutcome outcome;
     try {
         outcome = ReadPatch(cursor, report);
-    } catch (const ReadFailure& failure) {
-        err << kPrefix << path << ": " << failure.what() << " at offset " << cursor.Offset()
-            << '\n';
+    } catch (const base::ProblemError& failure) {
+        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << " at offset "
+            << cursor.Offset() << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         err << kPrefix << path << ": " << tooLarge.what() << '\n';

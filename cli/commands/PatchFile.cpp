@@ -43,7 +43,10 @@ PatchInput::~PatchInput() {
 
 std::size_t PatchInput::Read(std::uint8_t* into, std::size_t count) {
     const long long got = platform::ReadSome(file_, into, count);
-    if (got < 0) throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
+    if (got < 0) {
+        throw base::ProblemError(
+            base::Problem(base::Problem::Step::kRead, {}, std::strerror(errno)));
+    }
     return static_cast<std::size_t>(got);
 }
 
@@ -166,8 +169,9 @@ public:
     std::size_t Read(std::uint8_t* into, std::size_t count) override {
         const std::size_t got = from_.Read(into, count);
         if (std::fwrite(into, 1, got, copy_) != got)
-            throw ReadFailure(std::string("cannot keep a copy of the stream: ") +
-                              std::strerror(errno));
+            throw base::ProblemError(base::Problem(
+                base::Problem::Step::kRead, {},
+                std::string("cannot keep a copy of the stream: ") + std::strerror(errno)));
         return got;
     }
 
@@ -185,8 +189,9 @@ public:
     std::size_t Read(std::uint8_t* into, std::size_t count) override {
         const std::size_t got = std::fread(into, 1, count, copy_);
         if (got == 0 && std::ferror(copy_))
-            throw ReadFailure(std::string("cannot read the copy of the stream: ") +
-                              std::strerror(errno));
+            throw base::ProblemError(
+                base::Problem(base::Problem::Step::kRead, {},
+                              std::string("its copy of the stream: ") + std::strerror(errno)));
         return got;
     }
 

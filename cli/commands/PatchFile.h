@@ -12,16 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/Problem.h"
+#include "cli/commands/ProblemText.h"
 #include "model/ByteCursor.h"
 #include "patch/PatchReader.h"
 
 namespace quenfrel::cli {
-
-// Reading the file failed part-way; what() says why.
-class ReadFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class PatchInput : public ByteSource {
 public:
@@ -31,7 +27,7 @@ public:
     PatchInput(const PatchInput&) = delete;
     PatchInput& operator=(const PatchInput&) = delete;
 
-    // Throws ReadFailure when reading fails.
+    // Throws base::ProblemError (kRead) when reading fails.
     std::size_t Read(std::uint8_t* into, std::size_t count) override;
     // The size of a regular file when it was opened; nothing for a pipe or a device.
     std::optional<std::uint64_t> Size() const override { return size_; }
@@ -94,8 +90,8 @@ bool ReadTellingWhyNot(const std::string& path, const std::string& prefix, std::
     try {
         read();
         return true;
-    } catch (const ReadFailure& failure) {
-        err << prefix << path << ": " << failure.what() << '\n';
+    } catch (const base::ProblemError& failure) {
+        err << prefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
     } catch (const PatchTooLarge& tooLarge) {
         err << prefix << path << ": " << tooLarge.what() << '\n';
     }

@@ -52,9 +52,7 @@ std::string WritePngFile(const std::string& path, const render::RowPicture& pict
         file.Commit();
         return {};
     } catch (const WriteError& error) {
-        // The message names the target; what follows its name says why.
-        const std::string what = error.what();
-        return what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
+        return error.what();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "cli/Command.h"
 #include "cli/commands/GifOutput.h"
 #include "cli/commands/PatchFile.h"
+#include "cli/commands/ProblemText.h"
 #include "cli/system/OutputFileSink.h"
 #include "patch/PatchReader.h"
 #include "render/AnimationGif.h"
@@ -274,10 +275,10 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
     } catch (const base::FileFailure& failure) {
-        err << kPrefix << failure.what() << '\n';
+        err << kPrefix << ProblemText(failure.problem()) << '\n';
         return kExitFailure;
-    } catch (const ReadFailure& failure) {
-        err << kPrefix << arguments.path << ": " << failure.what() << '\n';
+    } catch (const base::ProblemError& failure) {
+        err << kPrefix << ProblemText(WithPath(failure.problem(), arguments.path)) << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         err << kPrefix << arguments.path << ": " << tooLarge.what() << '\n';

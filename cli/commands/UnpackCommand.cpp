@@ -15,6 +15,7 @@
 #include "cli/Command.h"
 #include "cli/commands/PaddedNumber.h"
 #include "cli/commands/PatchFile.h"
+#include "cli/commands/ProblemText.h"
 #include "model/Color.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpEncoder.h"
@@ -331,7 +332,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
                 << base::Utf8FromPath(failure.path().filename())
                 << " was written there meanwhile; nothing was unpacked" << kNotEmpty;
         } else {
-            err << kPrefix << failure.what() << "; nothing was unpacked\n";
+            err << kPrefix << ProblemText(failure.problem()) << "; nothing was unpacked\n";
         }
         return kExitFailure;
     }

@@ -326,6 +326,19 @@ TEST_F(BuildCommand, AWriteThatFailsNamesTheTarget) {
     EXPECT_TRUE(IsCharacterDevice(*device));
 }
 
+// A file that opens and then fails to read (Linux's /proc/self/mem at offset 0)
+// is named as the frame that cannot be read, not as the patch.
+TEST_F(BuildCommand, AFrameThatOpensButFailsToReadIsNamed) {
+    const std::string frame = "/proc/self/mem";
+    std::error_code ec;
+    if (!fs::exists(frame, ec)) GTEST_SKIP() << "this system has no " << frame;
+    const CommandOutcome failed = Build({"-o", Path("t.uop"), "--anim", "A:1", frame});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.err.rfind(kBuildPrefix + frame + ": cannot be read: ", 0), 0u) << failed.err;
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+    EXPECT_FALSE(fs::exists(Path("t.uop")));
+}
+
 TEST_F(BuildCommand, AFolderWithoutWriteAccessGetsNoFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows folders have no write permission bit (their read-only attribute "

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -21,9 +24,9 @@
 namespace quenfrel::pipeline {
 namespace {
 
-// The encoder's report as a build tells it: a warning, without the window's "ERROR: ".
+// The encoder's report as a build tells it.
 std::string OutOfReach() {
-    return std::string(kMsgFrameOutOfReach).substr(std::string_view("ERROR: ").size());
+    return kMsgFrameOutOfReach;
 }
 
 namespace fs = std::filesystem;
@@ -32,7 +35,7 @@ using namespace test;
 struct Built {
     std::vector<std::uint8_t> bytes;  // the patch
     std::string messages;
-    std::string error;
+    std::optional<base::Problem> error;
     std::size_t handedOver = 0;
     bool operator==(const Built&) const = default;
 };
@@ -60,7 +63,7 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
         [&](std::size_t index, BuiltAnimation& animation) {
             EXPECT_EQ(index, built.handedOver);
             ++built.handedOver;
-            if (animation.error.empty() && !animations[index].frames.empty()) {
+            if (!animation.error && !animations[index].frames.empty()) {
                 if (streamed) {
                     EXPECT_EQ(animation.frames.Count(), 0u);
                     writer.FinishEntry(animations[index].blockNumber, animation.palette);
@@ -141,7 +144,7 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
     const Built one = BuildOn(1, animations_);
     EXPECT_EQ(one.bytes, OraclePatch());
     EXPECT_EQ(one.handedOver, animations_.size());
-    EXPECT_EQ(one.error, "");
+    EXPECT_FALSE(one.error);
     EXPECT_NE(one.messages.find(std::string("f") + std::to_string(pictures_.size() - 1) +
                                 ".bmp: " + OutOfReach()),
               std::string::npos);
@@ -173,7 +176,7 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
     for (const auto& center : centers) AddFrame(large, center);
 
     const Built built = BuildOn(3, animations_);
-    EXPECT_EQ(built.error, "");
+    EXPECT_FALSE(built.error);
     EXPECT_EQ(built.bytes, OraclePatch());
     for (std::size_t frame = 0; frame < pictures_.size(); ++frame) {
         EXPECT_NE(built.messages.find("f" + std::to_string(frame) + ".bmp: " + OutOfReach()),
@@ -185,8 +188,11 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
 // The format's length field is 32-bit: an animation past it is refused by name and size.
 TEST(EntrySize, AnAnimationPastTheFormatsSizeIsNamedWithItsSize) {
     const std::int32_t half = INT32_MAX / 2;
-    EXPECT_EQ(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, 1000}), "");
-    EXPECT_EQ(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, half, 1000}),
+    EXPECT_FALSE(EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, 1000}));
+    const std::optional<base::Problem> tooLarge =
+        EntrySizeProblem("--anim Walk:12", std::vector<std::int32_t>{half, half, 1000});
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->place + ": " + tooLarge->reason,
               "--anim Walk:12: its entry would take 2147485187 bytes, more than a patch entry "
               "holds (2147483647 bytes after its header); split its frames into several "
               "animations");
@@ -204,10 +210,65 @@ TEST_F(ParallelBuild, StopsAtTheFirstFrameThatCannotBeRead) {
     }
     const Built one = BuildOn(1, animations_);
     EXPECT_EQ(one.handedOver, 5u);
-    EXPECT_NE(one.error.find(animations_[4].frames[1].path + ": "), std::string::npos) << one.error;
+    ASSERT_TRUE(one.error);
+    EXPECT_EQ(one.error->path, animations_[4].frames[1].path);
     for (unsigned threads : {2u, 4u, 8u}) {
         SCOPED_TRACE(threads);
         EXPECT_EQ(BuildOn(threads, animations_), one);
+    }
+}
+
+// Frame files that open, give their first `good` bytes and then fail to read,
+// as a file of the system does (model/ByteSources.h).
+class FailingFrameFiles : public FrameFiles {
+public:
+    explicit FailingFrameFiles(std::size_t good) : good_(good) {}
+    std::unique_ptr<ByteSource> Open(const std::string& path, std::string& reason) override {
+        std::unique_ptr<ByteSource> file = files_.Open(path, reason);
+        return file ? std::make_unique<Failing>(std::move(file), good_) : nullptr;
+    }
+
+private:
+    class Failing : public ByteSource {
+    public:
+        Failing(std::unique_ptr<ByteSource> file, std::size_t good)
+            : file_(std::move(file)), left_(good) {}
+        std::size_t Read(std::uint8_t* into, std::size_t count) override {
+            if (left_ == 0) {
+                throw base::ProblemError(
+                    base::Problem(base::Problem::Step::kRead, {}, "Input/output error", read_));
+            }
+            const std::size_t got = file_->Read(into, std::min(count, left_));
+            left_ -= got;
+            read_ += got;
+            return got;
+        }
+
+    private:
+        std::unique_ptr<ByteSource> file_;
+        std::size_t left_;
+        std::uint64_t read_ = 0;
+    };
+
+    TestFrameFiles files_;
+    std::size_t good_;
+};
+
+TEST_F(ParallelBuild, AFrameThatFailsToReadIsNamedWithWhereItStopped) {
+    std::mt19937 rng(5);
+    AddAnimation(0);
+    AddFrame(RandomSprite(rng, 20));
+    // At the first byte, in the BMP's header, and in its pixels.
+    for (std::size_t good : {0u, 2u, 60u}) {
+        SCOPED_TRACE(good);
+        FailingFrameFiles files(good);
+        std::optional<base::Problem> problem;
+        BuildAnimations(animations_, 2, "", files,
+                        [&](std::size_t, BuiltAnimation& built) { problem = built.error; });
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->step, base::Problem::Step::kRead);
+        EXPECT_EQ(problem->path, animations_[0].frames[0].path);
+        EXPECT_EQ(problem->reason, "Input/output error");
     }
 }
 
