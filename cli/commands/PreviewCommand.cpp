@@ -35,6 +35,8 @@ with their centers on one point, where the crosshair crosses, exactly as the
 game places them. Colours are the palette's RGB555 widened to 8 bits; white,
 black and free palette slots show the background. The page needs nothing
 beside it and no network: open it from the file:// address printed at the end.
+A patch of more than 256 MB of frames gets a page that loads them from data
+files beside it, DIR/data/0001.js and on: keep the folder whole.
 
 On the page: play and pause, step a frame back and forward, the speed in
 frames a second (10 at first), zoom 1x to 8x with sharp pixels, and the

@@ -39,8 +39,10 @@ their frames with their centers. Edit the pictures, then build the patch again:
   quenfrel unpack walk.uop -o walk
   quenfrel build -o walk.uop --manifest walk/manifest.json
 
-A patch this tool wrote comes back byte for byte; a patch whose palette holds
-its colours in another order comes back pixel for pixel.
+A patch this tool wrote comes back byte for byte, and a patch whose palette
+holds its colours in another order pixel for pixel, for frames whose own box
+is at most 64 megapixels (8192x8192); a larger one comes back as the pixels of
+its runs, with a warning.
 
 Animations are named entryNN (NN counting from 01), or by the manifest the
 patch was built from when --names gives it. The manifest's centers count the
@@ -48,8 +50,9 @@ row from the bottom edge of the picture, as build takes them.
 
   -o DIR              the folder to write into; made when missing
   --names FILE.json   takes the animations' names from this manifest, in order
-  --force             writes into a folder that is not empty, replacing files
-                      of the same names
+  --force             replaces an earlier unpack in a folder that is not empty,
+                      as a whole (its manifest.json and entryNN folders),
+                      once the new one is complete; other files stay
   --                  takes the argument after it as the patch file
   -h, --help          shows this text
 
