@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/BenchPictures.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/FrameColours.h"
 #include "model/FrameEncoder.h"
 #include "model/RunArena.h"
@@ -166,8 +166,8 @@ void ConvertOnly(benchmark::State& state) {
     test::PictureReader reader(picture);
     for (auto _ : state) {
         for (int y = 0; y < picture.height; ++y) {
-            const std::span<const std::uint32_t> colors = reader.Row(y);
-            std::transform(colors.begin(), colors.end(), row.begin(), ColorToRgb555);
+            const std::span<const std::uint32_t> colours = reader.Row(y);
+            std::transform(colours.begin(), colours.end(), row.begin(), ColourToRgb555);
             benchmark::DoNotOptimize(row.data());
             benchmark::ClobberMemory();
         }

@@ -2,7 +2,7 @@
 // 24-bit art (a plasma disc on white, over 20000 colours a frame) into 256
 // colours, and the mean squared error per opaque pixel (the squared RGB
 // distance from the original, over 8-bit components) of each is printed side
-// by side. ImageMagick runs once, as `convert FRAMES +append -colors 256`, and
+// by side. ImageMagick runs once, as `convert FRAMES +append -colours 256`, and
 // once without its default dithering. The time measured is the quantizer's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/Quantizer.h"
 #include "picture/FrameFile.h"
 
@@ -50,7 +50,7 @@ double MeanSquaredError(const std::vector<std::vector<std::uint32_t>>& originals
         for (int y = 0; y < kSide; ++y) {
             for (int x = 0; x < kSide; ++x) {
                 const std::uint32_t before = originals[f][std::size_t(y) * kSide + x];
-                if (IsTransparent(ColorToRgb555(before))) continue;
+                if (IsTransparent(ColourToRgb555(before))) continue;
                 sum += SquaredDistance(before,
                                        appended[std::size_t(y) * kSide * kFrames + f * kSide + x]);
                 ++count;

@@ -1,6 +1,5 @@
 // The command-line tool (`quenfrel`; `quenfrel-cli` on Windows). Picks the command named by the
 // first argument and hands it the rest.
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,32 +12,15 @@
 #include <vector>
 
 #include "cli/Command.h"
-#include "cli/commands/BuildCommand.h"
-#include "cli/commands/ExtractCommand.h"
-#include "cli/commands/InspectCommand.h"
-#include "cli/commands/PreviewCommand.h"
-#include "cli/commands/UnpackCommand.h"
+#include "cli/commands/CommandList.h"
+#include "cli/options/NearestName.h"
 #include "cli/system/OutputFileSink.h"
 #include "cli/system/Platform.h"
 
 namespace {
 
-using quenfrel::cli::CommandEntry;
-
-struct Command {
-    std::string_view name;
-    std::string_view summary;
-    CommandEntry run;
-};
-
-// Every command, in the order the usage lists them. A new command is one more line.
-constexpr std::array kCommands{
-    Command{"build", quenfrel::cli::kBuildSummary, quenfrel::cli::RunBuild},
-    Command{"inspect", quenfrel::cli::kInspectSummary, quenfrel::cli::RunInspect},
-    Command{"extract", quenfrel::cli::kExtractSummary, quenfrel::cli::RunExtract},
-    Command{"preview", quenfrel::cli::kPreviewSummary, quenfrel::cli::RunPreview},
-    Command{"unpack", quenfrel::cli::kUnpackSummary, quenfrel::cli::RunUnpack},
-};
+using quenfrel::cli::Command;
+using quenfrel::cli::Commands;
 
 void PrintUsage(std::ostream& out) {
     const std::string_view program = quenfrel::cli::kProgramName;
@@ -47,7 +29,7 @@ void PrintUsage(std::ostream& out) {
            "Makes .uop animation patches from .bmp and .png frames, and reads them "
            "back.\n\nCommands:\n";
     constexpr std::size_t kNameColumn = 10;
-    for (const Command& command : kCommands) {
+    for (const Command& command : Commands()) {
         const std::size_t gap =
             command.name.size() < kNameColumn ? kNameColumn - command.name.size() : 1;
         out << "  " << command.name << std::string(gap, ' ') << command.summary << '\n';
@@ -69,11 +51,14 @@ int Dispatch(std::span<const std::string> args) {
         std::cout << quenfrel::cli::kProgramName << ' ' << QUENFREL_VERSION << '\n';
         return quenfrel::cli::kExitOk;
     }
-    for (const Command& command : kCommands) {
+    for (const Command& command : Commands()) {
         if (command.name == name) return command.run(args.subspan(1), std::cout, std::cerr);
     }
+    std::vector<std::string_view> names;
+    for (const Command& command : Commands()) names.push_back(command.name);
     const std::string_view program = quenfrel::cli::kProgramName;
-    std::cerr << program << ": unknown command \"" << name << "\"; run '" << program
+    std::cerr << program << ": unknown command \"" << name << "\""
+              << quenfrel::cli::options::DidYouMean(name, names) << "; run '" << program
               << " --help' for the list\n";
     return quenfrel::cli::kExitFailure;
 }

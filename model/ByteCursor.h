@@ -70,7 +70,7 @@ public:
 
     // The next `count` bytes, valid until the cursor's next call, or nothing when
     // fewer remain.
-    std::optional<std::span<const std::uint8_t>> Take(std::size_t count) {
+    std::optional<std::span<const std::uint8_t>> ReadBytes(std::size_t count) {
         const std::span<const std::uint8_t> bytes = Ahead(count);
         if (bytes.size() < count) return std::nullopt;
         pos_ += count;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
@@ -55,8 +55,8 @@ private:
     Buffers& staged_;
 };
 
-bool AnyOpaque(std::span<const std::uint16_t> colors) {
-    return std::any_of(colors.begin(), colors.end(),
+bool AnyOpaque(std::span<const std::uint16_t> colours) {
+    return std::any_of(colours.begin(), colours.end(),
                        [](std::uint16_t c) { return !IsTransparent(c); });
 }
 
@@ -92,8 +92,8 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
     bool leftOut = false;
 
     for (int y = 0; y < height; ++y) {
-        const std::span<const std::uint32_t> colors = pixels.Row(y);
-        std::transform(colors.begin(), colors.begin() + width, row.begin(), ColorToRgb555);
+        const std::span<const std::uint32_t> colours = pixels.Row(y);
+        std::transform(colours.begin(), colours.begin() + width, row.begin(), ColourToRgb555);
         const std::span<const std::uint16_t> whole(row);
 
         const int yOffset = PixelYOffset(frame, y);
@@ -109,7 +109,7 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
         std::transform(row.begin() + reachFirst, row.begin() + reachEnd, clear.begin() + reachFirst,
                        [](std::uint16_t c) { return static_cast<std::uint8_t>(IsTransparent(c)); });
         // One load of the index tells transparent, known or new colour.
-        const std::uint16_t* colors555 = row.data();
+        const std::uint16_t* colours555 = row.data();
         Code* out = codes.data();
         int x = reachFirst;
         while (x < reachEnd) {
@@ -118,10 +118,10 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
             const int first = x;
             std::size_t lost = 0;
             for (; x < reachEnd; ++x) {
-                std::uint16_t code = index.Code(colors555[x]);
+                std::uint16_t code = index.Code(colours555[x]);
                 if (Index::NeedsMore(code)) [[unlikely]] {
                     if (code == Index::kTransparent) break;
-                    code = index.Add(colors555[x]);
+                    code = index.Add(colours555[x]);
                 }
                 lost += Index::LostBy(code);
                 out[x] = static_cast<Code>(code);
@@ -152,14 +152,14 @@ public:
     FrameColourIndex(const FrameColourIndex&) = delete;
     FrameColourIndex& operator=(const FrameColourIndex&) = delete;
 
-    std::uint16_t Code(std::uint16_t color) const { return codes_[color & 0x7FFF]; }
+    std::uint16_t Code(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
     static constexpr bool NeedsMore(std::uint16_t code) { return code >= kNew; }
     static constexpr std::uint16_t LostBy(std::uint16_t) { return 0; }
     void CountLost(std::size_t) {}
-    std::uint16_t Add(std::uint16_t color) {
+    std::uint16_t Add(std::uint16_t colour) {
         const auto code = static_cast<std::uint16_t>(colours_.size());
-        colours_.push_back(color);
-        codes_[color & 0x7FFF] = code;
+        colours_.push_back(colour);
+        codes_[colour & 0x7FFF] = code;
         return code;
     }
 

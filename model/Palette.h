@@ -8,7 +8,7 @@
 
 namespace quenfrel {
 
-// `color` must not be transparent (0x0000 would match the first free slot).
-std::uint8_t FindOrAddPaletteIndex(Palette& palette, std::uint16_t color);
+// `colour` must not be transparent (0x0000 would match the first free slot).
+std::uint8_t FindOrAddPaletteIndex(Palette& palette, std::uint16_t colour);
 
 }  // namespace quenfrel

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/Records.h"
 
 namespace quenfrel {
@@ -44,27 +44,27 @@ public:
 
     // One load tells the encoder what to do with a pixel: a known slot, kNew
     // (a colour not held, whether or not a slot is free), or kTransparent.
-    // `color` must be an RGB555 value (bit 15 clear).
-    std::uint16_t Code(std::uint16_t color) const { return codes_[color & 0x7FFF]; }
+    // `colour` must be an RGB555 value (bit 15 clear).
+    std::uint16_t Code(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
 
-    // `color` must not be transparent.
-    std::uint8_t FindOrAdd(std::uint16_t color) {
-        const std::uint16_t code = Code(color);
-        if (NeedsMore(code)) return Add(color);
+    // `colour` must not be transparent.
+    std::uint8_t FindOrAdd(std::uint16_t colour) {
+        const std::uint16_t code = Code(colour);
+        if (NeedsMore(code)) return Add(colour);
         lost_ += LostBy(code);
         return static_cast<std::uint8_t>(code);
     }
 
     // Stores a colour whose code is kNew in the first free slot; with none
     // free, answers 0 and counts the lookup as lost.
-    std::uint8_t Add(std::uint16_t color) {
+    std::uint8_t Add(std::uint16_t colour) {
         if (nextFree_ == kPaletteSize) {
             ++lost_;
             return 0;
         }
         const std::size_t slot = nextFree_;
-        palette_[slot] = color;
-        codes_[color & 0x7FFF] = static_cast<std::uint16_t>(slot);
+        palette_[slot] = colour;
+        codes_[colour & 0x7FFF] = static_cast<std::uint16_t>(slot);
         nextFree_ = NextFreeFrom(slot + 1);
         if (nextFree_ == kPaletteSize) MarkTheRestLost();
         return static_cast<std::uint8_t>(slot);

@@ -1,11 +1,11 @@
 #include "model/PixelRules.h"
 
-#include "model/Color.h"
+#include "model/Colour.h"
 
 namespace quenfrel {
 
-static_assert(ColorToRgb555(kVisibleBlack) == 0x0001);
-static_assert(ColorToRgb555(kVisibleWhite) == 0x7FFE);
+static_assert(ColourToRgb555(kVisibleBlack) == 0x0001);
+static_assert(ColourToRgb555(kVisibleWhite) == 0x7FFE);
 
 PixelCounts ApplyPixelRules(std::span<std::uint32_t> pixels, bool hasAlpha,
                             const PixelRules& rules) {
@@ -13,7 +13,7 @@ PixelCounts ApplyPixelRules(std::span<std::uint32_t> pixels, bool hasAlpha,
     const auto threshold =
         static_cast<std::uint32_t>(rules.alphaThreshold < 0 ? 0 : rules.alphaThreshold);
     for (std::uint32_t& pixel : pixels) {
-        const std::uint16_t rgb555 = ColorToRgb555(pixel);
+        const std::uint16_t rgb555 = ColourToRgb555(pixel);
         if (hasAlpha) {
             if (pixel >> 24 < threshold) {
                 pixel = 0xFFFFFF;

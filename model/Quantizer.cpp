@@ -7,7 +7,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 
 namespace quenfrel {
 
@@ -25,13 +25,13 @@ struct Point {
     double weight = 0;
 };
 
-std::array<int, 3> Components(std::uint32_t color) {
-    return {static_cast<int>(color & 0xFF), static_cast<int>(color >> 8 & 0xFF),
-            static_cast<int>(color >> 16 & 0xFF)};
+std::array<int, 3> Components(std::uint32_t colour) {
+    return {static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+            static_cast<int>(colour >> 16 & 0xFF)};
 }
 
-bool IsOpaque(std::uint32_t color) {
-    return !IsTransparent(ColorToRgb555(color));
+bool IsOpaque(std::uint32_t colour) {
+    return !IsTransparent(ColourToRgb555(colour));
 }
 
 // A box of the median cut: its points and their total squared error about
@@ -225,9 +225,9 @@ void MapFrame(QuantizerFrame& frame, const NearestColour& nearest,
               std::unordered_map<std::uint32_t, std::uint32_t>& known) {
     for (std::uint32_t& pixel : frame.pixels) {
         if (!IsOpaque(pixel)) continue;
-        const std::uint32_t color = pixel & 0xFFFFFF;
-        auto [at, added] = known.try_emplace(color, 0);
-        if (added) at->second = nearest.Pixel(nearest.Find(Components(color)));
+        const std::uint32_t colour = pixel & 0xFFFFFF;
+        auto [at, added] = known.try_emplace(colour, 0);
+        if (added) at->second = nearest.Pixel(nearest.Find(Components(colour)));
         pixel = at->second;
     }
 }
@@ -276,7 +276,7 @@ QuantizeResult QuantizeFrames(std::span<QuantizerFrame> frames, const QuantizeOp
     std::vector<Bin> bins(32768);
     for (const QuantizerFrame& frame : frames) {
         for (std::uint32_t pixel : frame.pixels) {
-            const std::uint16_t rgb555 = ColorToRgb555(pixel);
+            const std::uint16_t rgb555 = ColourToRgb555(pixel);
             if (IsTransparent(rgb555)) continue;
             Bin& bin = bins[rgb555];
             ++bin.count;

@@ -233,7 +233,7 @@ private:
                                    Hex(start[i], 2), " at offset ", i));
             }
         }
-        if (!at_.Take(sizeof uop::kMagic))
+        if (!at_.ReadBytes(sizeof uop::kMagic))
             return Short(0, sizeof uop::kMagic, "the magic \"UOP\"", kNoLimit);
 
         std::uint8_t format = 0;
@@ -472,7 +472,7 @@ private:
             }
             const std::size_t from = at_.Offset();
             std::optional<std::span<const std::uint8_t>> indices;
-            if (from + length <= limit) indices = at_.Take(length);
+            if (from + length <= limit) indices = at_.ReadBytes(length);
             if (!indices) {
                 const End end = EndOf(limit);
                 if (end.ofFile) {

@@ -29,7 +29,7 @@ public:
         bytes_.insert(bytes_.end(), data, data + count);
     }
 
-    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+    std::vector<std::uint8_t> Release() { return std::move(bytes_); }
     void WriteTo(ByteSink& out) const {
         if (!bytes_.empty()) out.Write(bytes_.data(), bytes_.size());
     }
@@ -70,7 +70,7 @@ std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame) {
         record.Bytes(node->pixels.data(), length);
     }
     record.U32(kRunListEnd);
-    return record.Take();
+    return record.Release();
 }
 
 std::int32_t CountEntries(std::span<const std::size_t> frameCounts) {
@@ -105,7 +105,7 @@ LittleEndianBuffer EntryHead(std::int32_t blockNumber, const Palette& palette,
     head.I32(blockNumber);
     head.I32(static_cast<std::int32_t>(bodyLength));
     head.I32(0);
-    for (std::uint16_t color : palette) head.U16(color);
+    for (std::uint16_t colour : palette) head.U16(colour);
     head.I32(frameCount);
     std::int32_t offset = 4 + 4 * frameCount;
     for (std::int32_t size : sizes) {
@@ -146,7 +146,7 @@ void PatchWriter::WriteRecord(std::span<const std::uint8_t> record) {
 void PatchWriter::FinishEntry(std::int32_t blockNumber, const Palette& palette) {
     if (!inEntry_ || sizes_.size() != frameCount_)
         throw std::logic_error("an entry finished without all its frames");
-    const std::vector<std::uint8_t> head = EntryHead(blockNumber, palette, sizes_).Take();
+    const std::vector<std::uint8_t> head = EntryHead(blockNumber, palette, sizes_).Release();
     out_.WriteBack(headAt_, head.data(), head.size());
     inEntry_ = false;
 }

@@ -8,22 +8,22 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "picture/BmpHeader.h"
-#include "picture/ColorTable.h"
+#include "picture/ColourTable.h"
 #include "picture/RleDecoder.h"
 #include "picture/RowFormats.h"
 
 namespace quenfrel::picture {
 namespace {
 
-bool Opaque(std::uint32_t color) {
-    return !IsTransparent(ColorToRgb555(color));
+bool Opaque(std::uint32_t colour) {
+    return !IsTransparent(ColourToRgb555(colour));
 }
 
-std::uint64_t CountOpaque(const std::uint32_t* colors, std::size_t count) {
+std::uint64_t CountOpaque(const std::uint32_t* colours, std::size_t count) {
     std::uint64_t opaque = 0;
-    for (std::size_t i = 0; i < count; ++i) opaque += Opaque(colors[i]) ? 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) opaque += Opaque(colours[i]) ? 1 : 0;
     return opaque;
 }
 
@@ -31,7 +31,7 @@ std::uint64_t CountOpaque(const std::uint32_t* colors, std::size_t count) {
 // without decoding it: rows outside the window are only counted.
 class IndexedRowCounter {
 public:
-    IndexedRowCounter(const BmpHeader& header, const ColorTable& palette)
+    IndexedRowCounter(const BmpHeader& header, const ColourTable& palette)
         : bits_(header.bitCount), width_(header.width) {
         if (!Applies()) return;
         for (std::size_t i = 0; i < palette.size(); ++i) opaqueIndex_[i] = Opaque(palette[i]);
@@ -98,7 +98,7 @@ private:
         // A source of unknown size is checked only as its bytes are read.
         const std::uint64_t size = file_.Size().value_or(UINT64_MAX);
         if (std::string error = ParseHeader(head, size, header_); !error.empty()) return error;
-        palette_ = ReadColorTable(head, header_);
+        palette_ = ReadColourTable(head, header_);
         return {};
     }
 
@@ -143,11 +143,11 @@ private:
         const IndexedRowCounter indexed(header_, palette_);
         const PixelWindow& window = picture_.window;
         const auto width = static_cast<std::size_t>(header_.width);
-        std::vector<std::uint32_t> colors(width);
+        std::vector<std::uint32_t> colours(width);
         for (std::int32_t stored = 0; stored < header_.height; ++stored) {
             // The last row may lack its padding.
             const std::span<const std::uint8_t> row =
-                *reader_.Take(reader_.Ahead(header_.stride).size());
+                *reader_.ReadBytes(reader_.Ahead(header_.stride).size());
             if (row.size() < header_.rowBytes)
                 return "the file's pixel data runs past the end of the file";
             const std::int32_t y = header_.topDown ? stored : header_.height - 1 - stored;
@@ -155,18 +155,19 @@ private:
                 if (indexed.Applies()) {
                     picture_.opaqueOutside += indexed.Count(row.data());
                 } else {
-                    decodeRow(row.data(), header_.width, context, colors.data());
-                    picture_.opaqueOutside += CountOpaque(colors.data(), width);
+                    decodeRow(row.data(), header_.width, context, colours.data());
+                    picture_.opaqueOutside += CountOpaque(colours.data(), width);
                 }
                 continue;
             }
-            decodeRow(row.data(), header_.width, context, colors.data());
+            decodeRow(row.data(), header_.width, context, colours.data());
             const auto left = static_cast<std::size_t>(window.left);
             const auto kept = static_cast<std::size_t>(window.width);
-            std::copy_n(colors.data() + left, kept,
+            std::copy_n(colours.data() + left, kept,
                         picture_.held.pixels.data() + std::size_t(y - window.top) * kept);
-            picture_.opaqueOutside += CountOpaque(colors.data(), left) +
-                                      CountOpaque(colors.data() + left + kept, width - left - kept);
+            picture_.opaqueOutside +=
+                CountOpaque(colours.data(), left) +
+                CountOpaque(colours.data() + left + kept, width - left - kept);
         }
         return {};
     }
@@ -175,7 +176,7 @@ private:
     ByteCursor reader_;
     const WindowChoice& choose_;
     BmpHeader header_;
-    ColorTable palette_{};
+    ColourTable palette_{};
     WindowedPicture picture_;
 };
 

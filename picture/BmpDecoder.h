@@ -50,7 +50,7 @@ struct WindowedPicture {
     std::int32_t height = 0;
     PixelWindow window;  // the part held, within the picture (it may be empty)
     Image held;          // the window's pixels: window.width x window.height
-    // Pixels outside the window whose colour is not transparent (see model/Color.h).
+    // Pixels outside the window whose colour is not transparent (see model/Colour.h).
     std::uint64_t opaqueOutside = 0;
 };
 

@@ -35,10 +35,10 @@ std::vector<std::uint8_t> EncodeBmp24(const Image& image) {
     Put(out, 0, 4);  // colours important
     for (std::size_t row = static_cast<std::size_t>(image.height); row-- > 0;) {
         for (std::size_t x = 0; x < width; ++x) {
-            const std::uint32_t color = image.pixels[row * width + x];
-            out.push_back(static_cast<std::uint8_t>(color >> 16));  // blue
-            out.push_back(static_cast<std::uint8_t>(color >> 8));   // green
-            out.push_back(static_cast<std::uint8_t>(color));        // red
+            const std::uint32_t colour = image.pixels[row * width + x];
+            out.push_back(static_cast<std::uint8_t>(colour >> 16));  // blue
+            out.push_back(static_cast<std::uint8_t>(colour >> 8));   // green
+            out.push_back(static_cast<std::uint8_t>(colour));        // red
         }
         out.resize(out.size() + (stride - width * 3), 0);
     }

@@ -82,7 +82,7 @@ std::string CheckCompressionFitsBitCount(const BmpHeader& header) {
 
 // The fields that follow the header's size: dimensions, bit count, compression.
 // The caller has checked that the whole header is there.
-std::string ReadBitmapFields(ByteCursor& reader, BmpHeader& header, std::uint32_t& colorsUsed) {
+std::string ReadBitmapFields(ByteCursor& reader, BmpHeader& header, std::uint32_t& coloursUsed) {
     const auto next = [&reader]<typename T>(T) { return reader.Read<T>().value_or(T{}); };
     std::int64_t height = 0;
     if (header.kind == HeaderKind::kCore) {
@@ -97,8 +97,8 @@ std::string ReadBitmapFields(ByteCursor& reader, BmpHeader& header, std::uint32_
         next(std::uint16_t{});  // planes
         header.bitCount = next(std::uint16_t{});
         header.compression = static_cast<Compression>(next(std::uint32_t{}));
-        reader.Take(12);  // image size, resolution: often wrong, never needed
-        colorsUsed = next(std::uint32_t{});
+        reader.ReadBytes(12);  // image size, resolution: often wrong, never needed
+        coloursUsed = next(std::uint32_t{});
         next(std::uint32_t{});  // colours important
     }
     if (header.width <= 0)
@@ -148,12 +148,12 @@ std::string ReadMasks(std::span<const std::uint8_t> file, std::uint32_t headerSi
 }
 
 // How many palette entries the file holds; checks they lie within the file.
-std::string LocatePalette(std::uint64_t fileSize, std::uint32_t colorsUsed,
+std::string LocatePalette(std::uint64_t fileSize, std::uint32_t coloursUsed,
                           std::uint32_t pixelOffset, BmpHeader& header) {
     header.paletteEntries = 0;
     if (header.bitCount > 8) return {};  // a palette of direct colours is only a hint
     const std::uint32_t full = 1u << header.bitCount;
-    header.paletteEntries = colorsUsed == 0 ? full : std::min(colorsUsed, full);
+    header.paletteEntries = coloursUsed == 0 ? full : std::min(coloursUsed, full);
     if (header.kind == HeaderKind::kCore && pixelOffset > header.paletteOffset) {
         // The core header has no colour count: a short palette is told by the
         // pixel offset.
@@ -198,7 +198,7 @@ std::string ParseHeader(std::span<const std::uint8_t> file, std::uint64_t fileSi
     if (!signature || *signature != 0x4D42)  // "BM"
         return "the file is not a BMP file (it does not start with \"BM\")";
     // File size and reserved words: often wrong, never needed.
-    const bool skipped = reader.Take(8).has_value();
+    const bool skipped = reader.ReadBytes(8).has_value();
     const std::optional<std::uint32_t> readOffset = reader.Read<std::uint32_t>();
     const std::optional<std::uint32_t> readSize = reader.Read<std::uint32_t>();
     if (!skipped || !readOffset || !readSize) return "the file ends inside its file header";
@@ -212,11 +212,11 @@ std::string ParseHeader(std::span<const std::uint8_t> file, std::uint64_t fileSi
     if (reader.Ahead(headerSize - 4).size() < headerSize - 4)
         return "the file ends inside its bitmap header";
 
-    std::uint32_t colorsUsed = 0;
-    if (std::string error = ReadBitmapFields(reader, header, colorsUsed); !error.empty())
+    std::uint32_t coloursUsed = 0;
+    if (std::string error = ReadBitmapFields(reader, header, coloursUsed); !error.empty())
         return error;
     if (std::string error = ReadMasks(file, headerSize, header); !error.empty()) return error;
-    if (std::string error = LocatePalette(fileSize, colorsUsed, pixelOffset, header);
+    if (std::string error = LocatePalette(fileSize, coloursUsed, pixelOffset, header);
         !error.empty())
         return error;
     return LocatePixels(fileSize, pixelOffset, header);

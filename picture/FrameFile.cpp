@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "picture/BmpAlpha.h"
 #include "picture/PngDecoder.h"
 
@@ -104,7 +104,7 @@ FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowCh
         for (std::int32_t x = 0; x < image.width; ++x) {
             if (inRows && x >= window.left && x < window.left + window.width) {
                 picture.held.pixels.push_back(row[x]);
-            } else if (!IsTransparent(ColorToRgb555(row[x]))) {
+            } else if (!IsTransparent(ColourToRgb555(row[x]))) {
                 ++picture.opaqueOutside;
             }
         }

@@ -29,12 +29,12 @@ public:
         const std::uint8_t* p = &bytes_[Index(x, y)];
         return {p[0], p[1], p[2], p[3]};
     }
-    void Set(int x, int y, Rgba color) {
+    void Set(int x, int y, Rgba colour) {
         std::uint8_t* p = &bytes_[Index(x, y)];
-        p[0] = color.r;
-        p[1] = color.g;
-        p[2] = color.b;
-        p[3] = color.a;
+        p[0] = colour.r;
+        p[1] = colour.g;
+        p[2] = colour.b;
+        p[3] = colour.a;
     }
     // Four bytes a pixel, rows back to back.
     const std::uint8_t* bytes() const { return bytes_.data(); }

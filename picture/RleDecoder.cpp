@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 
 namespace quenfrel::picture {
 namespace {
@@ -18,7 +18,7 @@ std::int64_t Evens(std::int64_t from, std::int64_t to) {
 // The painter keeps the position; rows are counted from the bottom as stored.
 class RlePainter {
 public:
-    RlePainter(const BmpHeader& header, const ColorTable& palette, WindowedPicture& picture)
+    RlePainter(const BmpHeader& header, const ColourTable& palette, WindowedPicture& picture)
         : width_(header.width),
           height_(header.height),
           left_(picture.window.left),
@@ -28,7 +28,7 @@ public:
           palette_(palette),
           picture_(picture) {
         for (std::size_t i = 0; i < palette.size(); ++i)
-            opaque_[i] = !IsTransparent(ColorToRgb555(palette[i])) ? 1 : 0;
+            opaque_[i] = !IsTransparent(ColourToRgb555(palette[i])) ? 1 : 0;
     }
 
     bool Finished() const { return line_ >= height_; }
@@ -72,7 +72,7 @@ private:
     std::int64_t width_;
     std::int64_t height_;
     std::int64_t left_, right_, top_, bottom_;
-    const ColorTable& palette_;
+    const ColourTable& palette_;
     WindowedPicture& picture_;
     std::array<std::int64_t, 256> opaque_{};
     std::int64_t x_ = 0;
@@ -81,13 +81,13 @@ private:
 
 }  // namespace
 
-void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColorTable& palette,
+void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColourTable& palette,
                WindowedPicture& picture) {
     const bool four = header.compression == Compression::kRle4;
     RlePainter painter(header, palette, picture);
     // Every step consumes at least two bytes, so the loop ends with the file.
     while (!painter.Finished()) {
-        const std::optional<std::span<const std::uint8_t>> step = reader.Take(2);
+        const std::optional<std::span<const std::uint8_t>> step = reader.ReadBytes(2);
         if (!step) return;
         const unsigned count = (*step)[0];
         const unsigned value = (*step)[1];
@@ -105,14 +105,15 @@ void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColorTable& pa
             case 1:
                 return;  // end of bitmap
             case 2: {
-                const std::optional<std::span<const std::uint8_t>> delta = reader.Take(2);
+                const std::optional<std::span<const std::uint8_t>> delta = reader.ReadBytes(2);
                 if (!delta) return;
                 painter.Move((*delta)[0], (*delta)[1]);
                 break;
             }
             default: {  // `value` indexes stored literally, padded to a 16-bit boundary
                 const std::size_t bytes = four ? (value + 1) / 2 : value;
-                const std::optional<std::span<const std::uint8_t>> literal = reader.Take(bytes);
+                const std::optional<std::span<const std::uint8_t>> literal =
+                    reader.ReadBytes(bytes);
                 if (!literal) return;
                 for (unsigned i = 0; i < value; ++i) {
                     const unsigned index =

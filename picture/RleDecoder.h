@@ -5,7 +5,7 @@
 #include "model/ByteCursor.h"
 #include "picture/BmpDecoder.h"
 #include "picture/BmpHeader.h"
-#include "picture/ColorTable.h"
+#include "picture/ColourTable.h"
 
 namespace quenfrel::picture {
 
@@ -15,7 +15,7 @@ namespace quenfrel::picture {
 // platform's loader leaves them. Runs that reach past a row's end or past the
 // last row are cut off there; a stream that ends early simply ends the picture.
 // Each step costs the same however far its run reaches outside the window.
-void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColorTable& palette,
+void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColourTable& palette,
                WindowedPicture& picture);
 
 }  // namespace quenfrel::picture

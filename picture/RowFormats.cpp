@@ -16,7 +16,7 @@ namespace {
 template <int kBits>
 void IndexedRow(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
                 const RowContext& context, std::uint32_t* QUENFREL_RESTRICT out) {
-    const ColorTable& palette = *context.palette;
+    const ColourTable& palette = *context.palette;
     constexpr int kPerByte = 8 / kBits;
     constexpr unsigned kMask = (1u << kBits) - 1;
     std::int32_t x = 0;
@@ -34,7 +34,7 @@ void IndexedRow(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
 
 void Indexed8Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
                  const RowContext& context, std::uint32_t* QUENFREL_RESTRICT out) {
-    const ColorTable& palette = *context.palette;
+    const ColourTable& palette = *context.palette;
     for (std::int32_t x = 0; x < width; ++x) out[x] = palette[row[x]];
 }
 
@@ -110,14 +110,14 @@ void Rgb16Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width, con
 // and masking single bits, so a pixel's colour is the OR of its bytes' colours.
 void Bitfield16Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
                    const RowContext& c, std::uint32_t* QUENFREL_RESTRICT out) {
-    const auto& low = c.byteColors[0];
-    const auto& high = c.byteColors[1];
+    const auto& low = c.byteColours[0];
+    const auto& high = c.byteColours[1];
     for (std::int32_t x = 0; x < width; ++x, row += 2) out[x] = low[row[0]] | high[row[1]];
 }
 
 void Bitfield32Row(const std::uint8_t* QUENFREL_RESTRICT row, std::int32_t width,
                    const RowContext& c, std::uint32_t* QUENFREL_RESTRICT out) {
-    const auto& b = c.byteColors;
+    const auto& b = c.byteColours;
     for (std::int32_t x = 0; x < width; ++x, row += 4)
         out[x] = b[0][row[0]] | b[1][row[1]] | b[2][row[2]] | b[3][row[3]];
 }
@@ -141,16 +141,16 @@ ChannelField FieldOfMask(std::uint32_t mask) {
 namespace {
 
 // The tables the bit-field rows read, for bytes 0 .. bytes-1 of a pixel.
-void FillByteColors(const ChannelMasks& masks, int bytes, RowContext& context) {
+void FillByteColours(const ChannelMasks& masks, int bytes, RowContext& context) {
     const ChannelField red = FieldOfMask(masks.red);
     const ChannelField green = FieldOfMask(masks.green);
     const ChannelField blue = FieldOfMask(masks.blue);
     for (int byte = 0; byte < bytes; ++byte) {
         for (std::uint32_t value = 0; value < 256; ++value) {
             const std::uint32_t pixel = value << (8 * byte);
-            context.byteColors[byte][value] = WidenField(pixel, red) |
-                                              WidenField(pixel, green) << 8 |
-                                              WidenField(pixel, blue) << 16;
+            context.byteColours[byte][value] = WidenField(pixel, red) |
+                                               WidenField(pixel, green) << 8 |
+                                               WidenField(pixel, blue) << 16;
         }
     }
 }
@@ -162,7 +162,7 @@ bool MasksAre(const ChannelMasks& masks, std::uint32_t red, std::uint32_t green,
 
 }  // namespace
 
-RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
+RowDecoder SelectRowDecoder(const BmpHeader& header, const ColourTable& palette,
                             RowContext& context) {
     context.palette = &palette;
     const ChannelMasks& masks = header.masks;
@@ -178,13 +178,13 @@ RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
         case 16:
             if (MasksAre(masks, 0x7C00, 0x03E0, 0x001F)) return Rgb16Row<5>;
             if (MasksAre(masks, 0xF800, 0x07E0, 0x001F)) return Rgb16Row<6>;
-            FillByteColors(masks, 2, context);
+            FillByteColours(masks, 2, context);
             return Bitfield16Row;
         case 24:
             return Rgb24Row;
         case 32:
             if (MasksAre(masks, 0xFF0000, 0x00FF00, 0x0000FF)) return Rgb32Row;
-            FillByteColors(masks, 4, context);
+            FillByteColours(masks, 4, context);
             return Bitfield32Row;
         default:
             return nullptr;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "picture/BmpHeader.h"
-#include "picture/ColorTable.h"
+#include "picture/ColourTable.h"
 
 namespace quenfrel::picture {
 
@@ -29,9 +29,9 @@ inline std::uint32_t WidenField(std::uint32_t pixel, const ChannelField& f) {
 }
 
 struct RowContext {
-    const ColorTable* palette = nullptr;
+    const ColourTable* palette = nullptr;
     // For 16- and 32-bit pixels: the colour each value of each byte contributes.
-    std::array<std::array<std::uint32_t, 256>, 4> byteColors{};
+    std::array<std::array<std::uint32_t, 256>, 4> byteColours{};
 };
 
 // Converts `width` pixels of one stored row (which holds at least their bytes)
@@ -40,7 +40,7 @@ using RowDecoder = void (*)(const std::uint8_t* row, std::int32_t width, const R
                             std::uint32_t* out);
 
 // The decoder for the header's uncompressed format and the context it needs.
-RowDecoder SelectRowDecoder(const BmpHeader& header, const ColorTable& palette,
+RowDecoder SelectRowDecoder(const BmpHeader& header, const ColourTable& palette,
                             RowContext& context);
 
 }  // namespace quenfrel::picture

@@ -43,8 +43,11 @@ std::optional<int> Percent(std::string_view text, std::string& reason) {
 }  // namespace
 
 std::optional<pipeline::FrameAnchor> ParseAnchor(std::string_view text, std::string& reason) {
+    std::string name(text);
+    for (std::size_t at; (at = name.find("centre")) != std::string::npos;)
+        name.replace(at, 6, "center");
     for (const NamedAnchor& named : kNamed) {
-        if (named.name == text) return named.anchor;
+        if (named.name == name) return named.anchor;
     }
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) {
@@ -60,10 +63,16 @@ std::optional<pipeline::FrameAnchor> ParseAnchor(std::string_view text, std::str
 
 std::string AnchorNames() {
     std::string names;
-    for (const NamedAnchor& named : kNamed) {
+    for (std::string_view name : AnchorNameList()) {
         if (!names.empty()) names += ", ";
-        names += named.name;
+        names += name;
     }
+    return names;
+}
+
+std::vector<std::string_view> AnchorNameList() {
+    std::vector<std::string_view> names;
+    for (const NamedAnchor& named : kNamed) names.push_back(named.name);
     return names;
 }
 

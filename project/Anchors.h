@@ -6,15 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/Sources.h"
 
 namespace quenfrel::project {
 
-// The anchor, or nothing with `reason` telling what the text should be.
+// The anchor, or nothing with `reason` telling what the text should be. The
+// names may be spelt "centre" as well.
 std::optional<pipeline::FrameAnchor> ParseAnchor(std::string_view text, std::string& reason);
 
 // The names, for usage texts: "top-left, top-center, ...".
 std::string AnchorNames();
+std::vector<std::string_view> AnchorNameList();
 
 }  // namespace quenfrel::project

@@ -32,7 +32,7 @@ std::optional<GifPicture> AnimationGif(const PatchEntry& entry, const CanvasBox&
     picture.width = canvas.Width();
     picture.height = canvas.Height();
     for (std::size_t slot = 0; slot < entry.palette.size(); ++slot) {
-        if (entry.palette[slot] != 0) picture.colors[slot] = WidenRgb555(entry.palette[slot]);
+        if (entry.palette[slot] != 0) picture.colours[slot] = WidenRgb555(entry.palette[slot]);
     }
     picture.transparent = *transparent;
     picture.delayCentiseconds = GifDelay(fps);

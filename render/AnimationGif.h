@@ -24,9 +24,9 @@ inline constexpr int kDefaultFps = 10;
 struct GifPicture {
     int width = 0;
     int height = 0;
-    std::array<picture::Rgba, 256> colors{};  // the colour table; alpha is not used
-    std::uint8_t transparent = 0;             // the index that shows nothing
-    int delayCentiseconds = 10;               // how long each frame shows
+    std::array<picture::Rgba, 256> colours{};  // the colour table; alpha is not used
+    std::uint8_t transparent = 0;              // the index that shows nothing
+    int delayCentiseconds = 10;                // how long each frame shows
     std::size_t frames = 0;
     // Frame i's indices, width x height, rows from the top.
     std::function<std::vector<std::uint8_t>(std::size_t)> frame;

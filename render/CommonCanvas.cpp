@@ -6,7 +6,7 @@ namespace quenfrel::render {
 
 CanvasBox CommonCanvasOf(std::span<const CanvasBox> canvases) {
     CanvasBox common;
-    for (const CanvasBox& canvas : canvases) common.Take(canvas);
+    for (const CanvasBox& canvas : canvases) common.Include(canvas);
     return common.Empty() ? CanvasBox{0, 0, 1, 1} : common;
 }
 

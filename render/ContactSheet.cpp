@@ -10,7 +10,7 @@ namespace {
 // A frame's cell: its canvas and its mark, in offsets from its center.
 CanvasBox CellOf(const CanvasBox& canvas) {
     CanvasBox cell = canvas;
-    cell.Take({-kCenterMarkArm, -kCenterMarkArm, kCenterMarkArm + 1, kCenterMarkArm + 1});
+    cell.Include({-kCenterMarkArm, -kCenterMarkArm, kCenterMarkArm + 1, kCenterMarkArm + 1});
     return cell;
 }
 

@@ -39,7 +39,7 @@ class SheetPicture : public RowPicture {
 public:
     // `frames` and `canvases` are the whole animation's; `layout` says which lie here.
     SheetPicture(const SheetLayout& layout, std::span<const FrameRows> frames,
-                 std::span<const CanvasBox> canvases, const FrameColours& colours)
+                 std::span<const CanvasBox> canvases, const DrawnPalette& colours)
         : layout_(layout), frames_(frames), canvases_(canvases), colours_(colours) {}
 
     int Width() const override { return layout_.width; }
@@ -50,7 +50,7 @@ private:
     const SheetLayout& layout_;
     std::span<const FrameRows> frames_;
     std::span<const CanvasBox> canvases_;
-    const FrameColours& colours_;
+    const DrawnPalette& colours_;
 };
 
 }  // namespace quenfrel::render

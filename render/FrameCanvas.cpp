@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 
 namespace quenfrel::render {
 
-void CanvasBox::Take(const CanvasBox& other) {
+void CanvasBox::Include(const CanvasBox& other) {
     if (other.Empty()) return;
     if (Empty()) {
         *this = other;
@@ -39,8 +39,8 @@ CanvasBox DeclaredBox(const PatchFrame& frame) {
 CanvasBox RunsBox(const PatchFrame& frame) {
     CanvasBox box;
     for (const PatchRun& run : frame.runs) {
-        box.Take({run.xOffset, run.yOffset, run.xOffset + static_cast<int>(run.length),
-                  run.yOffset + 1});
+        box.Include({run.xOffset, run.yOffset, run.xOffset + static_cast<int>(run.length),
+                     run.yOffset + 1});
     }
     return box;
 }
@@ -48,7 +48,7 @@ CanvasBox RunsBox(const PatchFrame& frame) {
 CanvasBox CanvasOf(const PatchFrame& frame, CanvasChoice choice) {
     CanvasBox canvas =
         choice == CanvasChoice::Declared ? DeclaredBox(frame) : CanvasBox{0, 0, 1, 1};
-    canvas.Take(RunsBox(frame));
+    canvas.Include(RunsBox(frame));
     if (canvas.Empty()) canvas = {0, 0, 1, 1};  // a PNG holds at least one pixel
     return canvas;
 }
@@ -68,13 +68,13 @@ picture::Rgba WidenRgb555(std::uint16_t rgb555) {
             255};
 }
 
-FrameColours::FrameColours(const Palette& palette) {
+DrawnPalette::DrawnPalette(const Palette& palette) {
     for (std::size_t slot = 0; slot < colours_.size(); ++slot) {
         if (palette[slot] != 0) colours_[slot] = WidenRgb555(palette[slot]);
     }
 }
 
-void DrawRunsOnRow(const FrameRows& rows, const FrameColours& colours, int yOffset, int left,
+void DrawRunsOnRow(const FrameRows& rows, const DrawnPalette& colours, int yOffset, int left,
                    std::span<picture::Rgba> row) {
     const int width = static_cast<int>(row.size());
     rows.ForEachRun(yOffset, [&](int xOffset, std::span<const std::uint8_t> indices) {

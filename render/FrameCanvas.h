@@ -33,7 +33,7 @@ struct CanvasBox {
                other.bottom <= bottom;
     }
     // Grows to take in `other`; an empty box adds nothing.
-    void Take(const CanvasBox& other);
+    void Include(const CanvasBox& other);
 };
 
 // Which box a frame's picture covers.
@@ -80,9 +80,9 @@ private:
 
 // An animation's palette as the colours drawn: RGB555 widened to 8 bits a
 // component; a free slot (0) is transparent and draws nothing.
-class FrameColours {
+class DrawnPalette {
 public:
-    explicit FrameColours(const Palette& palette);
+    explicit DrawnPalette(const Palette& palette);
     const picture::Rgba& operator[](std::uint8_t slot) const { return colours_[slot]; }
 
 private:
@@ -95,7 +95,7 @@ picture::Rgba WidenRgb555(std::uint16_t rgb555);
 // Draws the runs on row `yOffset` into `row`, whose first pixel stands at x
 // offset `left`; pixels outside `row` are cut off, pixels without colour left as
 // they are.
-void DrawRunsOnRow(const FrameRows& rows, const FrameColours& colours, int yOffset, int left,
+void DrawRunsOnRow(const FrameRows& rows, const DrawnPalette& colours, int yOffset, int left,
                    std::span<picture::Rgba> row);
 
 // A picture that can draw any of its rows, top to bottom, on demand.
@@ -111,7 +111,7 @@ public:
 // One frame on its canvas: the center at column -canvas.left, row -canvas.top.
 class FramePicture : public RowPicture {
 public:
-    FramePicture(const FrameRows& rows, const FrameColours& colours, CanvasBox canvas)
+    FramePicture(const FrameRows& rows, const DrawnPalette& colours, CanvasBox canvas)
         : rows_(rows), colours_(colours), canvas_(canvas) {}
 
     int Width() const override { return canvas_.Width(); }
@@ -122,7 +122,7 @@ public:
 
 private:
     const FrameRows& rows_;
-    const FrameColours& colours_;
+    const DrawnPalette& colours_;
     CanvasBox canvas_;
 };
 

@@ -152,7 +152,7 @@ void PreviewPageWriter::EntryHead(std::size_t index, const PatchEntry& entry,
 }
 
 void PreviewPageWriter::Frame(std::size_t, std::size_t, PatchFrame& frame) {
-    canvas_.Take(CanvasOf(frame, CanvasChoice::Bbox));
+    canvas_.Include(CanvasOf(frame, CanvasChoice::Bbox));
     const std::string runs = "\"" + CenteredRuns(frame) + "\"";
     if (!data_) {
         Put(framesOfEntry_ == 0 ? runs : "," + runs);

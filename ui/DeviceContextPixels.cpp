@@ -7,7 +7,7 @@
 namespace {
 
 // A 32-bit DIB holds 0x00RRGGBB; the encoder reads 0x00BBGGRR.
-void ToColorRefs(const std::uint32_t* source, std::uint32_t* target, std::size_t count) {
+void ToColourRefs(const std::uint32_t* source, std::uint32_t* target, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t c = source[i];
         target[i] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -59,7 +59,7 @@ void DeviceContextPixels::ReadAll(int width, int height) {
     if (bitmapWidth == width_ && bitmapHeight == height) {
         pixels_.resize(count);
         if (readInto(pixels_.data()) == height) {
-            ToColorRefs(pixels_.data(), pixels_.data(), count);
+            ToColourRefs(pixels_.data(), pixels_.data(), count);
             return;
         }
     }
@@ -71,9 +71,9 @@ void DeviceContextPixels::ReadAll(int width, int height) {
                                      static_cast<std::size_t>(bitmapHeight));
     if (readInto(whole.data()) == bitmapHeight) {
         for (int y = 0; y < rows; ++y)
-            ToColorRefs(whole.data() + static_cast<std::size_t>(y) * bitmapWidth,
-                        pixels_.data() + static_cast<std::size_t>(y) * width_,
-                        static_cast<std::size_t>(columns));
+            ToColourRefs(whole.data() + static_cast<std::size_t>(y) * bitmapWidth,
+                         pixels_.data() + static_cast<std::size_t>(y) * width_,
+                         static_cast<std::size_t>(columns));
         return;
     }
     // When the bulk read fails, pixel by pixel from the selected bitmap.

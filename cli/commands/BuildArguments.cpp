@@ -1,150 +1,151 @@
 #include "cli/commands/BuildArguments.h"
 
+#include <array>
 #include <string_view>
 
 #include "base/NumberParsing.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/options/NearestName.h"
+#include "cli/options/ParseOptions.h"
 #include "project/Anchors.h"
 
 namespace quenfrel::cli {
 
 namespace {
 
-constexpr std::string_view kOutput = "-o";
 constexpr std::string_view kAnim = "--anim";
 constexpr std::string_view kCenter = "--center";
-constexpr std::string_view kManifest = "--manifest";
-constexpr std::string_view kThreads = "--threads";
 constexpr std::string_view kAnchor = "--anchor";
-constexpr std::string_view kAlphaThreshold = "--alpha-threshold";
-constexpr unsigned kMaxThreads = 64;
-constexpr std::string_view kEndOfOptions = "--";
 
-bool IsHelp(std::string_view arg) {
-    return arg == "--help" || arg == "-h";
-}
+constexpr std::array kOptions{
+    options::Text("-o", "OUT.uop", "output file",
+                  "the patch file to write; it is replaced only once the\n"
+                  "new patch is complete. \"-\" writes the patch to standard\n"
+                  "output (once complete) and the report to stderr")
+        .Required(),
+    options::Text("--anim", "NAME:BLOCK", "animation",
+                  "starts an animation that replaces the game's animation\n"
+                  "block BLOCK (a whole number, -2147483648 to 2147483647);\n"
+                  "NAME only labels it and may itself contain colons, the\n"
+                  "block number follows the last one")
+        .Repeats(),
+    options::Operand("FRAME", "adds a frame (.bmp or .png) to the animation started last"),
+    options::Operand("FOLDER",
+                     "adds every .bmp and .png file of the folder, in natural\n"
+                     "name order (frame2 before frame10)"),
+    options::Text("--center", "X,Y", "center",
+                  "sets the center of the frame or folder just before it:\n"
+                  "column X from the left edge, and row Y measured from the\n"
+                  "bottom edge (negative is up); each -32768 to 32767.\n"
+                  "Without it a frame is centered on the middle of its\n"
+                  "picture")
+        .Repeats(),
+    options::Text("--anchor", "POINT", "anchor",
+                  "sets the center relative to each frame's size, for the\n"
+                  "frame or folder just before it, or right after --anim\n"
+                  "for every frame of the animation: bottom-center is\n"
+                  "(width/2, 0), center the default; top-left, top-center,\n"
+                  "top-right, center-left, center-right, bottom-left,\n"
+                  "bottom-right, or X%,Y% (of the width from the left edge\n"
+                  "and of the height up from the bottom edge)")
+        .Repeats(),
+    options::EndOfOptions("takes every argument after it as a frame file or folder"),
+    options::Text("--manifest", "FILE.json", "manifest",
+                  "reads the animations, their frames and centers from a\n"
+                  "JSON file instead of --anim (see the README)"),
+    options::Flag("--alpha", "reads the alpha mask of 32-bit BMP frames"),
+    options::Number("--alpha-threshold", "N", 0, 256, "threshold",
+                    "alpha below N (0 to 256, default 128) is transparent"),
+    options::Flag("--keep-black",
+                  "draws near-black pixels of frames without alpha as\n"
+                  "RGB555 0x0001 instead of leaving them transparent"),
+    options::Flag("--keep-white", "the same for near-white pixels, drawn as 0x7FFE"),
+    options::Flag("--quantize",
+                  "fits each animation's colours into its palette of 256,\n"
+                  "shared by all its frames, for art with more colours")
+        .Alias("--quantise"),
+    options::Flag("--dither", "the same, with Floyd-Steinberg dithering"),
+    options::Flag("--strict", "fails on any warning, with exit status 1 and no patch"),
+    options::Threads("decodes and encodes on N threads (1 to 64); by\n"
+                     "default one a core, at most 8. The patch is the same\n"
+                     "for any number"),
+    options::Flag("--quiet",
+                  "leaves out the progress line and the summary; warnings\n"
+                  "and errors are still shown")
+        .Short("-q"),
+};
+constexpr std::array<std::string_view, 2> kForms{
+    "-o OUT.uop [OPTIONS] --anim NAME:BLOCK [--anchor POINT]\n"
+    "FRAME [--center X,Y | --anchor POINT]... [--anim NAME:BLOCK ...]",
+    "-o OUT.uop --manifest FILE.json"};
+constexpr std::array<std::string_view, 3> kExamples{
+    "-o walk.uop --anim Walk:12 --anchor bottom-center frames/walk/",
+    "-o hero.uop --quantize --anim Run:7 run/ --anim Idle:8 idle.png",
+    "-o sample.uop --manifest sample.json --strict"};
+constexpr options::CommandSyntax kSyntax{
+    .command = "build",
+    .options = kOptions,
+    .forms = kForms,
+    .description = R"(Writes the animations and their frames into the patch file OUT.uop, in the
+order given. Each animation's frames share one palette of up to 256 colours.
+Frames are .bmp or .png pictures. Where a frame has alpha (a PNG with
+transparency, or a 32-bit BMP with --alpha), pixels of alpha below 128 are
+transparent and every other pixel is drawn; otherwise white and black pixels
+(and those close to them) are transparent.)",
+    .notes = R"(Warnings tell what a build left out or changed (see the README). More than
+10 frames show their progress on stderr when that is a terminal. Exit
+status: 0 when the patch was written, 1 when --strict met a warning, 2 on
+bad input or when it could not be written (the target is then left as it
+was).)",
+    .examples = kExamples,
+    .helpColumn = 22,
+    .oneOperand = {},
+};
 
-bool IsQuiet(std::string_view arg) {
-    return arg == "--quiet" || arg == "-q";
-}
-
-// The options that take no value, besides --help and --quiet.
-bool IsFlag(std::string_view arg) {
-    return arg == "--alpha" || arg == "--keep-black" || arg == "--keep-white" ||
-           arg == "--quantize" || arg == "--dither" || arg == "--strict";
-}
-
-// An option name where a value should be is taken for a forgotten value.
-bool IsOptionName(std::string_view arg) {
-    return arg == kOutput || arg == kAnim || arg == kCenter || arg == kManifest ||
-           arg == kThreads || arg == kAnchor || arg == kAlphaThreshold || IsFlag(arg) ||
-           arg == kEndOfOptions || IsHelp(arg) || IsQuiet(arg);
-}
-
+// Animations, frames and their centers take their places in the order given.
 class Parser {
 public:
-    explicit Parser(std::span<const std::string> args) : args_(args) {}
-
-    ParsedBuildArguments Run() {
-        for (const std::string& arg : args_) {
-            if (arg == kEndOfOptions) break;
-            if (IsHelp(arg)) {
-                result_.arguments.help = true;
-                return std::move(result_);
-            }
-        }
-        bool optionsEnded = false;
-        while (next_ < args_.size() && result_.ok()) {
-            const std::string& arg = args_[next_++];
-            if (optionsEnded) {
-                AddFrame(arg);
-            } else if (arg == kEndOfOptions) {
-                optionsEnded = true;
-            } else if (arg == kOutput) {
-                if (const std::string* value = Value(arg, "OUT.uop")) SetOutput(*value);
-            } else if (arg == kAnim) {
-                if (const std::string* value = Value(arg, "NAME:BLOCK")) AddAnimation(*value);
-            } else if (arg == kCenter) {
-                if (const std::string* value = Value(arg, "X,Y")) SetCenter(*value);
-            } else if (arg == kManifest) {
-                if (const std::string* value = Value(arg, "FILE.json")) SetManifest(*value);
-            } else if (arg == kThreads) {
-                if (const std::string* value = Value(arg, "N")) SetThreads(*value);
-            } else if (arg == kAnchor) {
-                if (const std::string* value = Value(arg, "POINT")) SetAnchor(*value);
-            } else if (arg == kAlphaThreshold) {
-                if (const std::string* value = Value(arg, "N")) SetAlphaThreshold(*value);
-            } else if (arg == "--alpha") {
-                result_.arguments.frameOptions.bmpAlpha = true;
-            } else if (arg == "--keep-black") {
-                result_.arguments.frameOptions.keepBlack = true;
-            } else if (arg == "--keep-white") {
-                result_.arguments.frameOptions.keepWhite = true;
-            } else if (arg == "--quantize") {
-                result_.arguments.frameOptions.quantize = true;
-            } else if (arg == "--dither") {
-                result_.arguments.frameOptions.quantize = true;
-                result_.arguments.frameOptions.dither = true;
-            } else if (arg == "--strict") {
-                result_.arguments.strict = true;
-            } else if (IsQuiet(arg)) {
-                result_.arguments.quiet = true;
-            } else if (arg.size() > 1 && arg.front() == '-') {
-                Fail("unknown option \"" + arg + "\"");
-            } else {
-                AddFrame(arg);
-            }
-        }
-        if (result_.ok() && result_.arguments.output.empty())
-            Fail("no output file given (-o OUT.uop)");
+    ParsedBuildArguments Run(std::span<const std::string> args) {
+        const options::ParsedOptions parsed =
+            options::ParseOptions(kSyntax, args, [this](const options::Occurrence& occurrence) {
+                Take(occurrence);
+                return error_;
+            });
+        result_.arguments.help = parsed.help;
+        result_.error = parsed.error;
+        if (parsed.help || !parsed.ok()) return std::move(result_);
+        BuildArguments& arguments = result_.arguments;
+        arguments.output = std::string(parsed.Value("-o").value_or(""));
+        arguments.manifest = std::string(parsed.Value("--manifest").value_or(""));
+        arguments.threads = static_cast<unsigned>(parsed.Number("--threads", 0));
+        arguments.quiet = parsed.Given("--quiet");
+        arguments.strict = parsed.Given("--strict");
+        FrameOptions& frames = arguments.frameOptions;
+        frames.bmpAlpha = parsed.Given("--alpha");
+        frames.alphaThreshold = parsed.Number("--alpha-threshold", frames.alphaThreshold);
+        frames.keepBlack = parsed.Given("--keep-black");
+        frames.keepWhite = parsed.Given("--keep-white");
+        // --dither dithers what it quantizes.
+        frames.dither = parsed.Given("--dither");
+        frames.quantize = parsed.Given("--quantize") || frames.dither;
         // The manifest gives the whole order; animations beside it would have no place in it.
-        if (result_.ok() && !result_.arguments.manifest.empty() &&
-            !result_.arguments.animations.empty())
-            Fail("--manifest " + result_.arguments.manifest +
-                 ": lists the animations itself; leave out --anim");
+        if (!arguments.manifest.empty() && !arguments.animations.empty())
+            result_.error = "--manifest " + arguments.manifest +
+                            ": lists the animations itself; leave out --anim";
         return std::move(result_);
     }
 
 private:
-    const std::string* Value(const std::string& option, std::string_view what) {
-        if (next_ >= args_.size() || IsOptionName(args_[next_])) {
-            Fail(option + " needs a value (" + std::string(what) + ")");
-            return nullptr;
-        }
-        return &args_[next_++];
-    }
-
-    void SetOutput(const std::string& path) {
-        if (!result_.arguments.output.empty()) {
-            Fail("-o " + path + ": the output file is already given (-o " +
-                 result_.arguments.output + ")");
-        } else if (path.empty()) {
-            Fail("-o needs a value (OUT.uop)");
-        } else {
-            result_.arguments.output = path;
-        }
-    }
-
-    void SetManifest(const std::string& path) {
-        if (!result_.arguments.manifest.empty()) {
-            Fail("--manifest " + path + ": the manifest is already given (--manifest " +
-                 result_.arguments.manifest + ")");
-        } else if (path.empty()) {
-            Fail("--manifest needs a value (FILE.json)");
-        } else {
-            result_.arguments.manifest = path;
-        }
-    }
-
-    void SetThreads(const std::string& value) {
-        std::string reason;
-        const auto threads = base::ParseInt32(value, reason);
-        if (!threads) {
-            Fail(std::string(kThreads) + " " + value + ": the number of threads " + reason);
-        } else if (*threads < 1 || *threads > static_cast<std::int32_t>(kMaxThreads)) {
-            Fail(std::string(kThreads) + " " + value + ": the number of threads is 1 to " +
-                 std::to_string(kMaxThreads));
-        } else {
-            result_.arguments.threads = static_cast<unsigned>(*threads);
+    void Take(const options::Occurrence& occurrence) {
+        const std::string value(occurrence.value);
+        if (!occurrence.option) {
+            AddFrame(value);
+        } else if (occurrence.option->name == kAnim) {
+            AddAnimation(value);
+        } else if (occurrence.option->name == kCenter) {
+            SetCenter(value);
+        } else if (occurrence.option->name == kAnchor) {
+            SetAnchor(value);
         }
     }
 
@@ -223,7 +224,8 @@ private:
         std::string reason;
         const std::optional<FrameAnchor> anchor = project::ParseAnchor(value, reason);
         if (!anchor) {
-            Fail(input + ": " + reason);
+            const std::vector<std::string_view> names = project::AnchorNameList();
+            Fail(input + ": " + reason + options::DidYouMean(value, names));
             return;
         }
         AnimationArgument& animation = animations.back();
@@ -243,30 +245,20 @@ private:
         frame.anchor = anchor;
     }
 
-    void SetAlphaThreshold(const std::string& value) {
-        const std::string input = std::string(kAlphaThreshold) + " " + value;
-        std::string reason;
-        const auto threshold = base::ParseInt32(value, reason);
-        if (!threshold) {
-            Fail(input + ": " + reason);
-        } else if (*threshold < 0 || *threshold > 256) {
-            Fail(input + ": the threshold is 0 to 256 (alpha below it is transparent)");
-        } else {
-            result_.arguments.frameOptions.alphaThreshold = static_cast<int>(*threshold);
-        }
-    }
+    void Fail(std::string message) { error_ = std::move(message); }
 
-    void Fail(std::string message) { result_.error = std::move(message); }
-
-    std::span<const std::string> args_;
-    std::size_t next_ = 0;
+    std::string error_;
     ParsedBuildArguments result_;
 };
 
 }  // namespace
 
 ParsedBuildArguments ParseBuildArguments(std::span<const std::string> args) {
-    return Parser(args).Run();
+    return Parser().Run(args);
+}
+
+const options::CommandSyntax& BuildSyntax() {
+    return kSyntax;
 }
 
 }  // namespace quenfrel::cli

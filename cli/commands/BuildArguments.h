@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/CommandSyntax.h"
 #include "pipeline/Sources.h"
 
 namespace quenfrel::cli {
@@ -46,5 +47,8 @@ struct ParsedBuildArguments {
 };
 
 ParsedBuildArguments ParseBuildArguments(std::span<const std::string> args);
+
+// Its option table and the texts of its --help.
+const options::CommandSyntax& BuildSyntax();
 
 }  // namespace quenfrel::cli

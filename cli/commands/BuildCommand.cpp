@@ -15,6 +15,7 @@
 #include "cli/commands/BuildInputs.h"
 #include "cli/commands/BuildProgress.h"
 #include "cli/commands/ProblemText.h"
+#include "cli/options/ParseOptions.h"
 #include "cli/system/InputFiles.h"
 #include "cli/system/OutputFileSink.h"
 #include "cli/system/Terminal.h"
@@ -31,80 +32,6 @@ const std::string kWarning = std::string(kProgramName) + ": warning: ";
 constexpr char kStrictEnd[] = "--strict: a warning above fails the build; no patch was written\n";
 // A strict build that met a warning.
 constexpr int kExitStrict = 1;
-
-// What follows the synopsis lines of the usage, from the end of the last one.
-constexpr char kUsageBody[] = R"(
-
-Writes the animations and their frames into the patch file OUT.uop, in the
-order given. Each animation's frames share one palette of up to 256 colours.
-Frames are .bmp or .png pictures. Where a frame has alpha (a PNG with
-transparency, or a 32-bit BMP with --alpha), pixels of alpha below 128 are
-transparent and every other pixel is drawn; otherwise white and black pixels
-(and those close to them) are transparent.
-
-  -o OUT.uop          the patch file to write; it is replaced only once the
-                      new patch is complete. "-" writes the patch to standard
-                      output (once complete) and the report to stderr
-  --anim NAME:BLOCK   starts an animation that replaces the game's animation
-                      block BLOCK (a whole number, -2147483648 to 2147483647);
-                      NAME only labels it and may itself contain colons, the
-                      block number follows the last one
-  FRAME               adds a frame (.bmp or .png) to the animation started last
-  FOLDER              adds every .bmp and .png file of the folder, in natural
-                      name order (frame2 before frame10)
-  --center X,Y        sets the center of the frame or folder just before it:
-                      column X from the left edge, and row Y measured from the
-                      bottom edge (negative is up); each -32768 to 32767.
-                      Without it a frame is centered on the middle of its
-                      picture
-  --anchor POINT      sets the center relative to each frame's size, for the
-                      frame or folder just before it, or right after --anim
-                      for every frame of the animation: bottom-center is
-                      (width/2, 0), center the default; top-left, top-center,
-                      top-right, center-left, center-right, bottom-left,
-                      bottom-right, or X%,Y% (of the width from the left edge
-                      and of the height up from the bottom edge)
-  --                  takes every argument after it as a frame file or folder
-  --manifest FILE.json
-                      reads the animations, their frames and centers from a
-                      JSON file instead of --anim (see the README)
-  --alpha             reads the alpha mask of 32-bit BMP frames
-  --alpha-threshold N alpha below N (0 to 256, default 128) is transparent
-  --keep-black        draws near-black pixels of frames without alpha as
-                      RGB555 0x0001 instead of leaving them transparent
-  --keep-white        the same for near-white pixels, drawn as 0x7FFE
-  --quantize          fits each animation's colours into its palette of 256,
-                      shared by all its frames, for art with more colours
-  --dither            the same, with Floyd-Steinberg dithering
-  --strict            fails on any warning, with exit status 1 and no patch
-  --threads N         decodes and encodes on N threads (1 to 64); by
-                      default one a core, at most 8. The patch is the same
-                      for any number
-  -q, --quiet         leaves out the progress line and the summary; warnings
-                      and errors are still shown
-  -h, --help          shows this text
-
-Warnings tell what a build left out or changed (see the README). More than
-10 frames show their progress on stderr when that is a terminal. Exit
-status: 0 when the patch was written, 1 when --strict met a warning, 2 on
-bad input or when it could not be written (the target is then left as it
-was).
-
-Examples:
-)";
-
-std::string Usage() {
-    const std::string command = std::string(kProgramName) + " build";
-    const std::string start = "Usage: " + command + " ";
-    return start + "-o OUT.uop [OPTIONS] --anim NAME:BLOCK [--anchor POINT]\n" +
-           std::string(start.size(), ' ') +
-           "FRAME [--center X,Y | --anchor POINT]... [--anim NAME:BLOCK ...]\n" +
-           std::string(std::string_view("Usage: ").size(), ' ') + command +
-           " -o OUT.uop --manifest FILE.json" + kUsageBody + "  " + command +
-           " -o walk.uop --anim Walk:12 --anchor bottom-center frames/walk/\n  " + command +
-           " -o hero.uop --quantize --anim Run:7 run/ --anim Idle:8 idle.png\n  " + command +
-           " -o sample.uop --manifest sample.json --strict\n";
-}
 
 void WriteSummary(std::ostream& out, const AnimationArgument& animation, const Palette& palette) {
     out << animation.name << " (" << animation.blockNumber << "): ";
@@ -185,11 +112,11 @@ private:
 int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const ParsedBuildArguments parsed = ParseBuildArguments(args);
     if (parsed.arguments.help) {
-        out << Usage();
+        out << options::HelpText(BuildSyntax());
         return kExitOk;
     }
     if (!parsed.ok()) {
-        err << kPrefix << parsed.error << '\n';
+        options::TellUsageError("build", parsed.error, err);
         return kExitFailure;
     }
     BuildArguments arguments = parsed.arguments;

@@ -1,6 +1,7 @@
 #include "cli/commands/ExtractCommand.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include "cli/commands/PaddedNumber.h"
 #include "cli/commands/PatchFile.h"
 #include "cli/commands/PngFile.h"
+#include "cli/options/CommonOptions.h"
 #include "patch/PatchReader.h"
 #include "render/AnimationGif.h"
 #include "render/CommonCanvas.h"
@@ -37,10 +39,26 @@ namespace fs = std::filesystem;
 
 const std::string kPrefix = CommandPrefix("extract");
 
-// What follows the synopsis line of the usage, from the end of that line.
-constexpr char kUsageBody[] = R"(
-
-Draws every frame of the patch FILE.uop into a PNG picture in the folder DIR
+constexpr std::array<std::string_view, 3> kCanvasNames{"bbox", "declared", "common"};
+constexpr std::array kOptions{
+    options::Text("-o", "DIR", "folder", "the folder to write the pictures into").Required(),
+    options::Choice("--canvas", "BOX", kCanvasNames, "canvas",
+                    "bbox, declared or common, as above"),
+    kGifOption,
+    kFpsOption,
+    options::Threads("pictures written at once (default: the cores, at most 8);\n"
+                     "the files are the same for any number"),
+    options::EndOfOptions("takes the argument after it as the patch file"),
+};
+constexpr std::array<std::string_view, 1> kForms{
+    "FILE.uop -o DIR [--canvas bbox|declared|common] [--gif [--fps N]] [--threads N]"};
+constexpr std::array<std::string_view, 2> kExamples{
+    "sample.uop -o sample-frames", "sample.uop -o sample-frames --canvas common --gif --fps 12"};
+constexpr options::CommandSyntax kSyntax{
+    .command = "extract",
+    .options = kOptions,
+    .forms = kForms,
+    .description = R"(Draws every frame of the patch FILE.uop into a PNG picture in the folder DIR
 (made when missing), and one contact sheet per animation with its frames side
 by side.
 
@@ -68,101 +86,28 @@ Files are named entryNN_blockB_frameFFF.png and entryNN_blockB_sheet.png (or
 entryNN_blockB_sheet1.png, sheet2 ... when there are several), NN and FFF
 counting entries and frames from 1. Each is written under a temporary name and
 then takes its own name, replacing whatever stood there (a file or a link,
-which is replaced, not followed); other files in DIR are left alone.
-
-  -o DIR           the folder to write the pictures into
-  --canvas BOX     bbox, declared or common, as above
-  --gif            also writes entryNN_blockB.gif for every animation: its
-                   frames on the common canvas, its palette as the colour
-                   table with one index kept for transparency, looping
-                   (native build only)
-  --fps N          the GIFs' speed in frames a second, 1 to 50 (default 10)
-  --threads N      pictures written at once (default: the cores, at most 8);
-                   the files are the same for any number
-  --               takes the argument after it as the patch file
-  -h, --help       shows this text
-
-FILE may be a pipe. An invalid patch is refused with its first problem, and
+which is replaced, not followed); other files in DIR are left alone.)",
+    .notes = R"(FILE may be a pipe. An invalid patch is refused with its first problem, and
 nothing is written.
 Exit status: 0 when every picture was written, 1 for an invalid patch, 2 for
-bad usage, a patch that can't be read or a picture that can't be written.
-)";
+bad usage, a patch that can't be read or a picture that can't be written.)",
+    .examples = kExamples,
+    .helpColumn = 19,
+    .oneOperand = "patch file",
+};
 
-std::string Usage() {
-    const std::string command = std::string(kProgramName) + " extract ";
-    return "Usage: " + command +
-           "FILE.uop -o DIR [--canvas bbox|declared|common] [--gif [--fps N]] [--threads N]" +
-           kUsageBody + "\nExamples:\n  " + command + "sample.uop -o sample-frames\n  " + command +
-           "sample.uop -o sample-frames --canvas common --gif --fps 12\n";
-}
-
-struct ExtractArguments : PatchArguments {
-    std::string folder;
+struct ExtractArguments : FolderAndGifArguments {
     render::CanvasChoice canvas = render::CanvasChoice::Bbox;
     unsigned threads = 0;  // 0: the default
-    bool gif = false;
-    int fps = render::kDefaultFps;
 };
 
 ExtractArguments ParseArguments(std::span<const std::string> args) {
-    ExtractArguments parsed;
-    PatchArgumentReader reader(parsed);
-    bool haveFolder = false;
-    bool haveFps = false;
-    const auto value = [&](std::size_t& i) -> const std::string* {
-        if (i + 1 == args.size() || args[i + 1].empty()) return nullptr;
-        return &args[++i];
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (reader.Options() && arg == "-o") {
-            const std::string* folder = value(i);
-            if (!folder) {
-                parsed.error = "-o needs a folder";
-                return parsed;
-            }
-            if (haveFolder) {
-                parsed.error = "-o is given twice";
-                return parsed;
-            }
-            parsed.folder = *folder;
-            haveFolder = true;
-        } else if (reader.Options() && arg == "--canvas") {
-            const std::string* name = value(i);
-            if (!name || !render::CanvasChoiceNamed(*name, parsed.canvas)) {
-                parsed.error = "--canvas takes bbox, declared or common";
-                return parsed;
-            }
-        } else if (reader.Options() && arg == "--gif") {
-            parsed.gif = true;
-        } else if (reader.Options() && arg == "--fps") {
-            const std::string* count = value(i);
-            std::string reason;
-            const std::optional<std::int32_t> fps =
-                count ? base::ParseInt32(*count, reason) : std::nullopt;
-            if (!fps || *fps < render::kMinFps || *fps > render::kMaxFps) {
-                parsed.error = "--fps takes " + std::to_string(render::kMinFps) + " to " +
-                               std::to_string(render::kMaxFps) + " frames a second";
-                return parsed;
-            }
-            parsed.fps = *fps;
-            haveFps = true;
-        } else if (reader.Options() && arg == "--threads") {
-            const std::string* count = value(i);
-            unsigned threads = 0;
-            const char* end = count ? count->data() + count->size() : nullptr;
-            if (!count || std::from_chars(count->data(), end, threads).ptr != end || threads < 1 ||
-                threads > 64) {
-                parsed.error = "--threads takes a number from 1 to 64";
-                return parsed;
-            }
-            parsed.threads = threads;
-        } else if (!reader.Take(arg)) {
-            return parsed;
-        }
-    }
-    if (reader.FinishWritingInto(haveFolder)) parsed.error = GifOptionsError(parsed.gif, haveFps);
-    return parsed;
+    ExtractArguments arguments{ParseFolderAndGifArguments(kSyntax, args)};
+    const options::ParsedOptions& parsed = arguments.parsed;
+    if (parsed.help || !parsed.ok()) return arguments;
+    render::CanvasChoiceNamed(parsed.Value("--canvas").value_or("bbox"), arguments.canvas);
+    arguments.threads = static_cast<unsigned>(parsed.Number("--threads", 0));
+    return arguments;
 }
 
 std::string EntryPart(std::size_t entry, std::size_t entries, std::int32_t block) {
@@ -212,7 +157,7 @@ public:
 struct EntryWork {
     std::size_t index = 0;
     PatchEntry entry;
-    std::unique_ptr<render::FrameColours> colours;
+    std::unique_ptr<render::DrawnPalette> colours;
     std::vector<render::FrameRows> rows;  // one per frame
     std::vector<render::CanvasBox> canvases;
     std::vector<render::SheetLayout> sheets;
@@ -448,7 +393,7 @@ public:
     }
     void EntryEnd(std::size_t) override {
         EntryWork& work = *work_;
-        work.colours = std::make_unique<render::FrameColours>(work.entry.palette);
+        work.colours = std::make_unique<render::DrawnPalette>(work.entry.palette);
         work.rows.reserve(work.entry.frames.size());
         for (const PatchFrame& frame : work.entry.frames) {
             work.rows.emplace_back(frame);
@@ -489,9 +434,9 @@ std::string AnimationGifName(std::size_t entry, std::size_t entries, std::int32_
 int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const ExtractArguments arguments = ParseArguments(args);
     std::unique_ptr<PatchInput> input;
-    if (const auto status = StartPatchCommand(arguments, "extract", Usage(), input, out, err))
+    if (const auto status = StartPatchCommand(kSyntax, arguments.parsed, input, out, err))
         return *status;
-    const std::string& path = arguments.path;
+    const std::string path = PatchPath(arguments.parsed);
 
     PatchReadTwice readings(*input);
     Checker checker;
@@ -529,6 +474,10 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
         return kExitFailure;
     }
     return writer.Finish();
+}
+
+const options::CommandSyntax& ExtractSyntax() {
+    return kSyntax;
 }
 
 unsigned DefaultExtractThreads() {

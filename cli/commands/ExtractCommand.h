@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "cli/options/CommandSyntax.h"
+
 namespace quenfrel::cli {
 
 // `args` are the arguments after "extract". Returns 0 when every picture was
@@ -15,6 +17,9 @@ namespace quenfrel::cli {
 int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 inline constexpr char kExtractSummary[] = "draw the frames of a .uop patch into PNG pictures";
+
+// Its option table and the texts of its --help.
+const options::CommandSyntax& ExtractSyntax();
 
 // The names of the pictures: entry and frame numbers count from 1 and are
 // padded, so that names sort in patch order; the block number only labels them.

@@ -33,11 +33,11 @@ std::string Encode(const render::GifPicture& picture, std::vector<std::uint8_t>&
     if (!gif) return std::string("cannot start the GIF: ") + GifErrorString(error);
     EGifSetGifVersion(gif, true);
 
-    GifColorType colors[256];
+    GifColorType colours[256];
     for (std::size_t i = 0; i < 256; ++i) {
-        colors[i] = {picture.colors[i].r, picture.colors[i].g, picture.colors[i].b};
+        colours[i] = {picture.colours[i].r, picture.colours[i].g, picture.colours[i].b};
     }
-    ColorMapObject* map = GifMakeMapObject(256, colors);
+    ColorMapObject* map = GifMakeMapObject(256, colours);
     bool ok = map && EGifPutScreenDesc(gif, picture.width, picture.height, 8, picture.transparent,
                                        map) == GIF_OK;
     GifFreeMapObject(map);

@@ -10,12 +10,22 @@
 
 namespace quenfrel::cli {
 
-std::string GifOptionsError(bool gif, bool fpsGiven) {
-    if (fpsGiven && !gif) return "--fps sets the speed of the GIFs: give it with --gif";
-    if (gif && !GifWritingAvailable())
-        return "--gif needs the native build of " + std::string(kProgramName) +
-               ": this one writes no GIF files";
-    return {};
+FolderAndGifArguments ParseFolderAndGifArguments(const options::CommandSyntax& syntax,
+                                                 std::span<const std::string> args) {
+    FolderAndGifArguments arguments;
+    options::ParsedOptions& parsed = arguments.parsed;
+    parsed = options::ParseOptions(syntax, args);
+    if (parsed.help || !parsed.ok()) return arguments;
+    arguments.folder = std::string(parsed.Value("-o").value_or(""));
+    arguments.gif = parsed.Given(kGifOption.name);
+    arguments.fps = parsed.Number(kFpsOption.name, render::kDefaultFps);
+    if (parsed.Given(kFpsOption.name) && !arguments.gif) {
+        parsed.error = "--fps sets the speed of the GIFs: give it with --gif";
+    } else if (arguments.gif && !GifWritingAvailable()) {
+        parsed.error = "--gif needs the native build of " + std::string(kProgramName) +
+                       ": this one writes no GIF files";
+    }
+    return arguments;
 }
 
 GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,

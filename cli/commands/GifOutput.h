@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 
+#include "cli/options/ParseOptions.h"
 #include "patch/PatchReader.h"
+#include "render/AnimationGif.h"
 #include "render/FrameCanvas.h"
 
 namespace quenfrel::cli {
@@ -17,9 +20,31 @@ struct GifOutcome {
     bool paletteFull = false;  // not written for the animation's own sake, not the output's
 };
 
-// The usage error of --gif and --fps given together as they were, or nothing
-// when they fit: --fps needs --gif, and --gif a build that writes GIF files.
-std::string GifOptionsError(bool gif, bool fpsGiven);
+// The options of both commands.
+inline constexpr options::Option kGifOption =
+    options::Flag("--gif",
+                  "also writes entryNN_blockB.gif for every animation: its\n"
+                  "frames on the common canvas, its palette as the colour\n"
+                  "table with one index kept for transparency, looping\n"
+                  "(native build only)");
+inline constexpr options::Option kFpsOption =
+    options::Number("--fps", "N", render::kMinFps, render::kMaxFps, "number of frames a second",
+                    "the GIFs' speed in frames a second, 1 to 50 (default 10);\n"
+                    "a GIF counts time in hundredths of a second, so 30 plays\n"
+                    "at 33");
+
+// What preview and extract take alike: the patch, the folder given with -o,
+// --gif and --fps, read by the command's table. A usage error is in
+// `parsed.error`; --fps needs --gif, and --gif a build that writes GIF files.
+struct FolderAndGifArguments {
+    options::ParsedOptions parsed;
+    std::string folder;
+    bool gif = false;
+    int fps = render::kDefaultFps;
+};
+
+FolderAndGifArguments ParseFolderAndGifArguments(const options::CommandSyntax& syntax,
+                                                 std::span<const std::string> args);
 
 // Writes entry `e` of `entries` on `canvas` into `folder`.
 GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,

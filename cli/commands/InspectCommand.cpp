@@ -1,5 +1,6 @@
 #include "cli/commands/InspectCommand.h"
 
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <new>
@@ -18,46 +19,28 @@ namespace {
 
 const std::string kPrefix = CommandPrefix("inspect");
 
-// What follows the synopsis line of the usage, from the end of that line.
-constexpr char kUsageBody[] = R"(
-
-Reads the patch FILE.uop and checks every field the format fixes. Prints per
+constexpr std::array kOptions{
+    options::Flag("--json", "prints the same as one JSON object"),
+    options::EndOfOptions("takes the argument after it as the file"),
+};
+constexpr std::array<std::string_view, 1> kForms{"FILE.uop [--json]"};
+constexpr std::array<std::string_view, 2> kExamples{"sample.uop",
+                                                    "sample.uop --json > sample-report.json"};
+constexpr options::CommandSyntax kSyntax{
+    .command = "inspect",
+    .options = kOptions,
+    .forms = kForms,
+    .description = R"(Reads the patch FILE.uop and checks every field the format fixes. Prints per
 entry its block number, frame count and palette colours, and per frame its
 center, size, run count, opaque pixels and bytes; then "valid", or the first
 problem with its byte offset and what was expected there. A run index that
-points at a free palette slot is a warning: the patch stays valid.
-
-  --json      prints the same as one JSON object
-  --          takes the argument after it as the file
-  -h, --help  shows this text
-
-Exit status: 0 for a valid patch, 1 for an invalid one, 2 for bad usage or a
-file that can't be read.
-)";
-
-std::string Usage() {
-    const std::string command = std::string(kProgramName) + " inspect ";
-    return "Usage: " + command + "FILE.uop [--json]" + kUsageBody + "\nExamples:\n  " + command +
-           "sample.uop\n  " + command + "sample.uop --json > sample-report.json\n";
-}
-
-struct InspectArguments : PatchArguments {
-    bool json = false;
+points at a free palette slot is a warning: the patch stays valid.)",
+    .notes = R"(Exit status: 0 for a valid patch, 1 for an invalid one, 2 for bad usage or a
+file that can't be read.)",
+    .examples = kExamples,
+    .helpColumn = 14,
+    .oneOperand = "patch file",
 };
-
-InspectArguments ParseArguments(std::span<const std::string> args) {
-    InspectArguments parsed;
-    PatchArgumentReader reader(parsed);
-    for (const std::string& arg : args) {
-        if (reader.Options() && arg == "--json") {
-            parsed.json = true;
-        } else if (!reader.Take(arg)) {
-            return parsed;
-        }
-    }
-    reader.Finish();
-    return parsed;
-}
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -230,13 +213,17 @@ int Inspect(PatchInput& input, Report report, std::ostream& err, const std::stri
 }  // namespace
 
 int RunInspect(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    const InspectArguments arguments = ParseArguments(args);
+    const options::ParsedOptions arguments = options::ParseOptions(kSyntax, args);
     std::unique_ptr<PatchInput> input;
-    if (const auto status = StartPatchCommand(arguments, "inspect", Usage(), input, out, err))
-        return *status;
-    if (arguments.json)
-        return Inspect(*input, JsonReport(out, arguments.path, input->Size()), err, arguments.path);
-    return Inspect(*input, TextReport(out, arguments.path, input->Size()), err, arguments.path);
+    if (const auto status = StartPatchCommand(kSyntax, arguments, input, out, err)) return *status;
+    const std::string path = PatchPath(arguments);
+    if (arguments.Given("--json"))
+        return Inspect(*input, JsonReport(out, path, input->Size()), err, path);
+    return Inspect(*input, TextReport(out, path, input->Size()), err, path);
+}
+
+const options::CommandSyntax& InspectSyntax() {
+    return kSyntax;
 }
 
 }  // namespace quenfrel::cli

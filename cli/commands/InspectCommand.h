@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "cli/options/CommandSyntax.h"
+
 namespace quenfrel::cli {
 
 // `args` are the arguments after "inspect". Returns 0 for a valid patch, 1 for an
@@ -12,5 +14,8 @@ namespace quenfrel::cli {
 int RunInspect(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 inline constexpr char kInspectSummary[] = "check a .uop patch and tell what it holds";
+
+// Its option table and the texts of its --help.
+const options::CommandSyntax& InspectSyntax();
 
 }  // namespace quenfrel::cli

@@ -56,59 +56,23 @@ bool PatchInput::Rewind() {
     return std::fseek(file_, 0, SEEK_SET) == 0;
 }
 
-bool PatchArgumentReader::Take(const std::string& arg) {
-    if (!filesOnly_ && (arg == "-h" || arg == "--help")) {
-        parsed_.help = true;
-    } else if (!filesOnly_ && arg == "--") {
-        filesOnly_ = true;
-    } else if (!filesOnly_ && arg.size() > 1 && arg[0] == '-') {
-        parsed_.error = "unknown option \"" + arg + "\"";
-        return false;
-    } else if (havePath_) {
-        parsed_.error = "takes one patch file; \"" + arg + "\" is a second";
-        return false;
-    } else {
-        parsed_.path = arg;
-        havePath_ = true;
-    }
-    return true;
-}
-
-bool PatchArgumentReader::Finish() {
-    if (parsed_.help || !parsed_.error.empty()) return false;
-    if (!havePath_) {
-        parsed_.error = "no patch file given";
-        return false;
-    }
-    return true;
-}
-
-bool PatchArgumentReader::FinishWritingInto(bool folderGiven) {
-    if (!Finish()) return false;
-    if (!folderGiven) {
-        parsed_.error = "no folder given: -o DIR";
-        return false;
-    }
-    return true;
-}
-
-std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
-                                     const std::string& usage, std::unique_ptr<PatchInput>& input,
-                                     std::ostream& out, std::ostream& err) {
+std::optional<int> StartPatchCommand(const options::CommandSyntax& syntax,
+                                     const options::ParsedOptions& arguments,
+                                     std::unique_ptr<PatchInput>& input, std::ostream& out,
+                                     std::ostream& err) {
     if (arguments.help) {
-        out << usage;
+        out << options::HelpText(syntax);
         return kExitOk;
     }
-    const std::string prefix = CommandPrefix(command);
-    if (!arguments.error.empty()) {
-        err << prefix << arguments.error << "; run '" << kProgramName << " " << command
-            << " --help' for usage\n";
+    if (!arguments.ok()) {
+        options::TellUsageError(syntax.command, arguments.error, err);
         return kExitFailure;
     }
+    const std::string path = PatchPath(arguments);
     std::string error;
-    input = PatchInput::Open(arguments.path, error);
+    input = PatchInput::Open(path, error);
     if (!input) {
-        err << prefix << arguments.path << ": " << error << '\n';
+        err << CommandPrefix(syntax.command) << path << ": " << error << '\n';
         return kExitFailure;
     }
     return std::nullopt;

@@ -14,6 +14,7 @@
 
 #include "base/Problem.h"
 #include "cli/commands/ProblemText.h"
+#include "cli/options/ParseOptions.h"
 #include "model/ByteCursor.h"
 #include "patch/PatchReader.h"
 
@@ -41,43 +42,18 @@ private:
     std::optional<std::uint64_t> size_;
 };
 
-// What every command that reads a patch is given, before its own options.
-struct PatchArguments {
-    std::string path;  // in UTF-8
-    bool help = false;
-    std::string error;  // a usage error; empty when the arguments are good
-};
-
-// Reads what every patch command takes alike: --help, "--" and the one patch
-// file. The command tries its own options first, while Options() holds, and
-// hands every other argument to Take().
-class PatchArgumentReader {
-public:
-    explicit PatchArgumentReader(PatchArguments& parsed) : parsed_(parsed) {}
-
-    // False once "--" has ended the options.
-    bool Options() const { return !filesOnly_; }
-    // Takes an argument none of the command's options took; false when it is
-    // a usage error, which is then in `parsed.error`.
-    bool Take(const std::string& arg);
-    // After the last argument: false when the command ends there (--help, a
-    // usage error, no patch file given); true when its own checks follow.
-    bool Finish();
-    // Finish() for a command that writes into the folder given with -o.
-    bool FinishWritingInto(bool folderGiven);
-
-private:
-    PatchArguments& parsed_;
-    bool filesOnly_ = false;
-    bool havePath_ = false;
-};
-
 // The start those commands share: the usage for --help, a usage error with its
 // hint, or why the file can't be read. Returns the exit status when the command
 // ends there; otherwise `input` holds the opened patch.
-std::optional<int> StartPatchCommand(const PatchArguments& arguments, std::string_view command,
-                                     const std::string& usage, std::unique_ptr<PatchInput>& input,
-                                     std::ostream& out, std::ostream& err);
+std::optional<int> StartPatchCommand(const options::CommandSyntax& syntax,
+                                     const options::ParsedOptions& arguments,
+                                     std::unique_ptr<PatchInput>& input, std::ostream& out,
+                                     std::ostream& err);
+
+// The patch file of arguments that StartPatchCommand took.
+inline std::string PatchPath(const options::ParsedOptions& arguments) {
+    return std::string(arguments.operands.front());
+}
 
 // The exit status of a command given a file that was read but is not a valid patch.
 inline constexpr int kExitInvalidPatch = 1;

@@ -1,12 +1,12 @@
 #include "cli/commands/PreviewCommand.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "base/NumberParsing.h"
 #include "base/ReplacedFile.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
@@ -27,9 +27,20 @@ namespace fs = std::filesystem;
 
 const std::string kPrefix = CommandPrefix("preview");
 
-constexpr char kUsageBody[] = R"(
-
-Writes DIR/index.html (DIR is made when missing), one page that plays every
+constexpr std::array kOptions{
+    options::Text("-o", "DIR", "folder", "the folder to write into").Required(),
+    kGifOption,
+    kFpsOption,
+    options::EndOfOptions("takes the argument after it as the patch file"),
+};
+constexpr std::array<std::string_view, 1> kForms{"FILE.uop -o DIR [--gif [--fps N]]"};
+constexpr std::array<std::string_view, 2> kExamples{"walk.uop -o walk-preview",
+                                                    "walk.uop -o walk-preview --gif --fps 12"};
+constexpr options::CommandSyntax kSyntax{
+    .command = "preview",
+    .options = kOptions,
+    .forms = kForms,
+    .description = R"(Writes DIR/index.html (DIR is made when missing), one page that plays every
 animation of the patch FILE.uop: each on a canvas that holds all its frames
 with their centers on one point, where the crosshair crosses, exactly as the
 game places them. Colours are the palette's RGB555 widened to 8 bits; white,
@@ -42,82 +53,14 @@ On the page: play and pause, step a frame back and forward, the speed in
 frames a second (10 at first), zoom 1x to 8x with sharp pixels, and the
 background (checkerboard, white, black or a colour). Keys: space plays and
 pauses the selected animation, the left and right arrows step it. The address
-may choose the first state: index.html#entry=2&frame=3&zoom=4&paused
-
-  -o DIR      the folder to write into
-  --gif       also writes entryNN_blockB.gif for every animation: its frames
-              on the common canvas, its palette as the colour table with one
-              index kept for transparency, looping (native build only)
-  --fps N     the GIFs' speed in frames a second, 1 to 50 (default 10); a
-              GIF counts time in hundredths of a second, so 30 plays at 33
-  --          takes the argument after it as the patch file
-  -h, --help  shows this text
-
-Examples:
-  @PROGRAM@ preview walk.uop -o walk-preview
-  @PROGRAM@ preview walk.uop -o walk-preview --gif --fps 12
-
-An invalid patch is refused with its first problem, and nothing is written.
+may choose the first state: index.html#entry=2&frame=3&zoom=4&paused)",
+    .notes = R"(An invalid patch is refused with its first problem, and nothing is written.
 Exit status: 0 when everything was written, 1 for an invalid patch, 2 for bad
-usage, a patch that can't be read or a file that can't be written.
-)";
-
-std::string Usage() {
-    std::string body = kUsageBody;
-    for (std::size_t at; (at = body.find("@PROGRAM@")) != std::string::npos;)
-        body.replace(at, 9, kProgramName);
-    return "Usage: " + std::string(kProgramName) + " preview FILE.uop -o DIR [--gif [--fps N]]" +
-           body;
-}
-
-struct PreviewArguments : PatchArguments {
-    std::string folder;
-    bool gif = false;
-    int fps = render::kDefaultFps;
+usage, a patch that can't be read or a file that can't be written.)",
+    .examples = kExamples,
+    .helpColumn = 19,
+    .oneOperand = "patch file",
 };
-
-PreviewArguments ParseArguments(std::span<const std::string> args) {
-    PreviewArguments parsed;
-    PatchArgumentReader reader(parsed);
-    bool haveFolder = false;
-    bool haveFps = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (reader.Options() && arg == "-o") {
-            if (i + 1 == args.size() || args[i + 1].empty()) {
-                parsed.error = "-o needs a folder";
-                return parsed;
-            }
-            if (haveFolder) {
-                parsed.error = "-o is given twice";
-                return parsed;
-            }
-            parsed.folder = args[++i];
-            haveFolder = true;
-        } else if (reader.Options() && arg == "--gif") {
-            parsed.gif = true;
-        } else if (reader.Options() && arg == "--fps") {
-            if (i + 1 == args.size()) {
-                parsed.error = "--fps needs a number of frames a second";
-                return parsed;
-            }
-            std::string reason;
-            const std::optional<std::int32_t> fps = base::ParseInt32(args[++i], reason);
-            if (!fps || *fps < render::kMinFps || *fps > render::kMaxFps) {
-                parsed.error = "--fps takes " + std::to_string(render::kMinFps) + " to " +
-                               std::to_string(render::kMaxFps) + " frames a second, not \"" +
-                               args[i] + "\"";
-                return parsed;
-            }
-            parsed.fps = *fps;
-            haveFps = true;
-        } else if (!reader.Take(arg)) {
-            return parsed;
-        }
-    }
-    if (reader.FinishWritingInto(haveFolder)) parsed.error = GifOptionsError(parsed.gif, haveFps);
-    return parsed;
-}
 
 bool Unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -181,7 +124,7 @@ private:
 // each animation's GIF once it is whole, one animation held at a time.
 class PageAndGifs : public PatchVisitor {
 public:
-    PageAndGifs(render::PreviewPageWriter& page, const PreviewArguments& arguments,
+    PageAndGifs(render::PreviewPageWriter& page, const FolderAndGifArguments& arguments,
                 const fs::path& folder, std::size_t entries)
         : page_(page), arguments_(arguments), folder_(folder), entries_(entries) {}
 
@@ -205,7 +148,7 @@ public:
 
 private:
     render::PreviewPageWriter& page_;
-    const PreviewArguments& arguments_;
+    const FolderAndGifArguments& arguments_;
     const fs::path& folder_;
     std::size_t entries_;
     PatchEntry entry_;
@@ -227,26 +170,27 @@ std::uint64_t MostDataInOnePage() {
 }  // namespace
 
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    const PreviewArguments arguments = ParseArguments(args);
+    const FolderAndGifArguments arguments = ParseFolderAndGifArguments(kSyntax, args);
     std::unique_ptr<PatchInput> input;
-    if (const auto status = StartPatchCommand(arguments, "preview", Usage(), input, out, err))
+    if (const auto status = StartPatchCommand(kSyntax, arguments.parsed, input, out, err))
         return *status;
+    const std::string path = PatchPath(arguments.parsed);
     // Checked whole first, so that an invalid patch writes nothing, and measured;
     // then written as it is read again.
     PatchReadTwice readings(*input);
     PageMeasure measure;
     PatchOutcome outcome;
     if (const auto status =
-            readings.Check(arguments.path, kPrefix, "nothing was written", measure, outcome, err))
+            readings.Check(path, kPrefix, "nothing was written", measure, outcome, err))
         return *status;
-    TellTransparentWarnings(measure.warnings, arguments.path, kPrefix, err);
+    TellTransparentWarnings(measure.warnings, path, kPrefix, err);
 
     if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
     const fs::path folder = base::PathFromUtf8(arguments.folder);
-    ByteSource* const again = readings.Again(arguments.path, kPrefix, err);
+    ByteSource* const again = readings.Again(path, kPrefix, err);
     if (!again) return kExitFailure;
 
-    const std::string patchName = base::Utf8FromPath(base::PathFromUtf8(arguments.path).filename());
+    const std::string patchName = base::Utf8FromPath(base::PathFromUtf8(path).filename());
     const std::string pagePath = base::Utf8FromPath(folder / "index.html");
     const bool split = measure.dataBytes > MostDataInOnePage();
     std::vector<GifOutcome> gifs;
@@ -263,7 +207,7 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         ByteCursor cursor(*again);
         const PatchOutcome second = ReadPatch(cursor, visitor);
         if (!second.valid()) {
-            err << kPrefix << arguments.path << ": changed while it was read: invalid at offset "
+            err << kPrefix << path << ": changed while it was read: invalid at offset "
                 << second.problem->offset << ": " << second.problem->message << '\n';
             return kExitFailure;
         }
@@ -280,10 +224,10 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         err << kPrefix << ProblemText(failure.problem()) << '\n';
         return kExitFailure;
     } catch (const base::ProblemError& failure) {
-        err << kPrefix << ProblemText(WithPath(failure.problem(), arguments.path)) << '\n';
+        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
-        err << kPrefix << arguments.path << ": " << tooLarge.what() << '\n';
+        err << kPrefix << path << ": " << tooLarge.what() << '\n';
         return kExitFailure;
     }
     out << "wrote " << pagePath << ": " << animations
@@ -309,6 +253,10 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
     const fs::path absolute = fs::absolute(folder / "index.html", ec);
     out << "open " << (ec ? pagePath : FileUrl(absolute.lexically_normal())) << '\n';
     return status;
+}
+
+const options::CommandSyntax& PreviewSyntax() {
+    return kSyntax;
 }
 
 }  // namespace quenfrel::cli

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "cli/options/CommandSyntax.h"
+
 namespace quenfrel::cli {
 
 // `args` are the arguments after "preview". Returns 0 when everything was
@@ -15,6 +17,9 @@ namespace quenfrel::cli {
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 inline constexpr char kPreviewSummary[] = "write a page that plays the animations of a .uop patch";
+
+// Its option table and the texts of its --help.
+const options::CommandSyntax& PreviewSyntax();
 
 // The file:// address of an absolute path, its bytes outside the unreserved
 // characters percent-encoded as UTF-8.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,7 +17,7 @@
 #include "cli/commands/PaddedNumber.h"
 #include "cli/commands/PatchFile.h"
 #include "cli/commands/ProblemText.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpEncoder.h"
 #include "render/FrameCanvas.h"
@@ -29,9 +30,24 @@ namespace fs = std::filesystem;
 
 const std::string kPrefix = CommandPrefix("unpack");
 
-constexpr char kUsageBody[] = R"(
-
-Opens the patch FILE.uop for editing: writes every frame into DIR as a 24-bit
+constexpr std::array kOptions{
+    options::Text("-o", "DIR", "folder", "the folder to write into; made when missing").Required(),
+    options::Text("--names", "FILE.json", "manifest",
+                  "takes the animations' names from this manifest, in order"),
+    options::Flag("--force",
+                  "replaces an earlier unpack in a folder that is not empty,\n"
+                  "as a whole (its manifest.json and entryNN folders),\n"
+                  "once the new one is complete; other files stay"),
+    options::EndOfOptions("takes the argument after it as the patch file"),
+};
+constexpr std::array<std::string_view, 1> kForms{"FILE.uop -o DIR [--names FILE.json] [--force]"};
+constexpr std::array<std::string_view, 2> kExamples{"walk.uop -o walk",
+                                                    "walk.uop -o walk --names walk.json --force"};
+constexpr options::CommandSyntax kSyntax{
+    .command = "unpack",
+    .options = kOptions,
+    .forms = kForms,
+    .description = R"(Opens the patch FILE.uop for editing: writes every frame into DIR as a 24-bit
 .bmp picture (white where the frame is transparent), one folder per animation,
 and DIR/manifest.json, which lists the animations with their block numbers and
 their frames with their centers. Edit the pictures, then build the patch again:
@@ -46,58 +62,33 @@ its runs, with a warning.
 
 Animations are named entryNN (NN counting from 01), or by the manifest the
 patch was built from when --names gives it. The manifest's centers count the
-row from the bottom edge of the picture, as build takes them.
-
-  -o DIR              the folder to write into; made when missing
-  --names FILE.json   takes the animations' names from this manifest, in order
-  --force             replaces an earlier unpack in a folder that is not empty,
-                      as a whole (its manifest.json and entryNN folders),
-                      once the new one is complete; other files stay
-  --                  takes the argument after it as the patch file
-  -h, --help          shows this text
-
-Exit status: 0 when every file was written, 1 for an invalid patch (nothing is
+row from the bottom edge of the picture, as build takes them.)",
+    .notes = R"(Exit status: 0 when every file was written, 1 for an invalid patch (nothing is
 written), 2 for bad usage, a patch that can't be read, a folder that is not
-empty or a file that can't be written.
-)";
+empty or a file that can't be written.)",
+    .examples = kExamples,
+    .helpColumn = 22,
+    .oneOperand = "patch file",
+};
 
-std::string Usage() {
-    return "Usage: " + std::string(kProgramName) +
-           " unpack FILE.uop -o DIR [--names FILE.json] [--force]" + kUsageBody;
-}
-
-struct UnpackArguments : PatchArguments {
+struct UnpackArguments {
+    options::ParsedOptions parsed;
+    std::string path;
     std::string folder;
     std::string names;
     bool force = false;
 };
 
 UnpackArguments ParseArguments(std::span<const std::string> args) {
-    UnpackArguments parsed;
-    PatchArgumentReader reader(parsed);
-    const auto value = [&](std::size_t& i, std::string& into, const char* what) {
-        if (i + 1 == args.size() || args[i + 1].empty()) {
-            parsed.error = args[i] + " needs " + what;
-        } else if (!into.empty()) {
-            parsed.error = args[i] + " is given twice";
-        } else {
-            into = args[++i];
-        }
-    };
-    for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
-        const std::string& arg = args[i];
-        if (reader.Options() && arg == "-o") {
-            value(i, parsed.folder, "a folder");
-        } else if (reader.Options() && arg == "--names") {
-            value(i, parsed.names, "a manifest (FILE.json)");
-        } else if (reader.Options() && arg == "--force") {
-            parsed.force = true;
-        } else {
-            reader.Take(arg);
-        }
-    }
-    reader.FinishWritingInto(!parsed.folder.empty());
-    return parsed;
+    UnpackArguments arguments;
+    options::ParsedOptions& parsed = arguments.parsed;
+    parsed = options::ParseOptions(kSyntax, args);
+    if (parsed.help || !parsed.ok()) return arguments;
+    arguments.path = PatchPath(parsed);
+    arguments.folder = std::string(parsed.Value("-o").value_or(""));
+    arguments.names = std::string(parsed.Value("--names").value_or(""));
+    arguments.force = parsed.Given("--force");
+    return arguments;
 }
 
 struct NamedAnimation {
@@ -211,7 +202,7 @@ void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation
             const bool moved = canvas.left != declared.left || canvas.top != declared.top ||
                                canvas.right != declared.right || canvas.bottom != declared.bottom;
             const render::FrameRows rows(frame);
-            const render::FrameColours colours(entry.palette);
+            const render::DrawnPalette colours(entry.palette);
             const picture::RgbaImage drawn =
                 render::Render(render::FramePicture(rows, colours, canvas));
             picture::Image image;
@@ -274,7 +265,7 @@ void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation
 int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const UnpackArguments arguments = ParseArguments(args);
     std::unique_ptr<PatchInput> input;
-    if (const auto status = StartPatchCommand(arguments, "unpack", Usage(), input, out, err))
+    if (const auto status = StartPatchCommand(kSyntax, arguments.parsed, input, out, err))
         return *status;
     PatchContents contents;
     if (const auto status =
@@ -340,6 +331,10 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
         return kExitFailure;
     }
     return kExitOk;
+}
+
+const options::CommandSyntax& UnpackSyntax() {
+    return kSyntax;
 }
 
 }  // namespace quenfrel::cli

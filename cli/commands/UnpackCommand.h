@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "cli/options/CommandSyntax.h"
+
 namespace quenfrel::cli {
 
 // `args` are the arguments after "unpack". Returns 0 when every file was
@@ -19,5 +21,8 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
 
 inline constexpr char kUnpackSummary[] =
     "open a .uop patch for editing: its frames as .bmp files and a manifest";
+
+// Its option table and the texts of its --help.
+const options::CommandSyntax& UnpackSyntax();
 
 }  // namespace quenfrel::cli

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/commands/BuildArguments.h"
+#include "project/Anchors.h"
 
 namespace quenfrel::cli {
 namespace {
@@ -135,8 +136,7 @@ TEST(BuildArguments, AnchorsAndFrameOptions) {
          "--anchor 50,0%: \"50\" is not a percentage such as 50%"},
         {{"--anim", "A:1", "--anchor", "50%,20000%"},
          "--anchor 50%,20000%: 20000% lies beyond -10000% to 10000%"},
-        {{"--alpha-threshold", "257"},
-         "--alpha-threshold 257: the threshold is 0 to 256 (alpha below it is transparent)"},
+        {{"--alpha-threshold", "257"}, "--alpha-threshold 257: the threshold is 0 to 256"},
         {{"--alpha-threshold", "--strict"}, "--alpha-threshold needs a value (N)"},
         {{"--anim", "A:1", "--anchor"}, "--anchor needs a value (POINT)"},
     };
@@ -144,6 +144,31 @@ TEST(BuildArguments, AnchorsAndFrameOptions) {
         std::vector<std::string> all = {"-o", "x.uop"};
         all.insert(all.end(), args.begin(), args.end());
         EXPECT_EQ(Parse(all).error, error);
+    }
+}
+
+TEST(BuildArguments, BritishSpellingsAndTheNearestAnchorName) {
+    const ParsedBuildArguments parsed =
+        Parse({"-o", "x.uop", "--quantise", "--anim", "A:1", "--anchor", "centre", "a.png",
+               "--anchor", "bottom-centre", "b.png", "--anchor", "centre-left"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_TRUE(parsed.arguments.frameOptions.quantize);
+    const AnimationArgument& animation = parsed.arguments.animations[0];
+    EXPECT_EQ(animation.anchor->xPercent, 50);
+    EXPECT_EQ(animation.anchor->yPercent, 50);
+    EXPECT_EQ(animation.frames[0].anchor->xPercent, 50);
+    EXPECT_EQ(animation.frames[0].anchor->yPercent, 0);
+    EXPECT_EQ(animation.frames[1].anchor->xPercent, 0);
+    EXPECT_EQ(animation.frames[1].anchor->yPercent, 50);
+    const std::string expected = "expected one of " + project::AnchorNames() + ", or X%,Y%";
+    const std::pair<std::string, std::string> typos[] = {
+        {"botom-center", " (did you mean \"bottom-center\"?)"},
+        {"top-rigth", " (did you mean \"top-right\"?)"},
+        {"middle", ""},
+    };
+    for (const auto& [typed, suggestion] : typos) {
+        EXPECT_EQ(Parse({"-o", "x.uop", "--anim", "A:1", "--anchor", typed}).error,
+                  "--anchor " + typed + ": " + expected + suggestion);
     }
 }
 

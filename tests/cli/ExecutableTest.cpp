@@ -193,7 +193,7 @@ TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
     rle.width = rle.height = 32767;
     rle.bitCount = 8;
     rle.compression = 1;
-    rle.colorsUsed = 2;
+    rle.coloursUsed = 2;
     rle.palette = {W, R};
     while (rle.pixels.size() < 1200000) {
         for (int i = 0; i < 128; ++i) rle.pixels.insert(rle.pixels.end(), {255, 1});
@@ -208,7 +208,7 @@ TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
         layout.width = layout.height = size;
         layout.bitCount = bits;
         if (bits == 1) {
-            layout.colorsUsed = 2;
+            layout.coloursUsed = 2;
             layout.palette = {R, W};
         }
         const std::vector<std::uint8_t> head = MakeBmp(layout);

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "cli/commands/ExtractCommand.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/RunHeader.h"
 #include "render/ContactSheet.h"
 #include "render/FrameCanvas.h"
@@ -23,8 +23,8 @@ using namespace test;
 
 constexpr picture::Rgba kClear{0, 0, 0, 0};
 
-picture::Rgba Expected(std::uint32_t color) {
-    const std::uint16_t rgb555 = ColorToRgb555(color);
+picture::Rgba Expected(std::uint32_t colour) {
+    const std::uint16_t rgb555 = ColourToRgb555(colour);
     if (IsTransparent(rgb555)) return kClear;
     return {Widen5(rgb555 >> 10 & 0x1F), Widen5(rgb555 >> 5 & 0x1F), Widen5(rgb555 & 0x1F), 255};
 }
@@ -101,7 +101,7 @@ TEST_F(Extract, EveryFramePngHoldsItsPictureInRgb555WidenedOnTransparency) {
     }
     const std::vector<render::SheetLayout> sheets = render::LayOutSheets(canvases);
     ASSERT_EQ(sheets.size(), 1u);
-    const render::FrameColours colours(third.palette);
+    const render::DrawnPalette colours(third.palette);
     ExpectSame(LoadPng(Path("out/entry03_block42_sheet.png")),
                render::Render(render::SheetPicture(sheets[0], rows, canvases, colours)), "sheet");
 }
@@ -156,7 +156,7 @@ PatchFrame LoneRunIn(int width, int height) {
 TEST(FrameCanvas, TheBoundingBoxHoldsTheRunsAndTheCenter) {
     Palette palette{};
     palette[0] = 0x03E0;
-    const render::FrameColours colours(palette);
+    const render::DrawnPalette colours(palette);
     struct Case {
         render::CanvasChoice choice;
         int width, height;
@@ -198,7 +198,7 @@ TEST(ContactSheet, PutsTheCentersOnOneRowAndMarksThem) {
     Palette palette{};
     palette[0] = 0x7C00;
     palette[1] = 0x03E0;
-    const render::FrameColours colours(palette);
+    const render::DrawnPalette colours(palette);
     // Draws the frames on their declared canvases onto one sheet.
     struct Drawn {
         render::SheetLayout layout;
@@ -267,21 +267,24 @@ TEST_F(Extract, BadUsageGetsStatusTwo) {
     const std::string file = Save("file.txt", {1, 2, 3});
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{}, "no patch file given"},
         {{patch}, "no folder given"},
-        {{patch, "-o"}, "-o needs a folder"},
-        {{patch, "-o", Path("a"), "-o", Path("b")}, "-o is given twice"},
+        {{patch, "-o"}, "-o needs a value (DIR)"},
+        {{patch, "-o", Path("a"), "-o", Path("b")},
+         "-o " + Path("b") + ": the folder is already given (-o " + Path("a") + ")"},
         {{patch, "--png", "-o", Path("a")}, "unknown option \"--png\""},
         {{patch, patch, "-o", Path("a")}, "is a second"},
         {{Path("none.uop"), "-o", Path("a")}, "none.uop: no such file"},
         {{patch, "-o", file}, "is not a folder"},
-        {{patch, "-o", Path("a"), "--canvas"}, "--canvas takes bbox, declared or common"},
-        {{patch, "-o", Path("a"), "--canvas", "round"}, "--canvas takes bbox, declared or common"},
+        {{patch, "-o", Path("a"), "--canvas"}, "--canvas needs a value (BOX)"},
+        {{patch, "-o", Path("a"), "--canvas", "round"},
+         "--canvas round: the canvas is bbox, declared or common"},
         {{patch, "-o", Path("a"), "--fps", "12"}, "give it with --gif"},
-        {{patch, "-o", Path("a"), "--gif", "--fps", "0"}, "--fps takes 1 to 50"},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "0"},
+         "--fps 0: the number of frames a second is 1 to 50"},
     };
     for (const Case& c : cases) {
         const CommandOutcome run = RunCommand(RunExtract, c.args);

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "cli/commands/BuildCommand.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/BmpWriter.h"
@@ -84,11 +84,11 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
                              "0x7FFE or 0x0001, since white and black are transparent\n");
     const PatchContents contents = Read("a.uop");
     const std::map<std::pair<int, int>, std::uint16_t> expected = {
-        {{2, 0}, ColorToRgb555(0xFF0000)},
-        {{3, 0}, ColorToRgb555(0x123456)},
+        {{2, 0}, ColourToRgb555(0xFF0000)},
+        {{3, 0}, ColourToRgb555(0x123456)},
         {{4, 0}, 0x0001},
         {{5, 0}, 0x7FFE},
-        {{6, 0}, ColorToRgb555(0x0000FF)}};
+        {{6, 0}, ColourToRgb555(0x0000FF)}};
     EXPECT_EQ(Drawn(contents.entries[0], contents.entries[0].frames[0]), expected);
 
     // A higher threshold leaves alpha 128 transparent too.
@@ -111,7 +111,7 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
     ASSERT_EQ(RunBuild({"-o", folder_ / "d.uop", "--alpha", "--anim", "A:1", bmp}).status, 0);
     const PatchContents alpha = Read("d.uop");
     EXPECT_EQ(Drawn(alpha.entries[0], alpha.entries[0].frames[0]),
-              (std::map<std::pair<int, int>, std::uint16_t>{{{1, 0}, ColorToRgb555(0x563412)},
+              (std::map<std::pair<int, int>, std::uint16_t>{{{1, 0}, ColourToRgb555(0x563412)},
                                                             {{2, 0}, 0x0001}}));
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "cli/commands/BuildCommand.h"
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpDecoder.h"
 #include "tests/cli/PatchFolder.h"
@@ -44,7 +44,7 @@ std::vector<SuiteImage> PaletteSizedImages(std::size_t& skipped) {
         }
         std::set<std::uint16_t> colours;
         for (std::uint32_t pixel : decoded.image.pixels) {
-            const std::uint16_t rgb555 = ColorToRgb555(pixel);
+            const std::uint16_t rgb555 = ColourToRgb555(pixel);
             if (!IsTransparent(rgb555)) colours.insert(rgb555);
         }
         if (colours.size() > kPaletteSize) {

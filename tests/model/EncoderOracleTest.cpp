@@ -106,11 +106,11 @@ void ExpectSameEncoding(std::vector<std::vector<Frame>>& animations) {
     ExpectSameEncoding(project);
 }
 
-// A picture of `width` × `height` whose pixel i has colour `colors(i)`.
-template <typename Colors>
-Picture Painted(int width, int height, Colors colors) {
+// A picture of `width` × `height` whose pixel i has colour `colours(i)`.
+template <typename Colours>
+Picture Painted(int width, int height, Colours colours) {
     Picture picture(width, height);
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = colors(i);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = colours(i);
     return picture;
 }
 
@@ -164,7 +164,7 @@ public:
             case 3:
                 return Near(0, 7);  // transparent like black
             default:
-                return RandomColor();  // opaque: one run per reachable row
+                return RandomColour();  // opaque: one run per reachable row
         }
     }
 
@@ -197,7 +197,7 @@ public:
     std::vector<std::uint32_t> Inks() {
         const int count = Uniform(0, 3) == 0 ? Uniform(257, 700) : Uniform(1, 40);
         std::vector<std::uint32_t> inks(static_cast<std::size_t>(count));
-        for (std::uint32_t& ink : inks) ink = RandomColor() | (Uniform(0, 1) ? 0xFF000000u : 0u);
+        for (std::uint32_t& ink : inks) ink = RandomColour() | (Uniform(0, 1) ? 0xFF000000u : 0u);
         return inks;
     }
 
@@ -206,7 +206,7 @@ private:
         return static_cast<std::uint32_t>(Uniform(low, high) | Uniform(low, high) << 8 |
                                           Uniform(low, high) << 16);
     }
-    std::uint32_t RandomColor() {
+    std::uint32_t RandomColour() {
         return std::uniform_int_distribution<std::uint32_t>(0, 0xFFFFFF)(rng_);
     }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/PixelRules.h"
 
 namespace quenfrel {
@@ -26,9 +26,9 @@ TEST(PixelRules, AlphaThresholdBandsAndKeepRules) {
     const RuleCase cases[] = {
         // With alpha: below the threshold transparent, else drawn unblended.
         {"alpha 127", 0x7F123456, true, byDefault, kTransparentWhite, {0, 0, 0, 1}},
-        {"alpha 128", 0x80123456, true, byDefault, ColorToRgb555(0x123456), {}},
+        {"alpha 128", 0x80123456, true, byDefault, ColourToRgb555(0x123456), {}},
         {"alpha 9, threshold 10", 0x09123456, true, threshold10, kTransparentWhite, {0, 0, 0, 1}},
-        {"alpha 10, threshold 10", 0x0A123456, true, threshold10, ColorToRgb555(0x123456), {}},
+        {"alpha 10, threshold 10", 0x0A123456, true, threshold10, ColourToRgb555(0x123456), {}},
         {"opaque black", 0xFF000000, true, byDefault, 0x0001, {1, 0, 0, 0}},
         {"opaque near-black", 0xFF070707, true, byDefault, 0x0001, {1, 0, 0, 0}},
         {"opaque white", 0xFFFFFFFF, true, byDefault, 0x7FFE, {1, 0, 0, 0}},
@@ -39,14 +39,14 @@ TEST(PixelRules, AlphaThresholdBandsAndKeepRules) {
         {"black kept", 0x050505, false, keepBoth, 0x0001, {0, 1, 0, 0}},
         {"white", 0xFFFFFF, false, byDefault, kTransparentWhite, {0, 0, 1, 0}},
         {"white kept", 0xFAFAFA, false, keepBoth, 0x7FFE, {0, 0, 1, 0}},
-        {"a colour", 0x123456, false, keepBoth, ColorToRgb555(0x123456), {}},
+        {"a colour", 0x123456, false, keepBoth, ColourToRgb555(0x123456), {}},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint32_t> pixels{c.pixel};
         const PixelCounts counts = ApplyPixelRules(pixels, c.hasAlpha, c.rules);
         EXPECT_EQ(pixels[0] >> 24, 0u);
-        EXPECT_EQ(ColorToRgb555(pixels[0]), c.drawn);
+        EXPECT_EQ(ColourToRgb555(pixels[0]), c.drawn);
         EXPECT_EQ(counts.moved, c.counts.moved);
         EXPECT_EQ(counts.nearBlack, c.counts.nearBlack);
         EXPECT_EQ(counts.nearWhite, c.counts.nearWhite);

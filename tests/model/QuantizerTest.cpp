@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/Quantizer.h"
 
 namespace quenfrel {
@@ -48,9 +48,9 @@ Frames ThreeHundredColours() {
         std::vector<std::uint32_t>& pixels = frames.pixels.emplace_back(40 * 30, kWhite);
         for (int i = 0; i < 100; ++i) {
             const std::uint32_t n = static_cast<std::uint32_t>(f * 100 + i);
-            const std::uint32_t color = ((n * 2654435761u >> 8) & 0xF0F0F0) | 0x080808;
+            const std::uint32_t colour = ((n * 2654435761u >> 8) & 0xF0F0F0) | 0x080808;
             for (int k = 0; k < 3; ++k)
-                pixels[static_cast<std::size_t>(i * 11 + k) % pixels.size()] = color;
+                pixels[static_cast<std::size_t>(i * 11 + k) % pixels.size()] = colour;
         }
     }
     return frames;
@@ -81,7 +81,7 @@ TEST(Quantizer, KeepsEveryPixelAtItsNearestPaletteColour) {
                 EXPECT_EQ(after, kWhite);
                 continue;
             }
-            used.insert(ColorToRgb555(after));
+            used.insert(ColourToRgb555(after));
             int nearest = INT32_MAX;
             for (std::uint16_t c : result.palette)
                 nearest = std::min(nearest, SquaredDistance(before, Widened(c)));
@@ -120,7 +120,7 @@ TEST(Quantizer, NeverChoosesATransparentColour) {
     std::vector<QuantizerFrame> view = frames.View();
     const QuantizeResult result = QuantizeFrames(view, {1, false});
     EXPECT_EQ(result.palette, std::vector<std::uint16_t>{0x0001});
-    for (std::uint32_t pixel : frames.pixels[0]) EXPECT_EQ(ColorToRgb555(pixel), 0x0001);
+    for (std::uint32_t pixel : frames.pixels[0]) EXPECT_EQ(ColourToRgb555(pixel), 0x0001);
 }
 
 TEST(Quantizer, DitheringKeepsTheAverageColourOfAnArea) {
@@ -156,7 +156,7 @@ TEST(Quantizer, DitheringKeepsTheAverageColourOfAnArea) {
     EXPECT_LT(columnError(dithered), 8.0);
     EXPECT_GT(columnError(plain), 20.0);
     for (std::uint32_t pixel : dithered.pixels[0]) {
-        const std::uint16_t c = ColorToRgb555(pixel);
+        const std::uint16_t c = ColourToRgb555(pixel);
         EXPECT_NE(std::find(b.palette.begin(), b.palette.end(), c), b.palette.end());
     }
 }

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/RunHeader.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"

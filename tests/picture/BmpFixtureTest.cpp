@@ -53,7 +53,7 @@ TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
          With(Rgb24(1, 1, 0),
               [](BmpLayout& s) {
                   s.bitCount = 8;
-                  s.colorsUsed = 256;
+                  s.coloursUsed = 256;
                   s.palette = {R, G};
               }),
          "palette runs past the end"},
@@ -61,7 +61,7 @@ TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
          With(Rgb24(1, 1, 4),
               [](BmpLayout& s) {
                   s.bitCount = 8;
-                  s.colorsUsed = 0xFFFFFFFF;
+                  s.coloursUsed = 0xFFFFFFFF;
                   s.palette = {R, G};
               }),
          "palette runs past the end"},
@@ -129,7 +129,7 @@ TEST(BmpClaims, ReadsHugeColourCountsWithoutAllocatingThem) {
     BmpLayout layout;
     layout.width = 2;
     layout.bitCount = 8;
-    layout.colorsUsed = 0xFFFFFFFF;  // only 256 can be used
+    layout.coloursUsed = 0xFFFFFFFF;  // only 256 can be used
     layout.palette.assign(256, W);
     layout.palette[1] = R;
     layout.pixels = {1, 200, 0, 0};
@@ -155,7 +155,7 @@ BmpLayout Indexed(std::uint16_t bits, std::int32_t width, std::int32_t height,
     layout.height = height;
     layout.bitCount = bits;
     layout.compression = compression;
-    layout.colorsUsed = static_cast<std::uint32_t>(palette.size());
+    layout.coloursUsed = static_cast<std::uint32_t>(palette.size());
     layout.palette = std::move(palette);
     layout.pixels = std::move(pixels);
     return layout;
@@ -217,7 +217,7 @@ TEST(BmpFormats, ReadsEachBitLayout) {
     core.headerSize = 12;
     BmpLayout core8 = Indexed(8, 2, 1, {R, G}, {1, 0, 0, 0});
     core8.headerSize = 12;
-    core8.colorsUsed = 0;
+    core8.coloursUsed = 0;
     BmpLayout v5 = Indexed(24, 1, 1, {}, {1, 2, 3, 0});
     v5.headerSize = 124;
     ExpectPixels({

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "picture/BmpDecoder.h"
 #include "tests/support/BmpDepartures.h"
 
@@ -126,12 +126,12 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     std::uint64_t opaqueOutside = 0;
     for (std::int32_t y = 0; y < ref.height; ++y)
         for (std::int32_t x = 0; x < ref.width; ++x) {
-            const std::uint32_t color = ref.pixels[std::size_t(y) * ref.width + x];
+            const std::uint32_t colour = ref.pixels[std::size_t(y) * ref.width + x];
             if (x >= middle.left && x < middle.left + middle.width && y >= middle.top &&
                 y < middle.top + middle.height)
-                inside.push_back(color);
+                inside.push_back(colour);
             else
-                opaqueOutside += IsTransparent(ColorToRgb555(color)) ? 0 : 1;
+                opaqueOutside += IsTransparent(ColourToRgb555(colour)) ? 0 : 1;
         }
     EXPECT_EQ(windowed.picture.held.pixels, inside);
     EXPECT_EQ(windowed.picture.opaqueOutside, opaqueOutside);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "picture/BmpDecoder.h"
 #include "tests/picture/AllocationProbe.h"
 #include "tests/support/BmpFixture.h"
@@ -28,12 +28,12 @@ WindowResult DecodeWindow(const std::vector<std::uint8_t>& file, PixelWindow win
 
 // Index i of a palette {K, W, R, G, B, ...} at pixel (x, y): stripes of
 // transparent and opaque colours, so every window cuts through both.
-std::uint8_t IndexAt(int x, int y, int colors) {
-    return static_cast<std::uint8_t>((x * 7 + y * 3 + (x * y) % 5) % colors);
+std::uint8_t IndexAt(int x, int y, int colours) {
+    return static_cast<std::uint8_t>((x * 7 + y * 3 + (x * y) % 5) % colours);
 }
 
 // Rows bottom-up, each padded to four bytes.
-std::vector<std::uint8_t> StoreIndexed(int bits, int width, int height, int colors) {
+std::vector<std::uint8_t> StoreIndexed(int bits, int width, int height, int colours) {
     const std::size_t stride = (std::size_t(width) * bits + 31) / 32 * 4;
     std::vector<std::uint8_t> stored(stride * height, 0);
     for (int row = 0; row < height; ++row) {
@@ -41,21 +41,21 @@ std::vector<std::uint8_t> StoreIndexed(int bits, int width, int height, int colo
         for (int x = 0; x < width; ++x) {
             const std::size_t bit = std::size_t(x) * bits;
             stored[row * stride + bit / 8] |=
-                static_cast<std::uint8_t>(IndexAt(x, y, colors) << (8 - bits - bit % 8));
+                static_cast<std::uint8_t>(IndexAt(x, y, colours) << (8 - bits - bit % 8));
         }
     }
     return stored;
 }
 
 // RLE8 with runs of equal indexes, black stretches jumped over by deltas.
-std::vector<std::uint8_t> StoreRle8(int width, int height, int colors) {
+std::vector<std::uint8_t> StoreRle8(int width, int height, int colours) {
     std::vector<std::uint8_t> stream;
     for (int row = 0; row < height; ++row) {
         const int y = height - 1 - row;
         for (int x = 0; x < width;) {
-            const std::uint8_t index = IndexAt(x, y, colors);
+            const std::uint8_t index = IndexAt(x, y, colours);
             int run = 1;
-            while (x + run < width && run < 255 && IndexAt(x + run, y, colors) == index) ++run;
+            while (x + run < width && run < 255 && IndexAt(x + run, y, colours) == index) ++run;
             if (index == 0 && x + run < width) {
                 stream.insert(stream.end(), {0, 2, static_cast<std::uint8_t>(run), 0});
             } else {
@@ -79,19 +79,19 @@ BmpLayout Layout(int bits, int width, int height, std::uint32_t compression,
     if (bits <= 8) {
         layout.palette = {K, W, R, G, B, 0x808080, 0xF8F8F8, 0x070707};
         layout.palette.resize(std::min<std::size_t>(layout.palette.size(), 1u << bits));
-        layout.colorsUsed = static_cast<std::uint32_t>(layout.palette.size());
+        layout.coloursUsed = static_cast<std::uint32_t>(layout.palette.size());
     }
     layout.pixels = std::move(pixels);
     return layout;
 }
 
 std::vector<std::uint8_t> StoreRgb24(int width, int height) {
-    const std::uint32_t colors[] = {K, W, R, G, B, 0x808080, 0xF8F8F8, 0x070707};
+    const std::uint32_t colours[] = {K, W, R, G, B, 0x808080, 0xF8F8F8, 0x070707};
     const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
     std::vector<std::uint8_t> stored(stride * height, 0);
     for (int row = 0; row < height; ++row)
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t c = colors[IndexAt(x, height - 1 - row, 8)];
+            const std::uint32_t c = colours[IndexAt(x, height - 1 - row, 8)];
             std::uint8_t* p = &stored[row * stride + x * 3];
             p[0] = static_cast<std::uint8_t>(c >> 16);
             p[1] = static_cast<std::uint8_t>(c >> 8);
@@ -146,7 +146,7 @@ TEST(BmpWindow, HoldsTheWholePicturesPixelsAndCountsTheOpaqueOnesOutside) {
                     if (x >= w.left && x < w.left + w.width && y >= w.top && y < w.top + w.height)
                         inside.push_back(c);
                     else
-                        opaqueOutside += IsTransparent(ColorToRgb555(c)) ? 0 : 1;
+                        opaqueOutside += IsTransparent(ColourToRgb555(c)) ? 0 : 1;
                 }
             // The window is what was asked, cut to the picture.
             const int left = std::clamp(asked.left, 0, all.width);

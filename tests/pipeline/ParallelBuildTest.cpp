@@ -118,7 +118,7 @@ protected:
     Project project_;
 };
 
-Picture RandomSprite(std::mt19937& rng, int colours) {
+Picture ManyColourSprite(std::mt19937& rng, int colours) {
     Picture picture(1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 40));
     for (std::uint32_t& pixel : picture.pixels) {
         if (rng() % 3 == 0) continue;  // white background
@@ -134,11 +134,11 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
     for (int a = 0; a < 12; ++a) {
         AddAnimation(a);
         const int frames = a == 4 ? 0 : 1 + static_cast<int>(rng() % 4);
-        for (int f = 0; f < frames; ++f) AddFrame(RandomSprite(rng, a % 3 == 0 ? 600 : 40));
+        for (int f = 0; f < frames; ++f) AddFrame(ManyColourSprite(rng, a % 3 == 0 ? 600 : 40));
     }
     // A long one, more frames than are prepared ahead; one frame out of reach.
     AddAnimation(100);
-    for (int f = 0; f < 70; ++f) AddFrame(RandomSprite(rng, 300));
+    for (int f = 0; f < 70; ++f) AddFrame(ManyColourSprite(rng, 300));
     AddFrame(Picture(3, 3, R), FrameCenter{600, 0});
 
     const Built one = BuildOn(1, animations_);
@@ -202,7 +202,7 @@ TEST_F(ParallelBuild, StopsAtTheFirstFrameThatCannotBeRead) {
     std::mt19937 rng(9);
     for (int a = 0; a < 10; ++a) {
         AddAnimation(a);
-        for (int f = 0; f < 3; ++f) AddFrame(RandomSprite(rng, 20));
+        for (int f = 0; f < 3; ++f) AddFrame(ManyColourSprite(rng, 20));
     }
     // Animation 4's second frame and animation 7's first are not BMP files.
     for (const auto& [animation, frame] : {std::pair{4, 1}, std::pair{7, 0}}) {
@@ -257,7 +257,7 @@ private:
 TEST_F(ParallelBuild, AFrameThatFailsToReadIsNamedWithWhereItStopped) {
     std::mt19937 rng(5);
     AddAnimation(0);
-    AddFrame(RandomSprite(rng, 20));
+    AddFrame(ManyColourSprite(rng, 20));
     // At the first byte, in the BMP's header, and in its pixels.
     for (std::size_t good : {0u, 2u, 60u}) {
         SCOPED_TRACE(good);
@@ -276,7 +276,7 @@ TEST_F(ParallelBuild, AConsumerThatThrowsEndsTheBuild) {
     std::mt19937 rng(2);
     for (int a = 0; a < 20; ++a) {
         AddAnimation(a);
-        for (int f = 0; f < 5; ++f) AddFrame(RandomSprite(rng, 20));
+        for (int f = 0; f < 5; ++f) AddFrame(ManyColourSprite(rng, 20));
     }
     for (unsigned threads : {1u, 4u}) {
         std::size_t seen = 0;

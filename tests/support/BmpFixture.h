@@ -14,7 +14,7 @@ struct BmpLayout {
     std::int32_t height = 1;  // negative: top-down
     std::uint16_t bitCount = 24;
     std::uint32_t compression = 0;
-    std::uint32_t colorsUsed = 0;
+    std::uint32_t coloursUsed = 0;
     std::vector<std::uint32_t> palette;        // 0x00BBGGRR, written after the header and masks
     std::vector<std::uint32_t> masks;          // written right after a 40-byte header
     std::vector<std::uint8_t> pixels;          // the stored pixel bytes
@@ -56,15 +56,15 @@ inline std::vector<std::uint8_t> MakeBmp(const BmpLayout& layout) {
         u32(layout.compression == 0 ? 0 : static_cast<std::uint32_t>(layout.pixels.size()));
         u32(2835);
         u32(2835);
-        u32(layout.colorsUsed);
+        u32(layout.coloursUsed);
         u32(0);
         out.resize(14 + layout.headerSize, 0);  // later header fields: zeros
     }
     for (std::uint32_t mask : layout.masks) u32(mask);
-    for (std::uint32_t color : layout.palette) {
-        out.push_back(static_cast<std::uint8_t>(color >> 16));
-        out.push_back(static_cast<std::uint8_t>(color >> 8));
-        out.push_back(static_cast<std::uint8_t>(color));
+    for (std::uint32_t colour : layout.palette) {
+        out.push_back(static_cast<std::uint8_t>(colour >> 16));
+        out.push_back(static_cast<std::uint8_t>(colour >> 8));
+        out.push_back(static_cast<std::uint8_t>(colour));
         if (!core) out.push_back(0);
     }
     if (out.size() < offset && offset - out.size() < 4096) out.resize(offset, 0);

@@ -23,28 +23,28 @@ inline std::vector<std::uint8_t> BmpBytes(const Picture& picture, int bitsPerPix
     layout.height = topDown ? -picture.height : picture.height;
     layout.bitCount = static_cast<std::uint16_t>(bitsPerPixel);
     if (bitsPerPixel <= 8) {
-        for (std::uint32_t color : picture.pixels)
-            if (std::find(layout.palette.begin(), layout.palette.end(), color) ==
+        for (std::uint32_t colour : picture.pixels)
+            if (std::find(layout.palette.begin(), layout.palette.end(), colour) ==
                 layout.palette.end())
-                layout.palette.push_back(color);
+                layout.palette.push_back(colour);
         layout.palette.resize(std::size_t{1} << bitsPerPixel, 0);
-        layout.colorsUsed = static_cast<std::uint32_t>(layout.palette.size());
+        layout.coloursUsed = static_cast<std::uint32_t>(layout.palette.size());
     }
     const auto stride = static_cast<std::size_t>((picture.width * bitsPerPixel + 31) / 32 * 4);
     for (int row = 0; row < picture.height; ++row) {
         const int y = topDown ? row : picture.height - 1 - row;
         std::vector<std::uint8_t> line(stride, 0);
         for (int x = 0; x < picture.width; ++x) {
-            const std::uint32_t color =
+            const std::uint32_t colour =
                 picture.pixels[static_cast<std::size_t>(y) * picture.width + x];  // 0x00BBGGRR
             if (bitsPerPixel >= 24) {
                 const std::size_t at = static_cast<std::size_t>(x) * (bitsPerPixel / 8);
-                line[at] = static_cast<std::uint8_t>(color >> 16);     // blue
-                line[at + 1] = static_cast<std::uint8_t>(color >> 8);  // green
-                line[at + 2] = static_cast<std::uint8_t>(color);       // red
+                line[at] = static_cast<std::uint8_t>(colour >> 16);     // blue
+                line[at + 1] = static_cast<std::uint8_t>(colour >> 8);  // green
+                line[at + 2] = static_cast<std::uint8_t>(colour);       // red
             } else {
                 const auto index = static_cast<unsigned>(
-                    std::find(layout.palette.begin(), layout.palette.end(), color) -
+                    std::find(layout.palette.begin(), layout.palette.end(), colour) -
                     layout.palette.begin());
                 const int bit = x * bitsPerPixel;
                 line[static_cast<std::size_t>(bit / 8)] |=

@@ -9,7 +9,7 @@
 #include <span>
 #include <utility>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/Records.h"
 #include "patch/PatchReader.h"
 
@@ -22,9 +22,9 @@ inline PixelMap ExpectedPixels(int width, int height, std::span<const std::uint3
     PixelMap pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const std::uint16_t color =
-                ColorToRgb555(colours[static_cast<std::size_t>(y) * width + x]);
-            if (!IsTransparent(color)) pixels[{x, y}] = color;
+            const std::uint16_t colour =
+                ColourToRgb555(colours[static_cast<std::size_t>(y) * width + x]);
+            if (!IsTransparent(colour)) pixels[{x, y}] = colour;
         }
     }
     return pixels;

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/Messages.h"
 #include "model/Palette.h"
 #include "model/PixelReader.h"
@@ -28,8 +28,8 @@ public:
     }
 
 private:
-    std::uint16_t ColorAt(int x, int y) {
-        return ColorToRgb555(pixels_.Row(y)[static_cast<std::size_t>(x)]);
+    std::uint16_t ColourAt(int x, int y) {
+        return ColourToRgb555(pixels_.Row(y)[static_cast<std::size_t>(x)]);
     }
 
     bool Reachable(int x, int y) const {
@@ -41,7 +41,7 @@ private:
 
     // Transparent by colour, or treated so because no header can place it.
     bool Skipped(int x, int y) {
-        if (IsTransparent(ColorAt(x, y))) return true;
+        if (IsTransparent(ColourAt(x, y))) return true;
         if (Reachable(x, y)) return false;
         leftOut_ = true;
         return true;
@@ -88,7 +88,7 @@ private:
         for (int y = 0; y < frame_.height; ++y) {
             for (int x = 0; x < frame_.width; ++x) {
                 if (!Skipped(x, y)) {
-                    cursor->pixels.at(p) = FindOrAddPaletteIndex(palette, ColorAt(x, y));
+                    cursor->pixels.at(p) = FindOrAddPaletteIndex(palette, ColourAt(x, y));
                     ++p;
                 } else if (p > 0) {
                     cursor = cursor->next.get();

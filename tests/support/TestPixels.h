@@ -29,8 +29,8 @@ struct Picture {
     Picture() = default;
     Picture(int w, int h, std::uint32_t fill = W)
         : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
-    Picture(int w, std::initializer_list<std::uint32_t> colors)
-        : width(w), height(static_cast<int>(colors.size()) / w), pixels(colors) {}
+    Picture(int w, std::initializer_list<std::uint32_t> colours)
+        : width(w), height(static_cast<int>(colours.size()) / w), pixels(colours) {}
 
     std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };

@@ -21,31 +21,31 @@ Picture Sample(int width, int height, std::uint32_t tint) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int pick = (x * 7 + y * 3) % 9;
-            std::uint32_t color = 0xFFFFFF;
+            std::uint32_t colour = 0xFFFFFF;
             if (pick < 3)
-                color = tint;
+                colour = tint;
             else if (pick == 3)
-                color = 0x203040;
+                colour = 0x203040;
             else if (pick == 4)
-                color = 0x050505;  // near black: transparent
+                colour = 0x050505;  // near black: transparent
             else if (pick == 5)
-                color = 0xFAFBFC;  // near white: transparent
+                colour = 0xFAFBFC;  // near white: transparent
             else if (pick == 6)
-                color = 0x0080FF;
-            picture.at(x, y) = color;
+                colour = 0x0080FF;
+            picture.at(x, y) = colour;
         }
     return picture;
 }
 
-Picture FourColors(int width, int height) {
+Picture FourColours(int width, int height) {
     Picture picture(width, height);
-    const std::uint32_t colors[] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000};
+    const std::uint32_t colours[] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000};
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) picture.at(x, y) = colors[(x + 2 * y) % 4];
+        for (int x = 0; x < width; ++x) picture.at(x, y) = colours[(x + 2 * y) % 4];
     return picture;
 }
 
-Picture TwoColors(int width, int height) {
+Picture TwoColours(int width, int height) {
     Picture picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) picture.at(x, y) = (x / 2 + y) % 2 ? 0x7F007F : 0xFFFFFF;
@@ -77,8 +77,8 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
     ::CreateDirectoryA((folder / "b").c_str(), nullptr);
     Picture big = Sample(44, 61, 0x0000FF);
     Picture small = Sample(5, 4, 0x00C000);
-    Picture four = FourColors(7, 3);
-    Picture mono = TwoColors(9, 2);
+    Picture four = FourColours(7, 3);
+    Picture mono = TwoColours(9, 2);
     Picture top = Sample(6, 5, 0xC08040);
     quenfrel::test::WriteBmpFile(folder / "a\\frame.bmp", big, 24);
     quenfrel::test::WriteBmpFile(folder / "b\\frame.bmp", small, 8);

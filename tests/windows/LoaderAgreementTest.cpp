@@ -151,7 +151,7 @@ TEST(LoaderAgreement, SparseRleFilesReadAlike) {
         layout.bitCount = s.bits;
         layout.compression = s.bits == 8 ? 1 : 2;
         layout.palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
-        layout.colorsUsed = 4;
+        layout.coloursUsed = 4;
         layout.pixels = s.stream;
         const std::string path = folder / s.name;
         quenfrel::test::WriteFile(path, quenfrel::test::MakeBmp(layout));

@@ -16,26 +16,26 @@ using quenfrel::test::Picture;
 
 namespace {
 
-Picture Colorful(int width, int height) {
+Picture Colourful(int width, int height) {
     Picture picture(width, height);
-    const std::uint32_t colors[] = {0xFFFFFF, 0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x123456,
-                                    0xFAFBFC, 0x050505, 0x808080, 0x7F007F, 0x00C0C0, 0xC08040,
-                                    0x102030, 0xA0B0C0, 0x010203, 0xFEFDFC};
+    const std::uint32_t colours[] = {0xFFFFFF, 0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x123456,
+                                     0xFAFBFC, 0x050505, 0x808080, 0x7F007F, 0x00C0C0, 0xC08040,
+                                     0x102030, 0xA0B0C0, 0x010203, 0xFEFDFC};
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) picture.at(x, y) = colors[(x * 5 + y * 3) % 16];
+        for (int x = 0; x < width; ++x) picture.at(x, y) = colours[(x * 5 + y * 3) % 16];
     return picture;
 }
 
 Picture LimitTo(Picture picture, std::size_t count) {
     std::vector<std::uint32_t> seen;
-    for (std::uint32_t& color : picture.pixels) {
-        auto found = std::find(seen.begin(), seen.end(), color);
+    for (std::uint32_t& colour : picture.pixels) {
+        auto found = std::find(seen.begin(), seen.end(), colour);
         if (found == seen.end()) {
             if (seen.size() < count) {
-                seen.push_back(color);
+                seen.push_back(colour);
                 continue;
             }
-            color = seen[std::hash<std::uint32_t>{}(color) % seen.size()];
+            colour = seen[std::hash<std::uint32_t>{}(colour) % seen.size()];
         }
     }
     return picture;
@@ -65,8 +65,8 @@ TEST(PixelReader, GivesTheColoursGetPixelGivesForEveryKindOfBitmap) {
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(std::to_string(kind.bits) + " bits" + (kind.topDown ? " top-down" : "") + " " +
                      std::to_string(kind.width) + "x" + std::to_string(kind.height));
-        const std::size_t colors = kind.bits < 24 ? std::size_t{1} << kind.bits : 16;
-        const Picture picture = LimitTo(Colorful(kind.width, kind.height), colors);
+        const std::size_t colours = kind.bits < 24 ? std::size_t{1} << kind.bits : 16;
+        const Picture picture = LimitTo(Colourful(kind.width, kind.height), colours);
         const std::string path = folder / ("kind" + std::to_string(&kind - kinds) + ".bmp");
         quenfrel::test::WriteBmpFile(path, picture, kind.bits, kind.topDown);
         auto* bitmap = static_cast<HBITMAP>(

@@ -15,9 +15,9 @@ namespace {
 // A small figure: head, body, arms and legs on a white ground.
 Picture Figure() {
     Picture picture(44, 61);
-    auto fill = [&](int left, int top, int right, int bottom, std::uint32_t color) {
+    auto fill = [&](int left, int top, int right, int bottom, std::uint32_t colour) {
         for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) picture.at(x, y) = color;
+            for (int x = left; x < right; ++x) picture.at(x, y) = colour;
     };
     for (int y = 2; y < 16; ++y)
         for (int x = 15; x < 29; ++x)

@@ -267,22 +267,26 @@ TEST_F(Preview, BadUsageGetsStatusTwo) {
     const std::string file = Save("file.txt", {1, 2, 3});
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{}, "no patch file given"},
         {{patch}, "no folder given"},
-        {{patch, "-o"}, "-o needs a folder"},
-        {{patch, "-o", Path("a"), "-o", Path("b")}, "-o is given twice"},
+        {{patch, "-o"}, "-o needs a value (DIR)"},
+        {{patch, "-o", Path("a"), "-o", Path("b")},
+         "-o " + Path("b") + ": the folder is already given (-o " + Path("a") + ")"},
         {{patch, "--png", "-o", Path("a")}, "unknown option \"--png\""},
         {{patch, patch, "-o", Path("a")}, "is a second"},
         {{Path("none.uop"), "-o", Path("a")}, "none.uop: no such file"},
         {{patch, "-o", file}, "is not a folder"},
         {{patch, "-o", Path("a"), "--fps", "12"}, "give it with --gif"},
-        {{patch, "-o", Path("a"), "--gif", "--fps"}, "--fps needs a number"},
-        {{patch, "-o", Path("a"), "--gif", "--fps", "0"}, "1 to 50 frames a second, not \"0\""},
-        {{patch, "-o", Path("a"), "--gif", "--fps", "51"}, "not \"51\""},
-        {{patch, "-o", Path("a"), "--gif", "--fps", "ten"}, "not \"ten\""},
+        {{patch, "-o", Path("a"), "--gif", "--fps"}, "--fps needs a value (N)"},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "0"},
+         "--fps 0: the number of frames a second is 1 to 50"},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "51"},
+         "--fps 51: the number of frames a second is 1 to 50"},
+        {{patch, "-o", Path("a"), "--gif", "--fps", "ten"},
+         "--fps ten: the number of frames a second is 1 to 50"},
     };
     for (const Case& c : cases) {
         const CommandOutcome run = RunCommand(RunPreview, c.args);

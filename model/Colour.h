@@ -7,15 +7,15 @@
 namespace quenfrel {
 
 // Keeps the top five bits of each component, without rounding.
-constexpr std::uint16_t ColorToRgb555(std::uint32_t color) {
-    const std::uint32_t red5 = (color >> 3) & 0x1Fu;
-    const std::uint32_t green5 = (color >> 11) & 0x1Fu;
-    const std::uint32_t blue5 = (color >> 19) & 0x1Fu;
+constexpr std::uint16_t ColourToRgb555(std::uint32_t colour) {
+    const std::uint32_t red5 = (colour >> 3) & 0x1Fu;
+    const std::uint32_t green5 = (colour >> 11) & 0x1Fu;
+    const std::uint32_t blue5 = (colour >> 19) & 0x1Fu;
     return static_cast<std::uint16_t>(red5 << 10 | green5 << 5 | blue5);
 }
 
-inline constexpr std::uint16_t kTransparentWhite = ColorToRgb555(0xFFFFFF);  // 0x7FFF
-inline constexpr std::uint16_t kTransparentBlack = ColorToRgb555(0x000000);  // 0x0000
+inline constexpr std::uint16_t kTransparentWhite = ColourToRgb555(0xFFFFFF);  // 0x7FFF
+inline constexpr std::uint16_t kTransparentBlack = ColourToRgb555(0x000000);  // 0x0000
 
 // White and black are transparent, and so is every colour that converts like them.
 constexpr bool IsTransparent(std::uint16_t rgb555) {

@@ -1,11 +1,11 @@
-#include "picture/ColorTable.h"
+#include "picture/ColourTable.h"
 
 #include "model/ByteCursor.h"
 
 namespace quenfrel::picture {
 
-ColorTable ReadColorTable(std::span<const std::uint8_t> file, const BmpHeader& header) {
-    ColorTable palette{};
+ColourTable ReadColourTable(std::span<const std::uint8_t> file, const BmpHeader& header) {
+    ColourTable palette{};
     ByteCursor reader(file);
     reader.SkipTo(header.paletteOffset);
     // An entry cut off by the end of the file reads as black.

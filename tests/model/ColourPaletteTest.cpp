@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/Color.h"
+#include "model/Colour.h"
 #include "model/FrameColours.h"
 #include "model/Palette.h"
 #include "model/PaletteIndex.h"
@@ -15,14 +15,14 @@ using test::ListReporter;
 using test::Picture;
 using test::PictureReader;
 
-struct ColorCase {
-    std::uint32_t color;
+struct ColourCase {
+    std::uint32_t colour;
     std::uint16_t rgb555;
     bool transparent;
 };
 
-TEST(ColorToRgb555, ConvertsAndClassifiesEveryBand) {
-    const ColorCase cases[] = {
+TEST(ColourToRgb555, ConvertsAndClassifiesEveryBand) {
+    const ColourCase cases[] = {
         {0xFFFFFF, 0x7FFF, true},
         {0x000000, 0x0000, true},
         {0x0000FF, 0x7C00, false},
@@ -36,10 +36,10 @@ TEST(ColorToRgb555, ConvertsAndClassifiesEveryBand) {
         {0xFFFFFFFF, 0x7FFF, true},
         {0xFFFF00, 0x03FF, false},  // red 0 with green and blue 255 lies in both bands
     };
-    for (const ColorCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.color);
-        EXPECT_EQ(ColorToRgb555(c.color), c.rgb555);
-        EXPECT_EQ(IsTransparent(ColorToRgb555(c.color)), c.transparent);
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.colour);
+        EXPECT_EQ(ColourToRgb555(c.colour), c.rgb555);
+        EXPECT_EQ(IsTransparent(ColourToRgb555(c.colour)), c.transparent);
     }
 }
 
@@ -77,8 +77,8 @@ TEST(FindOrAddPaletteIndex, FullPaletteAnswersZeroAndStaysUnchanged) {
 }
 
 TEST(PaletteIndex, FullPaletteAnswersZeroAndStaysUnchanged) {
-    CheckNearlyFullAndFull([](Palette& palette, std::uint16_t color) {
-        return PaletteIndex(palette).FindOrAdd(color);
+    CheckNearlyFullAndFull([](Palette& palette, std::uint16_t colour) {
+        return PaletteIndex(palette).FindOrAdd(colour);
     });
 }
 
@@ -95,10 +95,10 @@ TEST(PaletteIndex, AgreesWithTheSlotScanOnRandomLookups) {
         PaletteIndex index(indexed);
         std::size_t lost = 0;  // lookups answered 0 with the colour not in slot 0
         for (int lookup = 0; lookup < 2000; ++lookup) {
-            const auto color = static_cast<std::uint16_t>((next() >> 8) % 600 + 1);
-            const std::uint8_t slot = FindOrAddPaletteIndex(scanned, color);
-            lost += scanned[slot] != color ? 1 : 0;
-            ASSERT_EQ(index.FindOrAdd(color), slot);
+            const auto colour = static_cast<std::uint16_t>((next() >> 8) % 600 + 1);
+            const std::uint8_t slot = FindOrAddPaletteIndex(scanned, colour);
+            lost += scanned[slot] != colour ? 1 : 0;
+            ASSERT_EQ(index.FindOrAdd(colour), slot);
             ASSERT_EQ(indexed, scanned);
             ASSERT_EQ(index.Lost(), lost);
         }
@@ -123,7 +123,7 @@ TEST(PaletteIndex, TheEncoderCountsThePixelsThatFoundThePaletteFull) {
         std::size_t lost = 0;
         for (std::uint32_t pixel : picture.pixels)
             lost +=
-                std::find(palette.begin(), palette.end(), ColorToRgb555(pixel)) == palette.end();
+                std::find(palette.begin(), palette.end(), ColourToRgb555(pixel)) == palette.end();
         EXPECT_EQ(index.Lost(), lost) << colours << " colours";
         EXPECT_EQ(lost == 0, colours <= 256) << colours << " colours";
     }
