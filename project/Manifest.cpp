@@ -117,9 +117,14 @@ ShapeRule RuleOf(Shape shape) {
 // first value that is not what it should be.
 class ManifestEvents : public json::json_sax_t {
 public:
-    ManifestEvents(std::string_view text, const std::string& shownName,
+    ManifestEvents(std::string_view text, const std::string& shownName, FrameFiles files,
                    const std::filesystem::path& folder, const char** reached)
-        : text_(text), shownName_(shownName), folder_(folder), reached_(reached), cursor_(text) {}
+        : text_(text),
+          shownName_(shownName),
+          files_(files),
+          folder_(folder),
+          reached_(reached),
+          cursor_(text) {}
 
     std::vector<AnimationSource> animations;
     std::vector<std::vector<std::size_t>> fileAt;  // per animation, where its frames' files stand
@@ -421,6 +426,13 @@ private:
         if (string_->find('\0') != std::string::npos)
             return Fail(begin, label, " holds a NUL character, which a folder name can't hold");
         if (problem) return;
+        if (files_ == FrameFiles::kNotLookedAt) {
+            animations.back().frames.push_back(
+                {base::Utf8FromPath(folder_ / base::PathFromUtf8(*string_)), {}, {}, {}});
+            fileAt.back().push_back(begin);
+            fromFolder.back() = true;
+            return;
+        }
         FolderFrames listed =
             ListFolderFrames(base::Utf8FromPath(folder_ / base::PathFromUtf8(*string_)));
         if (!listed.ok()) return Fail(begin, label, ": " + listed.error);
@@ -501,6 +513,7 @@ private:
 
     std::string_view text_;
     const std::string& shownName_;
+    const FrameFiles files_;
     const std::filesystem::path& folder_;
     const char** reached_;
     TextCursor cursor_;
@@ -530,14 +543,14 @@ std::string_view WideEncodingOf(std::string_view text) {
 }  // namespace
 
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
-                             const std::filesystem::path& folder) {
+                             const std::filesystem::path& folder, FrameFiles files) {
     ParsedManifest result;
     if (const std::string_view encoding = WideEncodingOf(text); !encoding.empty()) {
         result.error = shownName + " is " + std::string(encoding) + ": save it as UTF-8";
         return result;
     }
     const char* reached = text.data();
-    ManifestEvents events(text, shownName, folder, &reached);
+    ManifestEvents events(text, shownName, files, folder, &reached);
     try {
         json::sax_parse(TrackedIterator(text.data(), &reached),
                         TrackedIterator(text.data() + text.size(), &reached), &events);
@@ -577,7 +590,8 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
                "].file: ";
     };
     try {
-        result.error = cli::FirstFrameFileProblem(events.animations, true, {}, placeOf);
+        if (files == FrameFiles::kChecked)
+            result.error = cli::FirstFrameFileProblem(events.animations, true, {}, placeOf);
     } catch (const std::bad_alloc&) {
         result.error = shownName + ": not enough memory to check its frames' files";
     } catch (const std::exception& failure) {  // a path the system can't take
@@ -589,7 +603,7 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
     return result;
 }
 
-ParsedManifest ReadManifest(const std::string& path) {
+ParsedManifest ReadManifest(const std::string& path, FrameFiles files) {
     ParsedManifest result;
     std::string problem;
     std::optional<std::string> text;
@@ -602,7 +616,7 @@ ParsedManifest ReadManifest(const std::string& path) {
         result.error = path + ": " + problem;
         return result;
     }
-    return ParseManifest(*text, path, base::PathFromUtf8(path).parent_path());
+    return ParseManifest(*text, path, base::PathFromUtf8(path).parent_path(), files);
 }
 
 }  // namespace quenfrel::project

@@ -30,12 +30,18 @@ struct ParsedManifest {
     bool ok() const { return error.empty(); }
 };
 
+// Whether the frame files a manifest names are looked at: a build checks that
+// each can be read; the names of an unpack's animations need only the text.
+enum class FrameFiles { kChecked, kNotLookedAt };
+
 // Reads the manifest at `path` and checks that every frame file it names can be read.
-ParsedManifest ReadManifest(const std::string& path);
+// Without, a folder named by "frames" stands as one frame of that path.
+ParsedManifest ReadManifest(const std::string& path, FrameFiles files = FrameFiles::kChecked);
 
 // The same for a manifest's text; `shownName` starts its messages and `folder`
 // is where its frame files are.
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
-                             const std::filesystem::path& folder);
+                             const std::filesystem::path& folder,
+                             FrameFiles files = FrameFiles::kChecked);
 
 }  // namespace quenfrel::project

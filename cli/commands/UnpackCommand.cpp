@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpEncoder.h"
+#include "project/Manifest.h"
 #include "render/FrameCanvas.h"
 
 namespace quenfrel::cli {
@@ -97,24 +97,15 @@ struct NamedAnimation {
 };
 
 // The names of a manifest's animations that have frames (the others are not
-// in the patch), in order; or why they can't be read.
+// in the patch), in order, read as strictly as a build reads the manifest
+// (its frame files are not looked at); or why not, "FILE:LINE:COLUMN: why".
 std::string ReadNames(const std::string& path, std::vector<NamedAnimation>& names) {
-    std::ifstream in(base::PathFromUtf8(path), std::ios::binary);
-    if (!in) return path + ": cannot be read";
-    const nlohmann::json manifest = nlohmann::json::parse(in, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object() || !manifest.contains("animations") ||
-        !manifest["animations"].is_array())
-        return path + ": is not a manifest (a JSON object with a list \"animations\")";
-    for (const nlohmann::json& animation : manifest["animations"]) {
-        if (!animation.is_object() || !animation.contains("name") ||
-            !animation["name"].is_string() || !animation.contains("block") ||
-            !animation["block"].is_number_integer())
-            return path + ": an animation lacks its \"name\" or \"block\"";
-        const nlohmann::json frames = animation.value("frames", nlohmann::json());
-        const bool hasFrames = (frames.is_array() && !frames.empty()) || frames.is_string();
-        if (hasFrames)
-            names.push_back(
-                {animation["name"].get<std::string>(), animation["block"].get<std::int64_t>()});
+    project::ParsedManifest manifest =
+        project::ReadManifest(path, project::FrameFiles::kNotLookedAt);
+    if (!manifest.ok()) return manifest.error;
+    for (pipeline::AnimationSource& animation : manifest.animations) {
+        if (!animation.frames.empty())
+            names.push_back({std::move(animation.name), animation.blockNumber});
     }
     return {};
 }
