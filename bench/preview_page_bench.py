@@ -20,14 +20,16 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "scripts"))
-from headless_chromium import Browser  # noqa: E402
+from headless_chromium import Browser, BrowserError  # noqa: E402
 
 
 def write_stripes(path, seed):
-    """A 1024 x 1024 24-bit .bmp of short stripes in 200 colours, none near white or black."""
+    """A 1024 x 1024 24-bit .bmp of short stripes in 200 colours (the same for
+    every picture, so that they fit one palette), none near white or black."""
+    shared = random.Random(0)
+    colours = [bytes((shared.randrange(40, 215), shared.randrange(40, 215),
+                      shared.randrange(40, 215))) for _ in range(200)]
     rng = random.Random(seed)
-    colours = [bytes((rng.randrange(40, 215), rng.randrange(40, 215), rng.randrange(40, 215)))
-               for _ in range(200)]
     pixels = bytearray()
     for _ in range(1024):
         x = 0
@@ -72,10 +74,13 @@ def main():
         loaded = time.time() - started
         count = browser.evaluate("document.querySelectorAll('.animation').length")
         shown = []
-        for frame in range(frames):
-            shown.append(browser.evaluate(
-                "document.querySelector('[data-entry=\"1\"]').dataset.frame"))
-            browser.press("ArrowRight", "ArrowRight", 39)
+        try:
+            for frame in range(frames):
+                shown.append(browser.evaluate(
+                    "document.querySelector('[data-entry=\"1\"]').dataset.frame"))
+                browser.press("ArrowRight", "ArrowRight", 39)
+        except BrowserError as error:
+            problems.append(str(error)[:200])
         problems += browser.problems()
     every = shown == [str(f + 1) for f in range(frames)]
     print("browser: loaded in %.1f s, %d animation(s), every frame shown in turn: %s, "

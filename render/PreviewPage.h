@@ -26,9 +26,9 @@ namespace quenfrel::render {
 // size is known before it is written.
 std::uint64_t PreviewDataBytes(const PatchFrame& frame);
 
-// The most frame data one page holds itself; a page of more is split. Chromium
-// opens a page of 1 GB of such data within its limits, and the figure keeps
-// far below them (bench/preview-page.md).
+// The most frame data one page holds itself; a page of more is split. Headless
+// Chromium opens a page of 469 MB in one file and fails on one of 670 MB (its
+// longest string is 512 MB), so this keeps half of that (bench/preview-page.md).
 inline constexpr std::uint64_t kMostDataInOnePage = std::uint64_t{256} << 20;
 // About the frame data of one data file of a split page.
 inline constexpr std::uint64_t kDataFileBytes = std::uint64_t{16} << 20;
