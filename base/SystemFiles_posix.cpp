@@ -286,32 +286,41 @@ void RemoveTemporariesWhenEnded() {
     }
 }
 
-void RegisterFile(const fs::path& path) {
-    for (auto& slot : gFiles) {
+namespace {
+
+// A name takes the first free slot; with none free it goes unregistered.
+template <std::size_t N>
+void Put(std::array<std::atomic<const char*>, N>& slots, const fs::path& path) {
+    for (auto& slot : slots) {
         const char* none = nullptr;
         if (slot.compare_exchange_strong(none, path.c_str())) return;
     }
+}
+
+template <std::size_t N>
+void Drop(std::array<std::atomic<const char*>, N>& slots, const fs::path& path) {
+    for (auto& slot : slots) {
+        const char* ours = path.c_str();
+        if (slot.compare_exchange_strong(ours, nullptr)) return;
+    }
+}
+
+}  // namespace
+
+void RegisterFile(const fs::path& path) {
+    Put(gFiles, path);
 }
 
 void ForgetFile(const fs::path& path) {
-    for (auto& slot : gFiles) {
-        const char* ours = path.c_str();
-        if (slot.compare_exchange_strong(ours, nullptr)) return;
-    }
+    Drop(gFiles, path);
 }
 
 void RegisterFolder(const fs::path& path) {
-    for (auto& slot : gFolders) {
-        const char* none = nullptr;
-        if (slot.compare_exchange_strong(none, path.c_str())) return;
-    }
+    Put(gFolders, path);
 }
 
 void ForgetFolder(const fs::path& path) {
-    for (auto& slot : gFolders) {
-        const char* ours = path.c_str();
-        if (slot.compare_exchange_strong(ours, nullptr)) return;
-    }
+    Drop(gFolders, path);
 }
 
 bool BeginMaking() {

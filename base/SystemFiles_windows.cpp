@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/SystemFiles.h"
+#include "base/Utf8Path.h"
 
 namespace quenfrel::base {
 
@@ -15,14 +16,6 @@ HANDLE HandleOf(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
-std::string Utf8FromWide(const wchar_t* text, int length) {
-    if (length == 0) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
 }  // namespace
 
 std::string Describe(SystemError error) {
@@ -31,7 +24,7 @@ std::string Describe(SystemError error) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(error.code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     if (length == 0 || !text) return "system error " + std::to_string(error.code);
-    std::string message = Utf8FromWide(text, static_cast<int>(length));
+    std::string message = Utf8FromPath(fs::path(std::wstring(text, length)));
     LocalFree(text);
     // The system's texts end with a full stop and a line break; ours go on.
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
@@ -223,32 +216,41 @@ void RemoveTemporariesWhenEnded() {
     SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
 }
 
-void RegisterFile(const fs::path& path) {
-    for (auto& slot : gFiles) {
+namespace {
+
+// A name takes the first free slot; with none free it goes unregistered.
+template <std::size_t N>
+void Put(std::array<std::atomic<const wchar_t*>, N>& slots, const fs::path& path) {
+    for (auto& slot : slots) {
         const wchar_t* none = nullptr;
         if (slot.compare_exchange_strong(none, path.c_str())) return;
     }
+}
+
+template <std::size_t N>
+void Drop(std::array<std::atomic<const wchar_t*>, N>& slots, const fs::path& path) {
+    for (auto& slot : slots) {
+        const wchar_t* ours = path.c_str();
+        if (slot.compare_exchange_strong(ours, nullptr)) return;
+    }
+}
+
+}  // namespace
+
+void RegisterFile(const fs::path& path) {
+    Put(gFiles, path);
 }
 
 void ForgetFile(const fs::path& path) {
-    for (auto& slot : gFiles) {
-        const wchar_t* ours = path.c_str();
-        if (slot.compare_exchange_strong(ours, nullptr)) return;
-    }
+    Drop(gFiles, path);
 }
 
 void RegisterFolder(const fs::path& path) {
-    for (auto& slot : gFolders) {
-        const wchar_t* none = nullptr;
-        if (slot.compare_exchange_strong(none, path.c_str())) return;
-    }
+    Put(gFolders, path);
 }
 
 void ForgetFolder(const fs::path& path) {
-    for (auto& slot : gFolders) {
-        const wchar_t* ours = path.c_str();
-        if (slot.compare_exchange_strong(ours, nullptr)) return;
-    }
+    Drop(gFolders, path);
 }
 
 bool BeginMaking() {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "base/Utf8Path.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli::platform {
@@ -19,22 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8FromWide(const wchar_t* text, int length) {
-    if (length == 0) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
 std::wstring WideFromAscii(const char* text) {
     std::wstring wide;
     for (; *text; ++text) wide += static_cast<wchar_t>(*text);
     return wide;
-}
-
-HANDLE HandleOf(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
 }
 
 UINT gConsoleCodePage = 0;
@@ -51,7 +40,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::vector<std::string> args;
     for (int i = 1; i < count; ++i)
-        args.push_back(Utf8FromWide(wide[i], static_cast<int>(std::wcslen(wide[i]))));
+        args.push_back(base::Utf8FromPath(fs::path(std::wstring(wide[i]))));
     LocalFree(wide);
     return args;
 }

@@ -7,7 +7,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +21,7 @@
 
 #include "cli/commands/ExtractCommand.h"
 #include "tests/cli/commands/PatchOfSprites.h"
+#include "tests/support/ShellRun.h"
 #include "tests/support/TempFolder.h"
 
 #ifndef _WIN32
@@ -30,26 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
-
-struct Ran {
-    int status = -1;  // the exit status; 128 + N when signal N ended it
-    std::string out;
-    std::string err;
-};
 
 // What a folder holds, its subfolders' files as "sub/name".
 std::set<std::string> Tree(const fs::path& folder) {
@@ -82,20 +65,8 @@ protected:
         WriteText(folder_ / "outside/folder/keep.txt", "keep");
     }
 
-    // Runs `command` with bash in the test's folder; "$Q" is the executable.
     Ran Run(const std::string& command) {
-        const fs::path& at = folder_.path();
-        const std::string script = "cd " + Quoted(at.string()) +
-                                   " && Q=" + Quoted(QUENFREL_EXECUTABLE) + " && { " + command +
-                                   "; }";
-        const std::string line = "bash -c " + Quoted(script) + " > " + Quoted(at / "stdout.txt") +
-                                 " 2> " + Quoted(at / "stderr.txt");
-        Ran ran;
-        const int raw = std::system(line.c_str());
-        ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        ran.out = ReadText(at / "stdout.txt");
-        ran.err = ReadText(at / "stderr.txt");
-        return ran;
+        return RunInShell(folder_.path(), QUENFREL_EXECUTABLE, command);
     }
 
     void ExpectOutsideUntouched() {
@@ -205,13 +176,14 @@ TEST_F(InsideTheFolder, ASecondUnpackIntoOneFolderRefusesAndTheFirstIsWhole) {
 // window's test uses, where the test run may mount one.
 TEST_F(InsideTheFolder, AFullDiskUnderForceLeavesTheEarlierUnpackAsItWas) {
     const fs::path disk = folder_ / "disk";
-    const std::string mount = "sh " + Quoted(QUENFREL_SMALL_DISK_SCRIPT) + " mount " +
-                              Quoted(disk.string()) + " >/dev/null";
+    const std::string mount = "sh " + ShellQuoted(QUENFREL_SMALL_DISK_SCRIPT) + " mount " +
+                              ShellQuoted(disk.string()) + " >/dev/null";
     ASSERT_EQ(std::system(mount.c_str()), 0);
     struct Unmount {
         std::string command;
         ~Unmount() { [[maybe_unused]] const int status = std::system(command.c_str()); }
-    } unmount{"sh " + Quoted(QUENFREL_SMALL_DISK_SCRIPT) + " unmount " + Quoted(disk.string())};
+    } unmount{"sh " + ShellQuoted(QUENFREL_SMALL_DISK_SCRIPT) + " unmount " +
+              ShellQuoted(disk.string())};
     if (!fs::exists(disk / "mounted"))
         GTEST_SKIP() << "no small file system could be mounted at " << disk;
 

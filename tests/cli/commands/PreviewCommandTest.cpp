@@ -200,8 +200,12 @@ TEST(PreviewPageText, AllFramesComeFromTheDataFilesInOrderWhenSplit) {
         writer.Finish();
         EXPECT_EQ(writer.DataFiles(), data.names.size());
         EXPECT_EQ(data.ended, data.names.size());
-        if (fileBytes == 1) EXPECT_EQ(data.names.size(), 12u);  // a frame a file
-        if (fileBytes == kNoLimit) EXPECT_EQ(data.names, std::vector<std::string>{"data/0001.js"});
+        if (fileBytes == 1) {
+            EXPECT_EQ(data.names.size(), 12u);  // a frame a file
+        }
+        if (fileBytes == kNoLimit) {
+            EXPECT_EQ(data.names, std::vector<std::string>{"data/0001.js"});
+        }
         const std::string html(page.data().begin(), page.data().end());
         nlohmann::json merged = PageData(html);
         for (const std::string& name : data.names)
