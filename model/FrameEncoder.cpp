@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/ThreadScratch.h"
 #include "model/Colour.h"
 #include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
 #include "model/RunArena.h"
 #include "model/RunHeader.h"
-#include "model/ThreadScratch.h"
 
 namespace quenfrel {
 
@@ -73,9 +73,8 @@ int SkipTransparent(const std::uint8_t* clear, int x, int end) {
 }
 
 // Finds the frame's runs row by row and gives each opaque pixel its code from
-// `index` (an animation palette's slots, or the frame's own colours); `emit`
-// receives each run's header and codes. Returns whether opaque pixels lay out
-// of a run header's reach.
+// `index`, the frame's own colours; `emit` receives each run's header and
+// codes. Returns whether opaque pixels lay out of a run header's reach.
 template <typename Index, typename Code, typename Emit>
 bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit emit) {
     const int width = frame.width;
@@ -116,17 +115,14 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
             x = SkipTransparent(clear.data(), x, reachEnd);
             if (x == reachEnd) break;
             const int first = x;
-            std::size_t lost = 0;
             for (; x < reachEnd; ++x) {
                 std::uint16_t code = index.Code(colours555[x]);
                 if (Index::NeedsMore(code)) [[unlikely]] {
                     if (code == Index::kTransparent) break;
                     code = index.Add(colours555[x]);
                 }
-                lost += Index::LostBy(code);
                 out[x] = static_cast<Code>(code);
             }
-            index.CountLost(lost);
             emit(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first), out + first,
                  out + x);
         }
@@ -154,8 +150,6 @@ public:
 
     std::uint16_t Code(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
     static constexpr bool NeedsMore(std::uint16_t code) { return code >= kNew; }
-    static constexpr std::uint16_t LostBy(std::uint16_t) { return 0; }
-    void CountLost(std::size_t) {}
     std::uint16_t Add(std::uint16_t colour) {
         const auto code = static_cast<std::uint16_t>(colours_.size());
         colours_.push_back(colour);
@@ -186,26 +180,6 @@ private:
 
 }  // namespace
 
-void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
-                       Reporter& reporter) {
-    PaletteIndex index(palette);
-    EncodeFramePixels(frame, index, pixels, reporter);
-}
-
-void EncodeFramePixels(FrameInfo& frame, PaletteIndex& index, PixelReader& pixels,
-                       Reporter& reporter) {
-    RunListBuilder runs;
-    const std::size_t lostBefore = index.Lost();
-    const bool leftOut = ScanFrame<PaletteIndex, std::uint8_t>(
-        frame, pixels, index,
-        [&](std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
-            runs.Add(header, first, last);
-        });
-    runs.Finish(frame);
-    if (leftOut) reporter.Report(kMsgFrameOutOfReach);
-    if (const std::size_t lost = index.Lost() - lostBefore) reporter.PaletteFull(lost);
-}
-
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
                      FrameColours& colours) {
     RunListBuilder runs;
@@ -221,25 +195,40 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
-std::vector<std::uint8_t> AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {
+std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
+                               PaletteIndex& palette) {
+    // The colours go into the palette in their order; a colour that found it
+    // full takes slot 0, and its pixels are counted here, once.
     std::vector<std::uint8_t> slots(colours.colours.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = palette.FindOrAdd(colours.colours[i]);
-    return slots;
-}
-
-void FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
-                      std::span<const std::uint8_t> slots) {
+    bool anyLost = false;
+    std::vector<std::uint8_t> lost(colours.colours.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::uint16_t colour = colours.colours[i];
+        slots[i] = palette.FindOrAdd(colour);
+        lost[i] = !palette.Holds(colour);
+        anyLost = anyLost || lost[i];
+    }
     const std::uint16_t* next = colours.pixels.data();
     const std::uint16_t* const end = next + colours.pixels.size();
+    std::size_t lostPixels = 0;
     for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
         if (static_cast<std::size_t>(end - next) < node->pixels.size())
             throw std::logic_error("a frame's colours do not match its runs");
+        if (anyLost) {
+            for (std::size_t k = 0; k < node->pixels.size(); ++k) lostPixels += lost[next[k]];
+        }
         for (std::uint8_t& pixel : node->pixels) pixel = slots[*next++];
     }
+    return lostPixels;
 }
 
-void AssignFrameColours(FrameInfo& frame, const FrameColours& colours, PaletteIndex& palette) {
-    FillFrameIndices(frame, colours, AddFrameColours(colours, palette));
+void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
+                       Reporter& reporter) {
+    FrameColours colours;
+    EncodeFrameRuns(frame, pixels, reporter, colours);
+    PaletteIndex index(palette);
+    if (const std::size_t lost = AssignFrameColours(frame, colours, index))
+        reporter.PaletteFull(lost);
 }
 
 void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Reporter& reporter) {

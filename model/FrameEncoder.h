@@ -2,8 +2,8 @@
 // many bytes an encoded frame takes in a patch file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "model/FrameColours.h"
@@ -14,45 +14,34 @@
 
 namespace quenfrel {
 
-// Opens the frame's picture and encodes it. A picture that can't be opened is
-// reported, and the frame is left with an empty run list (the terminator alone),
-// so that a list built against an earlier palette is never written again.
-void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Reporter& reporter);
-
-// Rebuilds the frame's run list from its pixels, rows from the top and each row
-// from the left, and adds its colours to the palette in that order. Opaque pixels
-// outside a run header's reach (offsets -512..511 from the center) are left out,
-// with one report; pixels whose colour finds the palette full get slot 0, and
-// their number is reported.
-void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels, Reporter& reporter);
-
-// A frame encoded in two steps, so that the frames of one animation can be
+// A frame is encoded in two steps, so that the frames of one animation can be
 // encoded on several threads and still fill the palette exactly as one pass
 // over them in order does. First, on any thread: the frame's runs and its own
 // colours in order of first appearance, without the palette. Then, frame after
-// frame in the animation's order: the colours into the palette, and the slots
-// into the runs.
+// frame in the animation's order: the colours into the palette, and their
+// slots into the runs. Every way of encoding a frame takes these two steps.
 
-// Rebuilds the frame's run list as EncodeFramePixels does, with room for the
-// indices but without them, and reports the same.
+// Rebuilds the frame's run list from its pixels, rows from the top and each row
+// from the left, with room for the indices but without them, and gives its own
+// colours. Opaque pixels outside a run header's reach (offsets -512..511 from
+// the center) are left out, with one report.
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
                      FrameColours& colours);
 
 // Adds the frame's colours to the palette in their order and fills in the runs'
-// indices. `palette` indexes the animation's palette.
-void AssignFrameColours(FrameInfo& frame, const FrameColours& colours, PaletteIndex& palette);
+// indices. `palette` indexes the animation's palette. A colour that finds the
+// palette full gets slot 0; returns the number of pixels that did.
+std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
+                               PaletteIndex& palette);
 
-// The two halves of AssignFrameColours. The first, in the animation's order:
-// the frame's colours into the palette, giving their slots. The second, on any
-// thread and at any time after: the runs' indices from those slots.
-std::vector<std::uint8_t> AddFrameColours(const FrameColours& colours, PaletteIndex& palette);
-void FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
-                      std::span<const std::uint8_t> slots);
+// Both steps for one frame, into `palette`; the pixels that found the palette
+// full are reported by their number.
+void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels, Reporter& reporter);
 
-// Both steps at once, for a frame whose turn has come: EncodeFramePixels into
-// the palette that `palette` indexes, which lives on from frame to frame.
-void EncodeFramePixels(FrameInfo& frame, PaletteIndex& palette, PixelReader& pixels,
-                       Reporter& reporter);
+// Opens the frame's picture and encodes it. A picture that can't be opened is
+// reported, and the frame is left with an empty run list (the terminator alone),
+// so that a list built against an earlier palette is never written again.
+void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Reporter& reporter);
 
 // 12 bytes (center, size, terminator) plus each run's header and index bytes.
 std::int32_t EncodedFrameSize(const FrameInfo& frame);

@@ -47,6 +47,9 @@ public:
     // `colour` must be an RGB555 value (bit 15 clear).
     std::uint16_t Code(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
 
+    // Whether a slot holds `colour` (an RGB555 value).
+    bool Holds(std::uint16_t colour) const { return Code(colour) < kNew; }
+
     // `colour` must not be transparent.
     std::uint8_t FindOrAdd(std::uint16_t colour) {
         const std::uint16_t code = Code(colour);

@@ -13,13 +13,6 @@ namespace quenfrel {
 
 namespace {
 
-// The opaque colours, gathered by their RGB555 value: a bin's mean keeps the
-// 8-bit detail its pixels had.
-struct Bin {
-    std::uint64_t count = 0;
-    std::array<std::uint64_t, 3> sum{};  // red, green, blue
-};
-
 struct Point {
     std::array<double, 3> mean{};
     double weight = 0;
@@ -189,7 +182,7 @@ std::uint16_t NearestVisibleRgb555(const std::array<double, 3>& mean) {
 // lowest slot on a tie.
 class NearestColour {
 public:
-    explicit NearestColour(const std::vector<std::uint16_t>& palette) {
+    explicit NearestColour(std::span<const std::uint16_t> palette) {
         for (std::uint16_t rgb555 : palette) {
             colours_.push_back(
                 {Widen5(rgb555 >> 10 & 0x1F), Widen5(rgb555 >> 5 & 0x1F), Widen5(rgb555 & 0x1F)});
@@ -271,47 +264,84 @@ void DitherFrame(QuantizerFrame& frame, const NearestColour& nearest) {
 
 }  // namespace
 
-QuantizeResult QuantizeFrames(std::span<QuantizerFrame> frames, const QuantizeOptions& options) {
-    QuantizeResult result;
-    std::vector<Bin> bins(32768);
-    for (const QuantizerFrame& frame : frames) {
-        for (std::uint32_t pixel : frame.pixels) {
-            const std::uint16_t rgb555 = ColourToRgb555(pixel);
-            if (IsTransparent(rgb555)) continue;
-            Bin& bin = bins[rgb555];
-            ++bin.count;
-            const std::array<int, 3> rgb = Components(pixel);
-            for (int c = 0; c < 3; ++c) bin.sum[c] += static_cast<std::uint64_t>(rgb[c]);
-        }
+ColourHistogram::ColourHistogram() : bins_(32768) {}
+
+// A bin's mean keeps the 8-bit detail its pixels had.
+void ColourHistogram::Add(std::span<const std::uint32_t> pixels) {
+    for (std::uint32_t pixel : pixels) {
+        const std::uint16_t rgb555 = ColourToRgb555(pixel);
+        if (IsTransparent(rgb555)) continue;
+        Bin& bin = bins_[rgb555];
+        if (bin.count++ == 0) used_.push_back(rgb555);
+        const std::array<int, 3> rgb = Components(pixel);
+        for (int c = 0; c < 3; ++c) bin.sum[c] += static_cast<std::uint64_t>(rgb[c]);
     }
+}
+
+void ColourHistogram::Add(std::span<const Bin> bins) {
+    for (const Bin& add : bins) {
+        Bin& bin = bins_[add.rgb555 & 0x7FFF];
+        if (bin.count == 0) used_.push_back(add.rgb555 & 0x7FFF);
+        bin.count += add.count;
+        for (int c = 0; c < 3; ++c) bin.sum[c] += add.sum[c];
+    }
+}
+
+std::vector<ColourHistogram::Bin> ColourHistogram::Drain() {
+    std::sort(used_.begin(), used_.end());
+    std::vector<Bin> drained;
+    drained.reserve(used_.size());
+    for (std::uint16_t rgb555 : used_) {
+        Bin bin = bins_[rgb555];
+        bin.rgb555 = rgb555;
+        drained.push_back(bin);
+        bins_[rgb555] = Bin{};
+    }
+    used_.clear();
+    return drained;
+}
+
+std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
+                                                  std::size_t maxColours) {
     std::vector<Point> points;
-    for (const Bin& bin : bins) {
-        if (bin.count == 0) continue;
+    for (const ColourHistogram::Bin& bin : histogram.Drain()) {
         const double n = static_cast<double>(bin.count);
         points.push_back({{static_cast<double>(bin.sum[0]) / n, static_cast<double>(bin.sum[1]) / n,
                            static_cast<double>(bin.sum[2]) / n},
                           n});
     }
-    const std::size_t allowed = std::max<std::size_t>(1, options.maxColours);
-    if (points.size() <= allowed) return result;
+    std::vector<std::uint16_t> palette;
+    const std::size_t allowed = std::max<std::size_t>(1, maxColours);
+    if (points.size() <= allowed) return palette;
 
     std::vector<std::array<double, 3>> centres = MedianCut(points, allowed);
     Refine(points, centres);
     for (const auto& centre : centres) {
         const std::uint16_t rgb555 = NearestVisibleRgb555(centre);
-        if (std::find(result.palette.begin(), result.palette.end(), rgb555) == result.palette.end())
-            result.palette.push_back(rgb555);
+        if (std::find(palette.begin(), palette.end(), rgb555) == palette.end())
+            palette.push_back(rgb555);
     }
-    result.changed = true;
+    return palette;
+}
 
-    const NearestColour nearest(result.palette);
-    std::unordered_map<std::uint32_t, std::uint32_t> known;
-    for (QuantizerFrame& frame : frames) {
-        if (options.dither)
-            DitherFrame(frame, nearest);
-        else
-            MapFrame(frame, nearest, known);
+void FitFrameColours(QuantizerFrame& frame, std::span<const std::uint16_t> palette, bool dither) {
+    const NearestColour nearest(palette);
+    if (dither) {
+        DitherFrame(frame, nearest);
+    } else {
+        std::unordered_map<std::uint32_t, std::uint32_t> known;
+        MapFrame(frame, nearest, known);
     }
+}
+
+QuantizeResult QuantizeFrames(std::span<QuantizerFrame> frames, const QuantizeOptions& options) {
+    QuantizeResult result;
+    ColourHistogram histogram;
+    for (const QuantizerFrame& frame : frames) histogram.Add(frame.pixels);
+    result.palette = ChooseQuantizedPalette(histogram, options.maxColours);
+    if (result.palette.empty()) return result;
+    result.changed = true;
+    for (QuantizerFrame& frame : frames) FitFrameColours(frame, result.palette, options.dither);
     return result;
 }
 

@@ -8,9 +8,10 @@
 // allowed, and then refined by k-means. Each palette colour is the RGB555 value
 // nearest its cluster's mean, never one of the transparent white and black.
 // Every step is deterministic: the same frames give the same palette and the
-// same pixels on every machine.
+// same pixels on every machine, in whatever order their colours are gathered.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -34,7 +35,40 @@ struct QuantizeResult {
     bool changed = false;                // false when the colours fitted already
 };
 
-// The opaque pixels (those whose RGB555 value is not transparent) of all
+// The opaque colours of frames (those whose RGB555 value is not transparent),
+// counted by their RGB555 value with the sums of their 8-bit channels, so that
+// an animation's palette can be chosen without holding its frames.
+class ColourHistogram {
+public:
+    struct Bin {
+        std::uint16_t rgb555 = 0;
+        std::uint64_t count = 0;
+        std::array<std::uint64_t, 3> sum{};  // red, green, blue
+    };
+
+    ColourHistogram();
+    void Add(std::span<const std::uint32_t> pixels);  // 0x00BBGGRR
+    void Add(std::span<const Bin> bins);
+    // The bins counted, in the order of their RGB555 values, and the
+    // histogram emptied.
+    std::vector<Bin> Drain();
+
+private:
+    std::vector<Bin> bins_;            // by RGB555 value
+    std::vector<std::uint16_t> used_;  // the values counted, once each
+};
+
+// The palette of at most `maxColours` that the gathered colours are fitted
+// into; empty when they fit already.
+std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
+                                                  std::size_t maxColours);
+
+// Maps a frame's opaque pixels to `palette`, each to the colour nearest it (or,
+// dithering, nearest it plus the error carried from its neighbours), written
+// as that colour's widened RGB. Transparent pixels stay as they are.
+void FitFrameColours(QuantizerFrame& frame, std::span<const std::uint16_t> palette, bool dither);
+
+// All at once: the opaque pixels (those whose RGB555 value is not transparent) of all
 // frames are mapped to the shared palette, each to the colour nearest it (or,
 // dithering, nearest it plus the error carried from its neighbours), written
 // as that colour's widened RGB. Transparent pixels stay as they are. When the

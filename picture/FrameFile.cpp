@@ -127,7 +127,10 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         result.error = "the file is empty";
     } else if (!png && !bmp) {
         result.error = kNeitherBmpNorPng;
-    } else if (bmp && !options.bmpAlpha) {
+    } else if (png) {
+        ReplayedHead whole(file, head);
+        return DecodePngWindow(whole, rules, choose, std::move(storage));
+    } else if (!options.bmpAlpha) {
         ReplayedHead whole(file, head);
         WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage));
         result.error = std::move(window.error);
@@ -135,12 +138,12 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
     } else {
         const std::vector<std::uint8_t> bytes = ReadRest(file, head);
-        DecodeResult decoded = png ? DecodePng(bytes) : DecodeBmp(bytes);
+        DecodeResult decoded = DecodeBmp(bytes);
         if (!decoded.ok()) {
             result.error = std::move(decoded.error);
             return result;
         }
-        if (bmp) ReadBmpAlpha(bytes, decoded.image);
+        ReadBmpAlpha(bytes, decoded.image);
         return CutWindow(std::move(decoded.image), rules, choose);
     }
     return result;

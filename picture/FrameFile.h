@@ -10,6 +10,7 @@
 #include "model/ByteCursor.h"
 #include "model/PixelRules.h"
 #include "picture/BmpDecoder.h"
+#include "picture/FrameWindowResult.h"
 
 namespace quenfrel::picture {
 
@@ -22,16 +23,6 @@ struct FrameFileOptions {
 // A PNG with transparency (an alpha channel or a tRNS chunk) always comes with
 // its alpha; `hasAlpha` tells.
 DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options = {});
-
-struct FrameWindowResult {
-    // The window's pixels as the encoder is to read them: the pixel rules
-    // applied, transparent pixels white.
-    WindowedPicture picture;
-    bool hasAlpha = false;  // the picture had alpha, so `rules` decided with it
-    PixelCounts counts;     // what the rules did, within the window for a BMP without alpha
-    std::string error;      // as in DecodeResult
-    bool ok() const { return error.empty(); }
-};
 
 // A frame's picture as a build reads it: a BMP without alpha through the
 // windowed reader, which never holds the whole picture; a PNG, or a BMP whose

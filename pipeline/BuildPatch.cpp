@@ -1,12 +1,12 @@
 #include "pipeline/BuildPatch.h"
 
-#include <exception>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "patch/GatheringSink.h"
 #include "patch/PatchWriter.h"
-#include "pipeline/QuantizedBuild.h"
+#include "pipeline/ParallelBuild.h"
 
 namespace quenfrel::pipeline {
 
@@ -15,13 +15,15 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)
         frameCounts.push_back(animation.frames.size());
-    PatchWriter writer(out, CountEntries(frameCounts));
+    // The writes go out about 1 MB at a time, most entries' heads written back
+    // into them before they do.
+    GatheringSink gathered(out);
+    PatchWriter writer(gathered, CountEntries(frameCounts));
 
     // Into a file, each record is written as soon as it and those before it
     // are done, and the entry's head once the palette is known; into a pipe
-    // or a device, and for a quantized build, whose animations are done whole,
-    // the whole entry once its animation is done.
-    const bool streaming = out.CanWriteBack() && !settings.quantize;
+    // or a device, the whole entry once its animation is done.
+    const bool streaming = out.CanWriteBack();
     std::size_t begun = animations.size();  // the animation whose entry is begun
     std::vector<std::int32_t> streamed;     // the sizes of its records so far
     const auto stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
@@ -36,7 +38,6 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
     };
     const auto write = [&](std::size_t index, BuiltAnimation& built) {
         if (!built.messages.empty()) observer.Warnings(built.messages);
-        if (built.failure) std::rethrow_exception(built.failure);
         if (built.error) throw base::ProblemError(*built.error);
         // An entry past the format's 32-bit length is named with its size.
         const std::span<const std::int32_t> sizes =
@@ -53,15 +54,13 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
         observer.Written(index, built.palette);
     };
     const auto framesDone = [&](std::size_t done) { observer.FramesDone(done); };
-    if (settings.quantize) {
-        BuildQuantizedAnimations(animations, *settings.quantize, settings.prefix, settings.files,
-                                 write, framesDone);
-        return;
-    }
-    const std::size_t started =
-        BuildAnimations(animations, settings.threads, settings.prefix, settings.files, write,
-                        framesDone, streaming ? RecordStream(stream) : RecordStream());
-    if (started < settings.threads) observer.FewerThreads(started, settings.threads);
+    const auto framesCounted = [&](std::size_t done) { observer.FramesCounted(done); };
+    const std::size_t started = BuildAnimations(
+        animations, settings.threads, settings.prefix, settings.files, write, framesDone,
+        streaming ? RecordStream(stream) : RecordStream(), settings.quantize, framesCounted);
+    gathered.Flush();
+    if (settings.threads > 1 && started < settings.threads)
+        observer.FewerThreads(started, settings.threads);
 }
 
 }  // namespace quenfrel::pipeline

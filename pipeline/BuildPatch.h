@@ -24,6 +24,8 @@ public:
     virtual ~BuildObserver() = default;
     // Now and then, with the number of frames encoded so far.
     virtual void FramesDone(std::size_t done) = 0;
+    // The same while --quantize counts the frames' colours, before encoding.
+    virtual void FramesCounted(std::size_t done) = 0;
     // An animation's warnings, one line each, before the animation is written.
     virtual void Warnings(const std::string& lines) = 0;
     // Animation `index` is written, with the palette its frames filled; or left
@@ -40,8 +42,8 @@ struct BuildSettings {
     unsigned threads = 1;
     std::string prefix;  // starts every warning line
     FrameFiles& files;
-    // When set, each animation's colours are fitted into its palette, all of
-    // its frames at once (see QuantizedBuild.h); the parallel build otherwise.
+    // When set, each animation's colours are fitted into its palette (see
+    // ParallelBuild.h).
     std::optional<QuantizeOptions> quantize = std::nullopt;
 };
 

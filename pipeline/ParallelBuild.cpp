@@ -1,22 +1,306 @@
 #include "pipeline/ParallelBuild.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <thread>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sstream>
 
+#include "base/OrderedPool.h"
+#include "model/FrameEncoder.h"
+#include "model/PaletteIndex.h"
 #include "patch/PatchFormat.h"
-#include "pipeline/Scheduler.h"
+#include "patch/PatchWriter.h"
+#include "pipeline/FrameJob.h"
 
 namespace quenfrel::pipeline {
+
+namespace {
+
+// Thrown through the pool once an animation with an error is handed over:
+// nothing after it is.
+struct Stopped {};
+
+// A few frames per thread run ahead of the one handed back.
+std::size_t FramesAhead(unsigned threads) {
+    return 2 * std::size_t{std::max(1u, threads)} + 2;
+}
+
+// Walks the project's frames in order, one animation after the other, and
+// hands over the animations without frames as it passes them.
+class ProjectCursor {
+public:
+    ProjectCursor(const std::vector<AnimationSource>& animations,
+                  const std::function<void(std::size_t, BuiltAnimation&)>& consume)
+        : animations_(animations), consume_(consume) {}
+
+    // The animation of the next frame, once those without frames before it are handed over.
+    std::size_t AnimationOfNextFrame() {
+        PassEmpty();
+        return animation_;
+    }
+    std::size_t Animation() const { return animation_; }
+    bool FirstOfItsAnimation() const { return frame_ == 0; }
+    // Moves on to the next frame; true when the one left was its animation's last.
+    bool Advance() {
+        if (++frame_ < animations_[animation_].frames.size()) return false;
+        ++animation_;
+        frame_ = 0;
+        return true;
+    }
+    // Hands over the animations without frames before the next frame, or at the end.
+    void PassEmpty() {
+        while (animation_ < animations_.size() && animations_[animation_].frames.empty()) {
+            BuiltAnimation empty;
+            consume_(animation_++, empty);
+        }
+    }
+
+private:
+    const std::vector<AnimationSource>& animations_;
+    const std::function<void(std::size_t, BuiltAnimation&)>& consume_;
+    std::size_t animation_ = 0;
+    std::size_t frame_ = 0;
+};
+
+// A frame's record on its way: its job's result, then, once its colours have
+// their slots, its record. `done` is set when the record is (or, for a frame
+// whose file can't be read, when its turn has come).
+struct FrameSlot {
+    FrameResult result;
+    std::vector<std::uint8_t> record;
+    std::size_t lost = 0;  // pixels whose colour found the palette full
+    std::exception_ptr failure;
+    std::atomic<bool> done = false;
+};
+
+// One animation's palette, filled in the animation's frame order whichever
+// thread's job ends first: the job whose frame's turn has come takes the turn
+// and gives its frame's colours their slots, then those of the frames after
+// it that are already waiting; a job whose turn has not come leaves its frame
+// waiting and goes on. No thread waits for another here.
+class AnimationTurns {
+public:
+    // Frame `k` of the animation is decoded, its result in `slot`.
+    void Arrive(std::size_t k, std::shared_ptr<FrameSlot> slot) {
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.emplace(k, std::move(slot));
+            if (turnTaken_ || k != next_) return;
+            turnTaken_ = true;
+        }
+        for (;;) {
+            std::vector<std::shared_ptr<FrameSlot>> turn;
+            {
+                std::lock_guard lock(mutex_);
+                for (auto first = waiting_.begin();
+                     first != waiting_.end() && first->first == next_;
+                     first = waiting_.erase(first), ++next_)
+                    turn.push_back(std::move(first->second));
+                if (turn.empty()) {
+                    turnTaken_ = false;
+                    return;
+                }
+            }
+            // Only the turn's holder touches the palette.
+            for (const std::shared_ptr<FrameSlot>& frame : turn) Assign(*frame);
+        }
+    }
+
+    // Once the animation's last frame is done.
+    const Palette& palette() const { return palette_; }
+
+private:
+    void Assign(FrameSlot& slot) {
+        FrameResult& result = slot.result;
+        if (!result.error && !stopped_) {
+            try {
+                slot.lost = AssignFrameColours(result.frame, result.colours, index_);
+                slot.record = SerializeFrameRecord(result.frame);
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+        }
+        // A frame that can't be read ends the build: the frames after it need no slots.
+        stopped_ = stopped_ || result.error || slot.failure;
+        result.frame = FrameInfo{};  // its runs and colours go now
+        result.colours = FrameColours{};
+        slot.done.store(true, std::memory_order_release);
+        slot.done.notify_one();
+    }
+
+    std::mutex mutex_;
+    std::map<std::size_t, std::shared_ptr<FrameSlot>> waiting_;  // decoded, before their turn
+    std::size_t next_ = 0;    // the frame whose colours go in next
+    bool turnTaken_ = false;  // a thread is giving colours their slots
+    bool stopped_ = false;
+    Palette palette_{};
+    PaletteIndex index_{palette_};
+};
+
+// Every frame of the project is submitted to the pool in order; its record,
+// handed back in that order, goes to the writer.
+class Scheduler {
+public:
+    Scheduler(const std::vector<AnimationSource>& animations, unsigned threads,
+              const std::string& prefix, FrameFiles& files,
+              const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+              const std::function<void(std::size_t)>& framesDone, const RecordStream& stream)
+        : animations_(animations),
+          threads_(threads),
+          settings_{files, prefix},
+          consume_(consume),
+          framesDone_(framesDone),
+          stream_(stream) {}
+
+    // The colours of each animation's frames counted, and its palette chosen.
+    void CountColours(const QuantizeOptions& options,
+                      const std::function<void(std::size_t)>& framesCounted) {
+        fittings_.resize(animations_.size());
+        ProjectCursor cursor(animations_, ignoreEmpty_);
+        ColourHistogram histogram;
+        std::size_t counted = 0;
+        OrderedPool<FrameColourCount> pool(
+            threads_, FramesAhead(threads_), [&](FrameColourCount& count) {
+                const std::size_t animation = cursor.AnimationOfNextFrame();
+                if (count.error) Fail(animation, *count.error);
+                histogram.Add(count.bins);
+                if (framesCounted) framesCounted(++counted);
+                if (cursor.Advance()) {
+                    fittings_[animation].palette =
+                        ChooseQuantizedPalette(histogram, options.maxColours);
+                    fittings_[animation].dither = options.dither;
+                }
+            });
+        for (const AnimationSource& animation : animations_) {
+            for (const FrameSource& frame : animation.frames)
+                pool.Submit([this, &frame] { return CountFrameColours(frame, settings_); });
+        }
+        pool.Finish();
+    }
+
+    void Encode() {
+        ProjectCursor cursor(animations_, consume_);
+        OrderedPool<std::shared_ptr<FrameSlot>> pool(
+            threads_, FramesAhead(threads_),
+            [&](std::shared_ptr<FrameSlot>& slot) { HandBack(cursor, *slot); });
+        threadsStarted_ = pool.Threads();
+        for (std::size_t a = 0; a < animations_.size(); ++a) {
+            const ColourFitting* fitting = fittings_.empty() ? nullptr : &fittings_[a];
+            const std::vector<FrameSource>& frames = animations_[a].frames;
+            if (frames.empty()) continue;
+            auto turns = std::make_shared<AnimationTurns>();
+            turnsOf_.push_back(turns);
+            for (std::size_t k = 0; k < frames.size(); ++k) {
+                pool.Submit([this, &frame = frames[k], fitting, turns, k] {
+                    auto slot = std::make_shared<FrameSlot>();
+                    slot->result = RunFrameJob(frame, settings_, fitting);
+                    turns->Arrive(k, slot);
+                    return slot;
+                });
+            }
+        }
+        pool.Finish();
+        cursor.PassEmpty();
+    }
+
+private:
+    // In project order, on the calling thread: the frame's record handed on
+    // once it is done, and its animation once its last frame is.
+    void HandBack(ProjectCursor& cursor, FrameSlot& slot) {
+        const std::size_t animation = cursor.AnimationOfNextFrame();
+        if (cursor.FirstOfItsAnimation()) {
+            built_ = BuiltAnimation{};
+            messages_.str({});
+            lost_ = 0;
+        }
+        slot.done.wait(false, std::memory_order_acquire);
+        if (slot.result.error) Fail(animation, *slot.result.error);
+        if (slot.failure) std::rethrow_exception(slot.failure);
+        messages_ << slot.result.messages;
+        lost_ += slot.lost;
+        if (stream_) {
+            stream_(animation, slot.record);
+            slot.record = {};
+        } else {
+            try {
+                built_.frames.Add(std::move(slot.record));
+            } catch (const std::bad_alloc&) {
+                base::Problem problem(base::Problem::Step::kEncode, {},
+                                      "not enough memory to hold its frames' runs until its "
+                                      "entry is written");
+                problem.place = animations_[animation].place;
+                Fail(animation, problem);
+            }
+        }
+        if (framesDone_) framesDone_(++done_);
+        if (cursor.Advance()) FinishAnimation(animation);
+    }
+
+    void FinishAnimation(std::size_t animation) {
+        if (lost_ > 0) {
+            messages_ << settings_.prefix << animations_[animation].place
+                      << ": more colours than the palette's 256; " << lost_
+                      << (lost_ == 1 ? " pixel was" : " pixels were")
+                      << " written with the palette's first colour (--quantize fits the colours "
+                         "into the palette)\n";
+        }
+        built_.messages = messages_.str();
+        built_.palette = turnsOf_.front()->palette();
+        turnsOf_.pop_front();
+        consume_(animation, built_);
+    }
+    // The animation is handed over with its error, reported alone, and nothing after it.
+    [[noreturn]] void Fail(std::size_t animation, const base::Problem& error) {
+        BuiltAnimation failed;
+        failed.error = error;
+        consume_(animation, failed);
+        throw Stopped{};
+    }
+
+    const std::vector<AnimationSource>& animations_;
+    const unsigned threads_;
+    const FrameJobSettings settings_;
+    const std::function<void(std::size_t, BuiltAnimation&)>& consume_;
+    const std::function<void(std::size_t)>& framesDone_;
+    const RecordStream& stream_;
+    const std::function<void(std::size_t, BuiltAnimation&)> ignoreEmpty_ = [](std::size_t,
+                                                                              BuiltAnimation&) {};
+    std::vector<ColourFitting> fittings_;  // per animation, with --quantize
+    // The palettes of the animations submitted and not yet handed back.
+    std::deque<std::shared_ptr<AnimationTurns>> turnsOf_;
+    // The animation being handed back.
+    BuiltAnimation built_;
+    std::ostringstream messages_;
+    std::size_t lost_ = 0;
+    std::size_t done_ = 0;
+
+public:
+    // The threads the pool could start beside the caller's.
+    std::size_t threadsStarted_ = 0;
+};
+
+}  // namespace
 
 std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
                             const std::string& prefix, FrameFiles& files,
                             const std::function<void(std::size_t, BuiltAnimation&)>& consume,
                             const std::function<void(std::size_t)>& framesDone,
-                            const RecordStream& stream) {
-    Scheduler scheduler(animations, threads, prefix, files);
-    scheduler.Run(consume, framesDone, stream);
-    return scheduler.ThreadsStarted();
+                            const RecordStream& stream,
+                            const std::optional<QuantizeOptions>& quantize,
+                            const std::function<void(std::size_t)>& framesCounted) {
+    Scheduler scheduler(animations, threads, prefix, files, consume, framesDone, stream);
+    try {
+        if (quantize) scheduler.CountColours(*quantize, framesCounted);
+        scheduler.Encode();
+    } catch (const Stopped&) {
+    }
+    return scheduler.threadsStarted_;
 }
 
 std::optional<base::Problem> EntrySizeProblem(const std::string& place,
@@ -34,10 +318,6 @@ std::optional<base::Problem> EntrySizeProblem(const std::string& place,
             " bytes after its header); split its frames into several animations");
     problem.place = place;
     return problem;
-}
-
-unsigned DefaultBuildThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 }  // namespace quenfrel::pipeline

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/OrderedPool.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/BuildArguments.h"
@@ -86,6 +87,9 @@ public:
     void FramesDone(std::size_t done) override {
         for (; shown_ < done; ++shown_) progress_.FrameDone();
     }
+    void FramesCounted(std::size_t done) override {
+        for (; counted_ < done; ++counted_) progress_.FrameCounted();
+    }
     void Warnings(const std::string& lines) override {
         progress_.Erase();
         err_ << lines;
@@ -105,6 +109,7 @@ private:
     std::ostream& err_;
     BuildProgress& progress_;
     std::size_t shown_ = 0;
+    std::size_t counted_ = 0;
 };
 
 }  // namespace
@@ -160,8 +165,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         // project order, only a few of them held at once.
         BuildReport report(arguments, summary, err, progress);
         InputFrameFiles files;
-        const unsigned threads =
-            arguments.threads ? arguments.threads : pipeline::DefaultBuildThreads();
+        const unsigned threads = arguments.threads ? arguments.threads : DefaultThreadCount();
         std::optional<QuantizeOptions> quantize;
         if (arguments.frameOptions.quantize)
             quantize = QuantizeOptions{kPaletteSize, arguments.frameOptions.dither};

@@ -4,20 +4,16 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/NumberParsing.h"
+#include "base/OrderedPool.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/GifOutput.h"
@@ -171,10 +167,15 @@ struct EntryWork {
 };
 
 struct JobResult {
-    bool done = false;
     bool failed = false;
     std::string text;         // the line for stdout, or the message for stderr
     bool othersGoOn = false;  // a failure of this animation's own, not of the output
+};
+
+// A picture that failed so that no further one is started.
+class PictureFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Writes the pictures of entries on a few threads, and tells them in patch
@@ -183,135 +184,77 @@ struct JobResult {
 // its palette leaves no room for).
 class PictureWriter {
 public:
+    // One thread writes on the reader's; more write beside it while it reads,
+    // a few pictures each ahead of the one told, so that memory follows the
+    // entries being drawn.
     PictureWriter(unsigned threads, const fs::path& folder, std::size_t entries,
                   render::CanvasChoice canvas, int fps, std::ostream& out, std::ostream& err)
-        : folder_(folder), entries_(entries), canvas_(canvas), fps_(fps), out_(out), err_(err) {
-        // One thread writes on the reader's; more write beside it while it reads.
-        // Those the system can't start leave the work to the others, or to the
-        // reader's thread alone.
-        for (unsigned i = 0; threads > 1 && i < threads; ++i) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                err_ << ThreadsNote("extract", workers_.size(), threads);
-                break;
-            }
-        }
+        : folder_(folder),
+          entries_(entries),
+          canvas_(canvas),
+          fps_(fps),
+          out_(out),
+          err_(err),
+          pool_(threads, 4 * std::size_t{threads} + 2,
+                [this](JobResult& result) { Tell(result); }) {
+        if (threads > 1 && pool_.Threads() < threads)
+            err_ << ThreadsNote("extract", pool_.Threads(), threads);
     }
     ~PictureWriter() { Finish(); }
 
-    // Takes the entry's jobs; waits while enough entries are in flight to keep
-    // every thread busy, so that memory follows the entries being drawn.
+    // Takes the entry's jobs; waits while enough are in flight to keep every
+    // thread busy.
     void Add(std::shared_ptr<EntryWork> work) {
-        if (workers_.empty()) {
-            for (std::size_t job = 0; job < work->Jobs() && !failed_; ++job) {
-                results_.emplace_back();
-                Run(work, job, next_++);
-            }
-            return;
+        if (failed_) return;
+        try {
+            for (std::size_t job = 0; job < work->Jobs(); ++job)
+                pool_.Submit([this, work, job] { return Run(*work, job); });
+        } catch (const PictureFailure& failure) {
+            Failed(failure);
         }
-        std::unique_lock lock(mutex_);
-        roomy_.wait(lock, [&] { return inFlight_ < workers_.size() + 1 || failed_; });
-        ++inFlight_;
-        for (std::size_t job = 0; job < work->Jobs(); ++job) {
-            jobs_.push_back({work, job, next_++});
-            results_.emplace_back();
-        }
-        pending_.notify_all();
     }
 
     // Waits for every picture; returns the exit status.
     int Finish() {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
+        if (!failed_) {
+            try {
+                pool_.Finish();
+            } catch (const PictureFailure& failure) {
+                Failed(failure);
+            }
         }
-        pending_.notify_all();
-        for (std::thread& worker : workers_) worker.join();
-        workers_.clear();
-        std::lock_guard lock(mutex_);
         return failed_ || toldFailure_ ? kExitFailure : kExitOk;
     }
 
-    bool Failed() {
-        std::lock_guard lock(mutex_);
-        return failed_;
-    }
+    bool Failed() const { return failed_; }
 
 private:
-    struct Job {
-        std::shared_ptr<EntryWork> work;
-        std::size_t job;
-        std::size_t sequence;
-    };
-
-    void Work() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                pending_.wait(lock, [&] { return !jobs_.empty() || closing_; });
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-                if (failed_) {
-                    Skip(lock, job);
-                    continue;
-                }
-            }
-            Run(job.work, job.job, job.sequence);
-        }
+    void Failed(const PictureFailure& failure) {
+        failed_ = true;
+        err_ << kPrefix << failure.what() << '\n';
     }
 
-    void Skip(std::unique_lock<std::mutex>&, Job& job) {
-        results_[job.sequence - printed_].done = true;
-        results_[job.sequence - printed_].text.clear();
-        Release(job.work, job.job);
-        PrintReady();
-    }
-
-    // When an entry's last job is done, its memory goes and another may come in.
-    void Release(const std::shared_ptr<EntryWork>& work, std::size_t job) {
-        if (!workers_.empty() && job + 1 == work->Jobs()) {
-            --inFlight_;
-            roomy_.notify_all();
-        }
-    }
-
-    void Run(const std::shared_ptr<EntryWork>& work, std::size_t job, std::size_t sequence) {
+    JobResult Run(const EntryWork& work, std::size_t job) const {
         JobResult result;
         try {
-            result = Draw(*work, job);
+            result = Draw(work, job);
         } catch (const std::bad_alloc&) {
-            result = {true, true,
+            result = {true,
                       "not enough memory to draw " +
-                          EntryPart(work->index, entries_, work->entry.blockNumber) +
-                          (job < work->rows.size() ? " frame " + std::to_string(job + 1) : "")};
+                          EntryPart(work.index, entries_, work.entry.blockNumber) +
+                          (job < work.rows.size() ? " frame " + std::to_string(job + 1) : "")};
         }
-        std::lock_guard lock(mutex_);
-        if (result.failed && result.othersGoOn) {
-            toldFailure_ = true;
-        } else if (result.failed) {
-            failed_ = true;
-            roomy_.notify_all();
-        }
-        results_[sequence - printed_] = std::move(result);
-        results_[sequence - printed_].done = true;
-        Release(work, job);
-        PrintReady();
+        if (result.failed && !result.othersGoOn) throw PictureFailure(result.text);
+        return result;
     }
 
-    // Under the lock: tells the results that are done, in order.
-    void PrintReady() {
-        while (!results_.empty() && results_.front().done) {
-            const JobResult& result = results_.front();
-            if (result.failed) {
-                err_ << kPrefix << result.text << '\n';
-            } else if (!result.text.empty()) {
-                out_ << result.text << '\n';
-            }
-            results_.pop_front();
-            ++printed_;
+    // On the reader's thread, in order.
+    void Tell(const JobResult& result) {
+        if (result.failed) {
+            toldFailure_ = true;
+            err_ << kPrefix << result.text << '\n';
+        } else if (!result.text.empty()) {
+            out_ << result.text << '\n';
         }
     }
 
@@ -319,9 +262,8 @@ private:
         const PatchEntry& entry = work.entry;
         const std::size_t frames = entry.frames.size();
         if (frames == 0) {
-            return {true, false,
-                    "entry " + std::to_string(work.index + 1) + " (block " +
-                        std::to_string(entry.blockNumber) + "): no frames"};
+            return {false, "entry " + std::to_string(work.index + 1) + " (block " +
+                               std::to_string(entry.blockNumber) + "): no frames"};
         }
         std::string path;
         std::string problem;
@@ -329,7 +271,7 @@ private:
         if (job == frames + work.sheets.size()) {
             const GifOutcome gif = WriteEntryGif(work.entry, work.index, entries_,
                                                  render::CommonCanvasOf(work.entry), folder_, fps_);
-            return {true, !gif.written, gif.text, gif.paletteFull};
+            return {!gif.written, gif.text, gif.paletteFull};
         }
         if (job < frames) {
             path = base::Utf8FromPath(
@@ -353,8 +295,8 @@ private:
                         std::to_string(frames) + ")";
             }
         }
-        if (!problem.empty()) return {true, true, problem};
-        return {true, false, "wrote " + path + ": " + line};
+        if (!problem.empty()) return {true, problem};
+        return {false, "wrote " + path + ": " + line};
     }
 
     const fs::path folder_;
@@ -363,17 +305,9 @@ private:
     const int fps_;
     std::ostream& out_;
     std::ostream& err_;
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable pending_, roomy_;
-    std::deque<Job> jobs_;
-    std::deque<JobResult> results_;  // from the first one not yet told
-    std::size_t printed_ = 0;        // results told
-    std::size_t next_ = 0;           // the next job's sequence number
-    std::size_t inFlight_ = 0;       // entries with jobs not yet done
-    bool closing_ = false;
     bool failed_ = false;
     bool toldFailure_ = false;  // a failure that left the other pictures to be written
+    OrderedPool<JobResult> pool_;
 };
 
 // Gathers each entry with its runs and hands it to the writer once it is whole.
@@ -451,7 +385,7 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
 
     ByteSource* const again = readings.Again(path, kPrefix, err);
     if (!again) return kExitFailure;
-    const unsigned threads = arguments.threads != 0 ? arguments.threads : DefaultExtractThreads();
+    const unsigned threads = arguments.threads != 0 ? arguments.threads : DefaultThreadCount();
     PictureWriter writer(threads, folder, static_cast<std::size_t>(outcome.entryCount),
                          arguments.canvas, arguments.fps, out, err);
     Gatherer gatherer(writer, arguments.canvas, arguments.gif);
@@ -478,10 +412,6 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
 
 const options::CommandSyntax& ExtractSyntax() {
     return kSyntax;
-}
-
-unsigned DefaultExtractThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 }  // namespace quenfrel::cli

@@ -30,7 +30,4 @@ std::string SheetPngName(std::size_t entry, std::size_t entries, std::int32_t bl
                          std::size_t sheet = 0, std::size_t sheets = 1);
 std::string AnimationGifName(std::size_t entry, std::size_t entries, std::int32_t block);
 
-// The number of pictures written at once unless told: the cores, at most 8.
-unsigned DefaultExtractThreads();
-
 }  // namespace quenfrel::cli

@@ -1,16 +1,11 @@
 #include "cli/system/InputFiles.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <filesystem>
-#include <limits>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/OrderedPool.h"
 #include "base/Utf8Path.h"
 #include "cli/system/Platform.h"
 
@@ -134,56 +129,31 @@ std::string FirstFrameFileProblem(const std::vector<pipeline::AnimationSource>& 
         return {};
     };
 
-    // Threads take the frames in blocks, in order, and stop past the first problem found.
+    // The frames are checked in blocks on a few threads; the first problem in
+    // project order ends the check.
+    struct Found {};
     constexpr std::size_t kBlock = 64;
-    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-    std::atomic<std::size_t> nextBlock = 0;
-    std::atomic<std::size_t> firstBad = kNone;
-    std::mutex mutex;
     std::string firstProblem;
-    std::exception_ptr failure;  // memory, a path the system can't take
-    const auto checkBlocks = [&] {
-        for (;;) {
-            const std::size_t begin = nextBlock.fetch_add(kBlock);
-            if (begin >= frames.size() || begin > firstBad) return;
-            const std::size_t end = std::min(frames.size(), begin + kBlock);
-            for (std::size_t i = begin; i < end && i < firstBad; ++i) {
-                std::string problem = problemOf(i);
-                if (problem.empty()) continue;
-                std::lock_guard lock(mutex);
-                if (i < firstBad) {
-                    firstBad = i;
-                    firstProblem = std::move(problem);
+    const std::size_t blocks = (frames.size() + kBlock - 1) / kBlock;
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(DefaultThreadCount(), blocks));
+    OrderedPool<std::string> pool(threads, 2 * std::size_t{threads}, [&](std::string& problem) {
+        if (problem.empty()) return;
+        firstProblem = std::move(problem);
+        throw Found{};
+    });
+    try {
+        for (std::size_t begin = 0; begin < frames.size(); begin += kBlock) {
+            pool.Submit([&, begin] {
+                const std::size_t end = std::min(frames.size(), begin + kBlock);
+                for (std::size_t i = begin; i < end; ++i) {
+                    if (std::string problem = problemOf(i); !problem.empty()) return problem;
                 }
-                return;
-            }
+                return std::string();
+            });
         }
-    };
-    const auto check = [&] {
-        try {
-            checkBlocks();
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!failure) failure = std::current_exception();
-            firstBad = 0;
-        }
-    };
-
-    const std::size_t helpers = std::min<std::size_t>(
-        std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1, frames.size() / kBlock);
-    {
-        std::vector<std::jthread> threads;
-        // Helpers the system can't start leave the checks to the others.
-        for (std::size_t t = 0; t < helpers; ++t) {
-            try {
-                threads.emplace_back(check);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        check();
+        pool.Finish();
+    } catch (const Found&) {
     }
-    if (failure) std::rethrow_exception(failure);
     return firstProblem;
 }
 

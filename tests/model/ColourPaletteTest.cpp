@@ -105,8 +105,8 @@ TEST(PaletteIndex, AgreesWithTheSlotScanOnRandomLookups) {
     }
 }
 
-// The encoder counts the pixels whose colour found the palette full, through
-// the index, as many as took slot 0 in place of their own colour.
+// The encoder counts the pixels whose colour found the palette full as the
+// index fills up, as many as took slot 0 in place of their own colour.
 TEST(PaletteIndex, TheEncoderCountsThePixelsThatFoundThePaletteFull) {
     for (const int colours : {200, 256, 257, 300, 1000}) {
         Picture picture(40, 30);
@@ -119,12 +119,14 @@ TEST(PaletteIndex, TheEncoderCountsThePixelsThatFoundThePaletteFull) {
         PaletteIndex index(palette);
         ListReporter reporter;
         PictureReader reader(picture);
-        EncodeFramePixels(frame, index, reader, reporter);
+        FrameColours own;
+        EncodeFrameRuns(frame, reader, reporter, own);
+        const std::size_t counted = AssignFrameColours(frame, own, index);
         std::size_t lost = 0;
         for (std::uint32_t pixel : picture.pixels)
             lost +=
                 std::find(palette.begin(), palette.end(), ColourToRgb555(pixel)) == palette.end();
-        EXPECT_EQ(index.Lost(), lost) << colours << " colours";
+        EXPECT_EQ(counted, lost) << colours << " colours";
         EXPECT_EQ(lost == 0, colours <= 256) << colours << " colours";
     }
 }

@@ -13,9 +13,12 @@
 
 #include "model/FrameEncoder.h"
 #include "model/Messages.h"
+#include "model/Quantizer.h"
+#include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
 #include "pipeline/ParallelBuild.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFrameFiles.h"
 #include "tests/support/TestPatches.h"
@@ -43,7 +46,7 @@ struct Built {
 // The patch of the animations handed over, written as they come: whole
 // entries, or, streamed, each record as it is done and the head written back.
 Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
-              bool streamed = false) {
+              bool streamed = false, const std::optional<QuantizeOptions>& quantize = {}) {
     Built built;
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)
@@ -74,9 +77,8 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
             }
             built.messages += animation.messages;
             built.error = animation.error;
-            EXPECT_FALSE(animation.failure);
         },
-        {}, streamed ? stream : RecordStream());
+        {}, streamed ? stream : RecordStream(), quantize);
     built.bytes = patch.data();
     return built;
 }
@@ -158,6 +160,48 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
     }
 }
 
+// With --quantize, each animation's palette comes from its frames' colours
+// counted frame by frame: the bytes of the quantizer given all of an
+// animation's pictures at once, for any number of threads.
+TEST_F(ParallelBuild, QuantizedGivesTheBytesOfAllOfAnAnimationsPicturesQuantizedAtOnce) {
+    std::mt19937 rng(11);
+    for (int a = 0; a < 4; ++a) {
+        AddAnimation(a);
+        for (int f = 0; f < 6; ++f) AddFrame(ManyColourSprite(rng, a == 2 ? 30 : 700));
+    }
+    for (const bool dither : {false, true}) {
+        std::vector<Picture> fitted;
+        fitted.reserve(pictures_.size());  // the oracle's frames point at them
+        for (const auto& picture : pictures_) fitted.push_back(*picture);
+        Project project;
+        std::size_t next = 0;
+        for (const AnimationSource& animation : animations_) {
+            std::vector<QuantizerFrame> frames;
+            for (std::size_t k = 0; k < animation.frames.size(); ++k) {
+                Picture& picture = fitted[next + k];
+                frames.push_back({picture.width, picture.height, picture.pixels});
+            }
+            QuantizeFrames(frames, {kPaletteSize, dither});
+            project.AppendAnimation(animation.blockNumber);
+            for (std::size_t k = 0; k < animation.frames.size(); ++k)
+                project.AppendFrame(project.AnimationCount() - 1, FrameOf(fitted[next + k]));
+            next += animation.frames.size();
+        }
+        const std::vector<std::uint8_t> oracle = WriteProject(project);
+        for (bool streamed : {false, true}) {
+            for (unsigned threads : {1u, 3u, 8u}) {
+                SCOPED_TRACE(std::to_string(threads) +
+                             (dither ? " threads, dithered" : " threads"));
+                const Built built =
+                    BuildOn(threads, animations_, streamed, QuantizeOptions{kPaletteSize, dither});
+                EXPECT_FALSE(built.error);
+                EXPECT_EQ(built.bytes, oracle);
+                EXPECT_EQ(built.messages.find("more colours than the palette"), std::string::npos);
+            }
+        }
+    }
+}
+
 // Only the pixels within reach of the center are kept while a file is read:
 // frames larger than that reach, their centers anywhere, give the bytes of the
 // whole picture's encoding, and the pixels left out are reported.
@@ -182,6 +226,69 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
         EXPECT_NE(built.messages.find("f" + std::to_string(frame) + ".bmp: " + OutOfReach()),
                   std::string::npos)
             << frame;
+    }
+}
+
+// A PNG costs the window it gives, whatever size it claims and however many
+// threads read at once: large pictures whose kept part is a small one's give
+// that one's bytes, at one thread and at eight.
+TEST_F(ParallelBuild, ReadsLargePngsRowByRowToTheirWindow) {
+    const auto write = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+        const fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    };
+    const auto animation = [](std::int32_t block) {
+        const std::string name = "a" + std::to_string(block);
+        return AnimationSource{name, block, {},
+                               {},   {},    "--anim " + name + ":" + std::to_string(block)};
+    };
+    // The red square is in the middle of each; the center is the square's.
+    const std::string small = write("small.png", LargeSquarePng(1024, 1024, 256));
+    std::vector<AnimationSource> large = {animation(1), animation(2)};
+    std::vector<AnimationSource> oracle = large;
+    const std::vector<std::uint8_t> largeFile = LargeSquarePng(8192, 8192, 256);
+    for (int f = 0; f < 8; ++f) {
+        large[0].frames.push_back({write("large" + std::to_string(f) + ".png", largeFile),
+                                   FrameCenter{4096, -4096},
+                                   std::nullopt,
+                                   {}});
+        oracle[0].frames.push_back({small, FrameCenter{512, -512}, std::nullopt, {}});
+    }
+    large[1].frames.push_back({write("huge.png", LargeSquarePng(16383, 16383, 256)),
+                               FrameCenter{8191, -8192},
+                               std::nullopt,
+                               {}});
+    oracle[1].frames.push_back({small, FrameCenter{512, -512}, std::nullopt, {}});
+
+    // Each frame's runs: where they are and what they hold.
+    const auto runsOf = [](const Built& built) {
+        std::vector<std::vector<std::uint8_t>> frames;
+        const PatchContents contents = ReadPatch(built.bytes);
+        EXPECT_FALSE(contents.problem);
+        for (const PatchEntry& entry : contents.entries) {
+            for (const PatchFrame& frame : entry.frames) {
+                std::vector<std::uint8_t> runs = frame.indices;
+                for (const PatchRun& run : frame.runs) {
+                    runs.push_back(static_cast<std::uint8_t>(run.xOffset));
+                    runs.push_back(static_cast<std::uint8_t>(run.yOffset));
+                }
+                frames.push_back(std::move(runs));
+            }
+        }
+        return frames;
+    };
+    const Built expected = BuildOn(1, oracle);
+    ASSERT_FALSE(expected.error);
+    ASSERT_EQ(runsOf(expected).size(), 9u);
+    for (unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const Built built = BuildOn(threads, large);
+        EXPECT_FALSE(built.error);
+        EXPECT_EQ(built.messages, expected.messages);
+        EXPECT_EQ(runsOf(built), runsOf(expected));
     }
 }
 

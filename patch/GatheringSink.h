@@ -1,0 +1,70 @@
+// Gathers what is written into large writes to the sink beneath (about 1 MB
+// each), so that a patch of ten thousand small records takes a few dozen
+// system calls, not ten thousand. A write back into bytes still gathered is
+// made in memory, so that an entry's head, written back once its records are
+// done, usually goes out with them. Flush() sends what is left; a sink
+// destroyed without it drops the rest (the patch failed anyway).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "patch/ByteSink.h"
+
+namespace quenfrel {
+
+class GatheringSink : public ByteSink {
+public:
+    static constexpr std::size_t kWriteSize = std::size_t{1} << 20;
+
+    explicit GatheringSink(ByteSink& out) : out_(out), sent_(out.Position()) {
+        gathered_.reserve(kWriteSize);
+    }
+
+    void Write(const void* buffer, std::size_t count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        if (gathered_.size() + count > kWriteSize) {
+            Flush();
+            if (count >= kWriteSize) {  // a large block goes straight through
+                out_.Write(bytes, count);
+                sent_ += count;
+                return;
+            }
+        }
+        gathered_.insert(gathered_.end(), bytes, bytes + count);
+    }
+    bool CanWriteBack() const override { return out_.CanWriteBack(); }
+    std::uint64_t Position() const override { return sent_ + gathered_.size(); }
+    void WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        if (offset < sent_) {  // the part already sent is written back beneath
+            const std::size_t before =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, sent_ - offset));
+            out_.WriteBack(offset, bytes, before);
+            offset += before;
+            bytes += before;
+            count -= before;
+        }
+        if (count == 0) return;
+        if (offset + count > Position()) throw std::logic_error("written back past the end");
+        std::memcpy(gathered_.data() + (offset - sent_), bytes, count);
+    }
+
+    void Flush() {
+        if (gathered_.empty()) return;
+        out_.Write(gathered_.data(), gathered_.size());
+        sent_ += gathered_.size();
+        gathered_.clear();
+    }
+
+private:
+    ByteSink& out_;
+    std::uint64_t sent_;  // bytes written beneath
+    std::vector<std::uint8_t> gathered_;
+};
+
+}  // namespace quenfrel

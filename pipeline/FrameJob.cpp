@@ -1,0 +1,95 @@
+#include "pipeline/FrameJob.h"
+
+#include <new>
+#include <sstream>
+
+#include "base/ThreadScratch.h"
+#include "model/FrameEncoder.h"
+#include "model/Messages.h"
+#include "picture/BmpPixelReader.h"
+#include "pipeline/FrameDecoding.h"
+
+namespace quenfrel::pipeline {
+
+namespace {
+
+// A thread's pictures reuse one block of memory, already in place, instead of
+// a fresh one to be cleared and faulted in for every frame.
+class ThreadPicture {
+public:
+    ThreadPicture(const FrameSource& source, FrameFiles& files, std::optional<base::Problem>& error)
+        : spare_(ThreadScratch<Spare>::Get().pixels),
+          decoded_(DecodeFrame(source, files, error, std::move(spare_))) {}
+    ~ThreadPicture() { spare_ = std::move(decoded_.picture.held.pixels); }
+    ThreadPicture(const ThreadPicture&) = delete;
+    ThreadPicture& operator=(const ThreadPicture&) = delete;
+
+    DecodedFrame& Decoded() { return decoded_; }
+
+private:
+    struct Spare {
+        std::vector<std::uint32_t> pixels;
+    };
+    std::vector<std::uint32_t>& spare_;
+    DecodedFrame decoded_;
+};
+
+base::Problem OutOfMemory(const FrameSource& source, const char* doing) {
+    return base::Problem(base::Problem::Step::kEncode, source.path,
+                         std::string("not enough memory to ") + doing +
+                             " (at most 1024 x 1024 of its pixels are held)");
+}
+
+}  // namespace
+
+FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& settings,
+                        const ColourFitting* fitting) {
+    FrameResult result;
+    try {
+        ThreadPicture picture(source, settings.files, result.error);
+        if (result.error) return result;
+        DecodedFrame& decoded = picture.Decoded();
+        picture::WindowedPicture& window = decoded.picture;
+        result.counts = decoded.counts;
+        result.hasAlpha = decoded.hasAlpha;
+        if (fitting && !fitting->palette.empty()) {
+            QuantizerFrame fitted{window.held.width, window.held.height, window.held.pixels};
+            FitFrameColours(fitted, fitting->palette, fitting->dither);
+        }
+        FrameInfo& frame = result.frame;
+        frame = FrameOfPicture(window.width, window.height, source);
+        // Only the window can reach the patch: it is encoded as a frame of its
+        // own with the same center, which gives the frame's runs.
+        FrameInfo inWindow = WindowFrame(frame, window.window);
+        std::ostringstream messages;
+        messages << PixelRuleWarnings(decoded, source, settings.prefix);
+        FrameReports reports(settings.prefix, source.path, messages);
+        picture::BmpPixelReader reader(window.held);
+        EncodeFrameRuns(inWindow, reader, reports, result.colours);
+        frame.runs = std::move(inWindow.runs);
+        if (window.opaqueOutside > 0) reports.Report(kMsgFrameOutOfReach);
+        result.messages = messages.str();
+    } catch (const std::bad_alloc&) {
+        result = FrameResult{};
+        result.error = OutOfMemory(source, "encode the frame");
+    }
+    return result;
+}
+
+FrameColourCount CountFrameColours(const FrameSource& source, const FrameJobSettings& settings) {
+    FrameColourCount count;
+    try {
+        ThreadPicture picture(source, settings.files, count.error);
+        if (count.error) return count;
+        // Only the pixels that can reach the patch choose the palette.
+        ColourHistogram& histogram = ThreadScratch<ColourHistogram>::Get();
+        histogram.Add(picture.Decoded().picture.held.pixels);
+        count.bins = histogram.Drain();
+    } catch (const std::bad_alloc&) {
+        count = FrameColourCount{};
+        count.error = OutOfMemory(source, "count the frame's colours for --quantize");
+    }
+    return count;
+}
+
+}  // namespace quenfrel::pipeline
