@@ -3,7 +3,6 @@
 // can't be decoded: `error` is the reason, which the caller tells with the path.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,6 @@ struct FrameFileOptions {
     // (see BmpAlpha.h); otherwise a BMP is read as the platform's loader shows it.
     bool bmpAlpha = false;
 };
-
-// A PNG with transparency (an alpha channel or a tRNS chunk) always comes with
-// its alpha; `hasAlpha` tells.
-DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options = {});
 
 // A frame's picture as a build reads it: a BMP without alpha through the
 // windowed reader, which never holds the whole picture; a PNG, or a BMP whose

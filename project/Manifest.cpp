@@ -12,7 +12,6 @@
 
 #include "base/NumberParsing.h"
 #include "base/Utf8Path.h"
-#include "cli/system/InputFiles.h"
 #include "project/Anchors.h"
 #include "project/FolderFrames.h"
 #include "project/TextPosition.h"
@@ -117,14 +116,9 @@ ShapeRule RuleOf(Shape shape) {
 // first value that is not what it should be.
 class ManifestEvents : public json::json_sax_t {
 public:
-    ManifestEvents(std::string_view text, const std::string& shownName, FrameFiles files,
+    ManifestEvents(std::string_view text, const std::string& shownName,
                    const std::filesystem::path& folder, const char** reached)
-        : text_(text),
-          shownName_(shownName),
-          files_(files),
-          folder_(folder),
-          reached_(reached),
-          cursor_(text) {}
+        : text_(text), shownName_(shownName), folder_(folder), reached_(reached), cursor_(text) {}
 
     std::vector<AnimationSource> animations;
     std::vector<std::vector<std::size_t>> fileAt;  // per animation, where its frames' files stand
@@ -403,7 +397,7 @@ private:
             if (problem) return;
             FrameSource& frame = animations.back().frames.back();
             frame.path = base::Utf8FromPath(folder_ / base::PathFromUtf8(*string_));
-            // The file is checked once all are known (FirstFrameFileProblem);
+            // The file is checked once all are known (FrameFileCheck);
             // its place is found only for a message, from where it stands.
             fileAt.back().push_back(begin);
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
@@ -426,13 +420,6 @@ private:
         if (string_->find('\0') != std::string::npos)
             return Fail(begin, label, " holds a NUL character, which a folder name can't hold");
         if (problem) return;
-        if (files_ == FrameFiles::kNotLookedAt) {
-            animations.back().frames.push_back(
-                {base::Utf8FromPath(folder_ / base::PathFromUtf8(*string_)), {}, {}, {}});
-            fileAt.back().push_back(begin);
-            fromFolder.back() = true;
-            return;
-        }
         FolderFrames listed =
             ListFolderFrames(base::Utf8FromPath(folder_ / base::PathFromUtf8(*string_)));
         if (!listed.ok()) return Fail(begin, label, ": " + listed.error);
@@ -513,7 +500,6 @@ private:
 
     std::string_view text_;
     const std::string& shownName_;
-    const FrameFiles files_;
     const std::filesystem::path& folder_;
     const char** reached_;
     TextCursor cursor_;
@@ -543,14 +529,15 @@ std::string_view WideEncodingOf(std::string_view text) {
 }  // namespace
 
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
-                             const std::filesystem::path& folder, FrameFiles files) {
+                             const std::filesystem::path& folder,
+                             const FrameFileCheck& checkFiles) {
     ParsedManifest result;
     if (const std::string_view encoding = WideEncodingOf(text); !encoding.empty()) {
         result.error = shownName + " is " + std::string(encoding) + ": save it as UTF-8";
         return result;
     }
     const char* reached = text.data();
-    ManifestEvents events(text, shownName, files, folder, &reached);
+    ManifestEvents events(text, shownName, folder, &reached);
     try {
         json::sax_parse(TrackedIterator(text.data(), &reached),
                         TrackedIterator(text.data() + text.size(), &reached), &events);
@@ -590,8 +577,7 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
                "].file: ";
     };
     try {
-        if (files == FrameFiles::kChecked)
-            result.error = cli::FirstFrameFileProblem(events.animations, true, {}, placeOf);
+        if (checkFiles) result.error = checkFiles(events.animations, placeOf);
     } catch (const std::bad_alloc&) {
         result.error = shownName + ": not enough memory to check its frames' files";
     } catch (const std::exception& failure) {  // a path the system can't take
@@ -601,22 +587,6 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
         result.error = events.PlaceOf(events.problem->offset, false) + events.problem->message;
     if (result.ok()) result.animations = std::move(events.animations);
     return result;
-}
-
-ParsedManifest ReadManifest(const std::string& path, FrameFiles files) {
-    ParsedManifest result;
-    std::string problem;
-    std::optional<std::string> text;
-    try {
-        text = cli::ReadInputFile(path, "a manifest", problem);
-    } catch (const std::bad_alloc&) {
-        problem = "not enough memory to hold the manifest's text";
-    }
-    if (!text) {
-        result.error = path + ": " + problem;
-        return result;
-    }
-    return ParseManifest(*text, path, base::PathFromUtf8(path).parent_path(), files);
 }
 
 }  // namespace quenfrel::project

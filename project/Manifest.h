@@ -14,7 +14,9 @@
 // required except "center" and "anchor", and no other keys are taken.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,18 +32,19 @@ struct ParsedManifest {
     bool ok() const { return error.empty(); }
 };
 
-// Whether the frame files a manifest names are looked at: a build checks that
-// each can be read; the names of an unpack's animations need only the text.
-enum class FrameFiles { kChecked, kNotLookedAt };
+// The first problem with the files of the frames a manifest names, in project
+// order, as a message that starts with the frame's place, `placeOf(index)`;
+// empty when there is none. A file that can't be read is told before any
+// problem of the text after it, as the text is read in order.
+using FrameFileCheck =
+    std::function<std::string(const std::vector<pipeline::AnimationSource>& animations,
+                              const std::function<std::string(std::size_t frame)>& placeOf)>;
 
-// Reads the manifest at `path` and checks that every frame file it names can be read.
-// Without, a folder named by "frames" stands as one frame of that path.
-ParsedManifest ReadManifest(const std::string& path, FrameFiles files = FrameFiles::kChecked);
-
-// The same for a manifest's text; `shownName` starts its messages and `folder`
-// is where its frame files are.
+// Reads a manifest's text; `shownName` starts its messages and `folder` is where
+// its frame files are. The files are checked through `checkFiles` when given
+// (the build gives its check; a reader of names alone gives none).
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
                              const std::filesystem::path& folder,
-                             FrameFiles files = FrameFiles::kChecked);
+                             const FrameFileCheck& checkFiles = {});
 
 }  // namespace quenfrel::project

@@ -1,25 +1,23 @@
 #include "cli/commands/UnpackCommand.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "base/ReplacedFolder.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
+#include "cli/commands/ManifestFile.h"
 #include "cli/commands/PaddedNumber.h"
 #include "cli/commands/PatchFile.h"
 #include "cli/commands/ProblemText.h"
 #include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpEncoder.h"
-#include "project/Manifest.h"
+#include "project/ManifestWriter.h"
 #include "render/FrameCanvas.h"
 
 namespace quenfrel::cli {
@@ -97,15 +95,12 @@ struct NamedAnimation {
 };
 
 // The names of a manifest's animations that have frames (the others are not
-// in the patch), in order, read as strictly as a build reads the manifest
-// (its frame files are not looked at); or why not, "FILE:LINE:COLUMN: why".
+// in the patch), in order; or why they can't be read.
 std::string ReadNames(const std::string& path, std::vector<NamedAnimation>& names) {
-    project::ParsedManifest manifest =
-        project::ReadManifest(path, project::FrameFiles::kNotLookedAt);
+    const project::ParsedManifest manifest = ReadManifestFile(path);
     if (!manifest.ok()) return manifest.error;
-    for (pipeline::AnimationSource& animation : manifest.animations) {
-        if (!animation.frames.empty())
-            names.push_back({std::move(animation.name), animation.blockNumber});
+    for (const pipeline::AnimationSource& animation : manifest.animations) {
+        if (!animation.frames.empty()) names.push_back({animation.name, animation.blockNumber});
     }
     return {};
 }
@@ -147,10 +142,6 @@ const char kNotEmpty[] =
 // Pictures larger than this are drawn from their runs' bounding box alone.
 constexpr std::uint64_t kMostPicturePixels = std::uint64_t{1} << 26;
 
-std::string Quoted(const std::string& text) {
-    return nlohmann::json(text).dump();
-}
-
 // Writes the pictures and the manifest into `staging`, telling them by their
 // names in `folder`. Throws base::FileFailure for a file that can't be written.
 void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation>& names,
@@ -158,8 +149,7 @@ void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation
                  const fs::path& staging, std::ostream& out, std::ostream& err) {
     const std::string warning = std::string(kProgramName) + ": warning: ";
     const std::size_t entries = contents.entries.size();
-    std::ostringstream manifest;
-    manifest << "{\n  \"animations\": [";
+    std::vector<pipeline::AnimationSource> manifest;
     std::size_t frameCount = 0;
     for (std::size_t e = 0; e < entries; ++e) {
         const PatchEntry& entry = contents.entries[e];
@@ -170,10 +160,10 @@ void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation
             if (at != withFrames.end())
                 name = names[static_cast<std::size_t>(at - withFrames.begin())].name;
         }
-        manifest << (e == 0 ? "\n" : ",\n") << "    {\"name\": " << Quoted(name)
-                 << ", \"block\": " << entry.blockNumber << ", \"frames\": [";
+        manifest.emplace_back();
+        manifest.back().name = name;
+        manifest.back().blockNumber = entry.blockNumber;
         if (entry.frames.empty()) {
-            manifest << "]}";
             err << warning << label << " (block " << entry.blockNumber
                 << ") has no frames; a build leaves it out of the patch\n";
             continue;
@@ -219,9 +209,10 @@ void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation
             // The center's column from the left, and its row from the bottom edge.
             const int centerX = -canvas.left;
             const int centerY = -canvas.bottom;
-            manifest << (f == 0 ? "\n" : ",\n")
-                     << "      {\"file\": " << Quoted(label + "/" + fileName)
-                     << ", \"center\": {\"x\": " << centerX << ", \"y\": " << centerY << "}}";
+            pipeline::FrameSource& listed = manifest.back().frames.emplace_back();
+            listed.path = label + "/" + fileName;
+            listed.center = pipeline::FrameCenter{static_cast<std::int16_t>(centerX),
+                                                  static_cast<std::int16_t>(centerY)};
             if (moved) {
                 err << warning << path << ": the picture is not the frame's own " << frame.width
                     << "x" << frame.height
@@ -230,7 +221,6 @@ void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation
             }
         }
         frameCount += entry.frames.size();
-        manifest << "\n    ]}";
         if (whitened > 0) {
             err << warning << label << " (block " << entry.blockNumber << "): " << whitened
                 << (whitened == 1 ? " pixel has" : " pixels have")
@@ -240,9 +230,8 @@ void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation
             << (entry.frames.size() == 1 ? " frame" : " frames") << " in "
             << base::Utf8FromPath(subfolder) << '\n';
     }
-    manifest << (entries == 0 ? "]\n}\n" : "\n  ]\n}\n");
     const std::string manifestPath = base::Utf8FromPath(folder / "manifest.json");
-    const std::string text = manifest.str();
+    const std::string text = project::ManifestText(manifest);
     WriteNamed(staging / "manifest.json", folder / "manifest.json",
                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     out << "wrote " << manifestPath << ": " << entries

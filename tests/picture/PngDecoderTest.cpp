@@ -12,6 +12,7 @@
 #include "picture/PngDecoder.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/FrameFileLoading.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
 

@@ -23,6 +23,7 @@
 #include "tests/support/TestFrameFiles.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel::pipeline {
 namespace {
