@@ -4,17 +4,11 @@
 #include <climits>
 #include <string>
 
+#include "framework/WideText.h"
+
 namespace {
 
 constexpr UINT kOpenMode = CFile::modeCreate | CFile::modeWrite | CFile::typeBinary;
-
-std::wstring Wide(const char* text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 enum class Existing { None, File, Device, Unwritable };
 
@@ -54,7 +48,7 @@ bool PatchTarget::Open() {
     }
     if (!name) return false;  // a folder's name
     try {
-        replaced_.emplace(std::filesystem::path(Wide(full)));
+        replaced_.emplace(std::filesystem::path(WideFromAnsi(full)));
     } catch (const quenfrel::base::FileFailure&) {
         return false;
     }

@@ -102,3 +102,18 @@ std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animat
     quenfrel::WritePatch(sink, project.View(), encoding);
     return sink.data();
 }
+
+long RunProgram(std::string commandLine) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return -1;
+    ::WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 1;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return static_cast<long>(status);
+}

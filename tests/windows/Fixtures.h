@@ -37,4 +37,13 @@ struct ExpectedAnimation {
     std::int32_t blockNumber;
     std::vector<ExpectedFrame> frames;
 };
+// The 24-bit colour that converts to the RGB555 value `c`.
+inline std::uint32_t ColourOf555(std::uint32_t c) {
+    return (c >> 10 & 0x1F) << 3 | (c >> 5 & 0x1F) << 11 | (c & 0x1F) << 19;
+}
+
+// Runs a command line and waits for it (a minute at most); its exit status,
+// or -1 when it couldn't start.
+long RunProgram(std::string commandLine);
+
 std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animations);
