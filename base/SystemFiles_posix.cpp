@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/RegisteredNames.h"
 #include "base/SystemFiles.h"
 
 namespace quenfrel::base {
@@ -198,8 +199,8 @@ namespace {
 constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The names are the c_str() of paths their owners keep alive while registered.
-std::array<std::atomic<const char*>, 64> gFiles{};
-std::array<std::atomic<const char*>, 4> gFolders{};
+RegisteredNames<64> gFiles;
+RegisteredNames<4> gFolders;
 std::atomic<int> gSignal{0};
 std::atomic<int> gMaking{0};            // files being made on any thread
 thread_local bool tMakingHere = false;  // ... and on this one
@@ -239,12 +240,8 @@ void RemoveTreeAt(int parent, const char* name, int depth) {
 }
 
 void RemoveRegistered() {
-    for (auto& slot : gFiles) {
-        if (const char* path = slot.load()) ::unlink(path);
-    }
-    for (auto& slot : gFolders) {
-        if (const char* path = slot.load()) RemoveTreeAt(AT_FDCWD, path, 4);
-    }
+    gFiles.ForEach([](const char* path) { ::unlink(path); });
+    gFolders.ForEach([](const char* path) { RemoveTreeAt(AT_FDCWD, path, 4); });
 }
 
 extern "C" void RemoveAndEnd(int signal) {
@@ -286,41 +283,20 @@ void RemoveTemporariesWhenEnded() {
     }
 }
 
-namespace {
-
-// A name takes the first free slot; with none free it goes unregistered.
-template <std::size_t N>
-void Put(std::array<std::atomic<const char*>, N>& slots, const fs::path& path) {
-    for (auto& slot : slots) {
-        const char* none = nullptr;
-        if (slot.compare_exchange_strong(none, path.c_str())) return;
-    }
-}
-
-template <std::size_t N>
-void Drop(std::array<std::atomic<const char*>, N>& slots, const fs::path& path) {
-    for (auto& slot : slots) {
-        const char* ours = path.c_str();
-        if (slot.compare_exchange_strong(ours, nullptr)) return;
-    }
-}
-
-}  // namespace
-
 void RegisterFile(const fs::path& path) {
-    Put(gFiles, path);
+    gFiles.Add(path);
 }
 
 void ForgetFile(const fs::path& path) {
-    Drop(gFiles, path);
+    gFiles.Remove(path);
 }
 
 void RegisterFolder(const fs::path& path) {
-    Put(gFolders, path);
+    gFolders.Add(path);
 }
 
 void ForgetFolder(const fs::path& path) {
-    Drop(gFolders, path);
+    gFolders.Remove(path);
 }
 
 bool BeginMaking() {

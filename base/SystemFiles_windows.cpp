@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "base/RegisteredNames.h"
 #include "base/SystemFiles.h"
 #include "base/Utf8Path.h"
 
@@ -186,8 +187,8 @@ namespace interrupts {
 
 namespace {
 
-std::array<std::atomic<const wchar_t*>, 64> gFiles{};
-std::array<std::atomic<const wchar_t*>, 4> gFolders{};
+RegisteredNames<64> gFiles;
+RegisteredNames<4> gFolders;
 std::atomic<bool> gEnded{false};
 std::atomic<int> gMaking{0};
 
@@ -201,12 +202,8 @@ void RemoveTree(const wchar_t* folder) {
 BOOL WINAPI RemoveAndEnd(DWORD) {
     gEnded = true;
     for (int waited = 0; waited < 1000 && gMaking.load() > 0; ++waited) Sleep(1);
-    for (auto& slot : gFiles) {
-        if (const wchar_t* path = slot.load()) DeleteFileW(path);
-    }
-    for (auto& slot : gFolders) {
-        if (const wchar_t* path = slot.load()) RemoveTree(path);
-    }
+    gFiles.ForEach([](const wchar_t* path) { DeleteFileW(path); });
+    gFolders.ForEach([](const wchar_t* path) { RemoveTree(path); });
     return FALSE;  // the default handler ends the process
 }
 
@@ -216,41 +213,20 @@ void RemoveTemporariesWhenEnded() {
     SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
 }
 
-namespace {
-
-// A name takes the first free slot; with none free it goes unregistered.
-template <std::size_t N>
-void Put(std::array<std::atomic<const wchar_t*>, N>& slots, const fs::path& path) {
-    for (auto& slot : slots) {
-        const wchar_t* none = nullptr;
-        if (slot.compare_exchange_strong(none, path.c_str())) return;
-    }
-}
-
-template <std::size_t N>
-void Drop(std::array<std::atomic<const wchar_t*>, N>& slots, const fs::path& path) {
-    for (auto& slot : slots) {
-        const wchar_t* ours = path.c_str();
-        if (slot.compare_exchange_strong(ours, nullptr)) return;
-    }
-}
-
-}  // namespace
-
 void RegisterFile(const fs::path& path) {
-    Put(gFiles, path);
+    gFiles.Add(path);
 }
 
 void ForgetFile(const fs::path& path) {
-    Drop(gFiles, path);
+    gFiles.Remove(path);
 }
 
 void RegisterFolder(const fs::path& path) {
-    Put(gFolders, path);
+    gFolders.Add(path);
 }
 
 void ForgetFolder(const fs::path& path) {
-    Drop(gFolders, path);
+    gFolders.Remove(path);
 }
 
 bool BeginMaking() {

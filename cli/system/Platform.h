@@ -74,4 +74,12 @@ bool IsReadOnly(const std::filesystem::path& path);
 // when closed: the patch waits there until it can go to a stream whole.
 std::FILE* OpenScratchFile(SystemError& error);
 
+// The running program's own file, to find what is installed beside it; empty
+// when the system doesn't tell.
+std::filesystem::path ExecutablePath();
+
+// Has the system open the file as a double click would (xdg-open; on Windows
+// the shell's "open"). False, with `error` set, when it could not be asked.
+bool OpenWithSystem(const std::filesystem::path& file, SystemError& error);
+
 }  // namespace quenfrel::cli::platform

@@ -3,8 +3,6 @@
 // Quit on a changed project, the onion skin and Play, read off the screen.
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -24,26 +22,6 @@ FrameInfo& FrameAt(HWND tree, HTREEITEM item) {
     return *reinterpret_cast<FrameInfo*>(TreeItemData(tree, item));
 }
 
-// What the shell posts when files are dropped onto a window: a DROPFILES
-// block with the wide paths, each ended by a null, and one more at the end.
-void DropFiles(HWND window, const std::vector<std::string>& paths) {
-    std::wstring names;
-    for (const std::string& path : paths) {
-        names.append(path.begin(), path.end());
-        names.push_back(L'\0');
-    }
-    names.push_back(L'\0');
-    const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->pt = POINT{200, 100};
-    drop->fWide = TRUE;
-    std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
-    ::GlobalUnlock(memory);
-    ::PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-}
-
 // Presses the key on the keyboard, with Ctrl held when asked.
 void TypeKey(WORD key, bool control) {
     std::vector<INPUT> inputs;
@@ -61,19 +39,6 @@ void TypeKey(WORD key, bool control) {
     add(key, true);
     if (control) add(VK_CONTROL, true);
     ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-// Lets the window handle what is queued for it.
-void Pump(DWORD milliseconds = 100) {
-    const DWORD end = ::GetTickCount() + milliseconds;
-    MSG msg;
-    while (static_cast<LONG>(end - ::GetTickCount()) > 0) {
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        ::Sleep(5);
-    }
 }
 
 // The window's client area as it is on the screen, 0x00BBGGRR by pixel.

@@ -234,7 +234,12 @@ TEST_F(ProjectFilesTest, AnEntryWhosePaletteIsInAnotherOrderIsWrittenAgainAsItWa
 
     CMainDlg dialog;
     RunMain(dialog, [&](HWND main) {
-        OpenFile(main, patch);
+        // Dropped onto the window, a patch is opened as Open Patch opens it.
+        DropFiles(main, {patch});
+        Pump();
+        HWND tree = ::GetDlgItem(main, IDC_TREE);
+        ASSERT_EQ(TopItems(tree).size(), 1u);
+        EXPECT_EQ(TreeItemText(tree, TopItems(tree)[0]), "Entry 1 (9)");
         CreatePatch(main, folder / "again.uop");
         Click(main, IDCANCEL);
     });
