@@ -165,14 +165,38 @@ public:
     void Written(std::size_t index, const Palette& palette) override {
         colours.resize(index + 1);
         colours[index] = static_cast<int>(UsedPaletteSlots(palette));
+        palettes.resize(index + 1);
+        palettes[index] = palette;
     }
     std::string warnings;
     std::vector<int> colours;  // per animation, the palette slots it filled
+    std::vector<Palette> palettes;
 };
+
+// Per frame of an animation whose palette filled up, its opaque pixels whose
+// colour is not in the palette: those the patch draws in the palette's first
+// colour. The frames are read again; nothing is kept of them.
+val PaletteMisses(const pipeline::AnimationSource& animation, const Palette& palette,
+                  pipeline::FrameFiles& files) {
+    std::vector<bool> held(0x8000);
+    for (const std::uint16_t colour : palette) held[colour & 0x7FFF] = true;
+    val misses = val::array();
+    for (const pipeline::FrameSource& frame : animation.frames) {
+        std::optional<base::Problem> problem;
+        const pipeline::DecodedFrame decoded = pipeline::DecodeFrame(frame, files, problem);
+        std::size_t missed = 0;
+        for (const std::uint32_t pixel : decoded.picture.held.pixels) {
+            const std::uint16_t colour = ColourToRgb555(pixel);
+            missed += !IsTransparent(colour) && !held[colour];
+        }
+        misses.call<void>("push", missed);
+    }
+    return misses;
+}
 
 // The patch of `project` ({options, animations: [{name, block, frames:
 // [{file, center}]}]}) with the bytes `quenfrel build` writes for it:
-// {bytes, warnings, colours} or {error, warnings}.
+// {bytes, warnings, colours, paletteMisses} or {error, warnings}.
 val BuildPatch(const val& project, const val& bytesOf) {
     val result = val::object();
     PageObserver observer;
@@ -204,6 +228,14 @@ val BuildPatch(const val& project, const val& bytesOf) {
         val colours = val::array();
         for (int used : observer.colours) colours.call<void>("push", used);
         result.set("colours", colours);
+        val misses = val::array();
+        for (std::size_t a = 0; a < observer.palettes.size(); ++a) {
+            const Palette& palette = observer.palettes[a];
+            const bool full = !quantize && palette.back() != 0;
+            misses.call<void>("push",
+                              full ? PaletteMisses(animations[a], palette, files) : val::null());
+        }
+        result.set("paletteMisses", misses);
     } catch (const base::ProblemError& failure) {
         result.set("error", cli::ProblemText(failure.problem()));
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@ native `quenfrel build` writes for the same frames, centers and options.
 
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -198,7 +199,11 @@ class EditorPage(unittest.TestCase):
         frames = self.browser.evaluate("document.getElementById('frame-list').innerText")
         self.assertIn("pixels outside offsets -512..511 from its center", frames)
         animation = self.browser.evaluate("document.getElementById('animation-warnings').innerText")
-        self.assertRegex(animation, r"more colours than the palette's 256; \d+ pixels")
+        self.assertRegex(animation, r"more colours than the palette's 256; (\d+) pixels")
+        # The pixels past the palette, counted beside the frame they are in.
+        lost = int(re.search(r"256; (\d+) pixels", animation).group(1))
+        touched = re.findall(r"(\d+) pixels found the palette full", frames)
+        self.assertEqual([int(n) for n in touched], [lost])
 
     def test_centers_by_drag_keys_and_typing_reach_the_patch(self):
         self.fresh_page()

@@ -601,6 +601,15 @@
         const lines = (built.warnings || "").split("\n").filter(Boolean);
         if (built.error) lines.push(built.error);
         const paths = new Set(animation.frames.map((frame) => frame.path));
+        // The frames that met the full palette, with how many of their pixels did.
+        const misses = built.paletteMisses && built.paletteMisses[0];
+        if (misses) {
+          animation.frames.forEach((frame, i) => {
+            if (misses[i] > 0) lines.push(frame.path + ": " + misses[i] +
+              (misses[i] === 1 ? " pixel" : " pixels") +
+              " found the palette full and took its first colour");
+          });
+        }
         for (const line of lines) {
           const colon = line.indexOf(": ");
           const path = colon > 0 ? line.slice(0, colon) : "";
