@@ -117,6 +117,10 @@ public:
     // No pixel drawn and nothing told why (pixels out of reach, near-black ones
     // left transparent): a patch of nothing.
     bool MadeNothing() const { return !anyPixel_ && !warned_; }
+    void FewerThreads(std::size_t started, std::size_t asked) override {
+        progress_.Erase();
+        err_ << ThreadsNote("the build", started, asked);
+    }
 
 private:
     const BuildArguments& arguments_;
@@ -231,6 +235,10 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         err << kPrefix << arguments.output
             << ": not enough memory to build the patch (its animations are held one by one until "
                "written)\n";
+        return kExitFailure;
+    } catch (const std::system_error& error) {
+        err << kPrefix << arguments.output << ": the build's threads failed: " << error.what()
+            << '\n';
         return kExitFailure;
     } catch (const std::exception& error) {
         err << kPrefix << arguments.output << ": cannot write the patch: " << error.what() << '\n';
