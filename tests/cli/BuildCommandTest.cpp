@@ -140,9 +140,12 @@ TEST_F(BuildCommand, NothingToWriteIsAnErrorAndWritesNoFile) {
 // build says so, naming them.
 TEST_F(BuildCommand, WarnsOfOneNameSavedAsBmpAndPng) {
     fs::create_directories(folder_ / "walk");
-    const std::string bmp = Bmp("walk/walk1.bmp", Picture(1, 1, R));
-    const std::string png = Bmp("walk/walk1.PNG", Picture(1, 1, G));  // told apart by content
+    Bmp("walk/walk1.bmp", Picture(1, 1, R));
+    Bmp("walk/walk1.PNG", Picture(1, 1, G));  // told apart by content
     Bmp("walk/walk2.bmp", Picture(1, 1, B));
+    // As the folder gives them.
+    const std::string bmp = base::Utf8FromPath(folder_ / "walk" / "walk1.bmp");
+    const std::string png = base::Utf8FromPath(folder_ / "walk" / "walk1.PNG");
     const CommandOutcome outcome = Build({"-o", Path("out.uop"), "--anim", "Walk:1", Path("walk")});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, kWarning + "--anim Walk:1: " + bmp + " and " + png +
