@@ -544,7 +544,7 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
                "].file: ";
     };
     try {
-        result.error = cli::FirstFrameFileProblem(events.animations, true, {}, placeOf);
+        result.error = cli::FirstFrameFileProblem(events.animations, placeOf);
     } catch (const std::bad_alloc&) {
         result.error = shownName + ": not enough memory to check its frames' files";
     } catch (const std::exception& failure) {  // a path the system can't take
