@@ -195,31 +195,41 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
-std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
-                               PaletteIndex& palette) {
-    // The colours go into the palette in their order; a colour that found it
-    // full takes slot 0, and its pixels are counted here, once.
-    std::vector<std::uint8_t> slots(colours.colours.size());
-    bool anyLost = false;
-    std::vector<std::uint8_t> lost(colours.colours.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {
+    // A colour that found the palette full takes slot 0; its pixels are
+    // counted as the indices are filled in, once.
+    FrameSlots slots;
+    slots.slots.resize(colours.colours.size());
+    slots.lost.resize(colours.colours.size());
+    for (std::size_t i = 0; i < slots.slots.size(); ++i) {
         const std::uint16_t colour = colours.colours[i];
-        slots[i] = palette.FindOrAdd(colour);
-        lost[i] = !palette.Holds(colour);
-        anyLost = anyLost || lost[i];
+        slots.slots[i] = palette.FindOrAdd(colour);
+        slots.lost[i] = !palette.Holds(colour);
+        slots.anyLost = slots.anyLost || slots.lost[i];
     }
+    return slots;
+}
+
+std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
+                             const FrameSlots& slots) {
     const std::uint16_t* next = colours.pixels.data();
     const std::uint16_t* const end = next + colours.pixels.size();
+    const std::uint8_t* const slotOf = slots.slots.data();
     std::size_t lostPixels = 0;
     for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
         if (static_cast<std::size_t>(end - next) < node->pixels.size())
             throw std::logic_error("a frame's colours do not match its runs");
-        if (anyLost) {
-            for (std::size_t k = 0; k < node->pixels.size(); ++k) lostPixels += lost[next[k]];
+        if (slots.anyLost) {
+            for (std::size_t k = 0; k < node->pixels.size(); ++k) lostPixels += slots.lost[next[k]];
         }
-        for (std::uint8_t& pixel : node->pixels) pixel = slots[*next++];
+        for (std::uint8_t& pixel : node->pixels) pixel = slotOf[*next++];
     }
     return lostPixels;
+}
+
+std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
+                               PaletteIndex& palette) {
+    return FillFrameIndices(frame, colours, AddFrameColours(colours, palette));
 }
 
 void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
