@@ -14,6 +14,7 @@
 #include "model/PixelReader.h"
 #include "model/Reporter.h"
 #include "picture/BmpDecoder.h"
+#include "tests/support/FrameFileLoading.h"
 
 namespace quenfrel::bench {
 

@@ -16,6 +16,7 @@
 #include "model/Colour.h"
 #include "model/Quantizer.h"
 #include "picture/FrameFile.h"
+#include "tests/support/FrameFileLoading.h"
 
 namespace quenfrel::bench {
 namespace {

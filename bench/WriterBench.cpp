@@ -5,6 +5,7 @@
 #include "bench/BenchPictures.h"
 #include "model/FrameEncoder.h"
 #include "patch/PatchWriter.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel::bench {
 namespace {
@@ -16,7 +17,7 @@ public:
 
 void SerializeProject(benchmark::State& state) {
     test::Picture sprite = SpriteOnWhite();
-    Project project;
+    test::Project project;
     NullReporter reporter;
     test::PictureAccess access;
     for (int a = 0; a < 20; ++a) {

@@ -19,6 +19,3 @@ endfunction()
 if(NOT TARGET quenfrel_json)
   quenfrel_header_library(quenfrel_json /usr/include/nlohmann nlohmann-json3-dev)  # <nlohmann/json.hpp>
 endif()
-if(NOT TARGET quenfrel_stb)
-  quenfrel_header_library(quenfrel_stb /usr/include/stb libstb-dev)  # <stb/stb_image.h>
-endif()

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 
 #include "model/Colour.h"
 #include "picture/BmpHeader.h"
@@ -196,24 +194,6 @@ DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {
     result.error = std::move(read.error);
     if (result.ok()) result.image = std::move(read.picture.held);
     return result;
-}
-
-DecodeResult LoadBmpFile(const std::filesystem::path& path) {
-    DecodeResult result;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    if (ec || !in) {
-        result.error = "the file cannot be opened";
-        return result;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) {
-        result.error = "the file cannot be read";
-        return result;
-    }
-    return DecodeBmp(bytes);
 }
 
 std::string PictureMemory(std::int64_t width, std::int64_t height) {

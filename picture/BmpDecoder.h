@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -78,7 +77,6 @@ WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
 
 // The whole picture, for files known to be small (tests, benchmarks).
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file);
-DecodeResult LoadBmpFile(const std::filesystem::path& path);
 
 // "30000 x 30000 pixels need 3.4 GB": what holding a picture takes.
 std::string PictureMemory(std::int64_t width, std::int64_t height);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "model/Colour.h"
@@ -19,34 +17,6 @@ namespace {
 constexpr char kNeitherBmpNorPng[] =
     "the file is neither a BMP nor a PNG picture (it starts with neither \"BM\" nor the PNG "
     "signature)";
-
-// The whole file, or why not in `error`.
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path, std::string& error) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    if (ec || !in) {
-        error = "the file cannot be opened";
-        return {};
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) {
-        error = "the file cannot be read";
-        return {};
-    }
-    return bytes;
-}
-
-DecodeResult Decoded(const std::filesystem::path& path, bool png, bool bmpAlpha) {
-    DecodeResult result;
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path, result.error);
-    if (!result.ok()) return result;
-    if (png) return DecodePng(bytes);
-    result = DecodeBmp(bytes);
-    if (result.ok() && bmpAlpha) ReadBmpAlpha(bytes, result.image);
-    return result;
-}
 
 // Gives the bytes already read from a source back before the rest of it.
 class ReplayedHead : public ByteSource {
@@ -127,7 +97,10 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         result.error = "the file is empty";
     } else if (!png && !bmp) {
         result.error = kNeitherBmpNorPng;
-    } else if (bmp && !options.bmpAlpha) {
+    } else if (png) {
+        ReplayedHead whole(file, head);
+        return DecodePngWindow(whole, rules, choose, std::move(storage));
+    } else if (!options.bmpAlpha) {
         ReplayedHead whole(file, head);
         WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage));
         result.error = std::move(window.error);
@@ -135,34 +108,14 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
     } else {
         const std::vector<std::uint8_t> bytes = ReadRest(file, head);
-        DecodeResult decoded = png ? DecodePng(bytes) : DecodeBmp(bytes);
+        DecodeResult decoded = DecodeBmp(bytes);
         if (!decoded.ok()) {
             result.error = std::move(decoded.error);
             return result;
         }
-        if (bmp) ReadBmpAlpha(bytes, decoded.image);
+        ReadBmpAlpha(bytes, decoded.image);
         return CutWindow(std::move(decoded.image), rules, choose);
     }
-    return result;
-}
-
-DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options) {
-    std::array<std::uint8_t, sizeof kPngSignature> start{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        DecodeResult result;
-        result.error = "the file cannot be opened";
-        return result;
-    }
-    in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
-    in.close();
-    const std::span<const std::uint8_t> head(start.data(), got);
-    if (HasPngSignature(head)) return Decoded(path, true, false);
-    if (got >= 2 && head[0] == 'B' && head[1] == 'M')
-        return options.bmpAlpha ? Decoded(path, false, true) : LoadBmpFile(path);
-    DecodeResult result;
-    result.error = got == 0 ? "the file is empty" : kNeitherBmpNorPng;
     return result;
 }
 

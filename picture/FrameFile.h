@@ -3,13 +3,13 @@
 // can't be decoded: `error` is the reason, which the caller tells with the path.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/ByteCursor.h"
 #include "model/PixelRules.h"
 #include "picture/BmpDecoder.h"
+#include "picture/FrameWindowResult.h"
 
 namespace quenfrel::picture {
 
@@ -17,20 +17,6 @@ struct FrameFileOptions {
     // A 32-bit BMP whose header gives an alpha mask is read with its alpha
     // (see BmpAlpha.h); otherwise a BMP is read as the platform's loader shows it.
     bool bmpAlpha = false;
-};
-
-// A PNG with transparency (an alpha channel or a tRNS chunk) always comes with
-// its alpha; `hasAlpha` tells.
-DecodeResult LoadFrameFile(const std::filesystem::path& path, const FrameFileOptions& options = {});
-
-struct FrameWindowResult {
-    // The window's pixels as the encoder is to read them: the pixel rules
-    // applied, transparent pixels white.
-    WindowedPicture picture;
-    bool hasAlpha = false;  // the picture had alpha, so `rules` decided with it
-    PixelCounts counts;     // what the rules did, within the window for a BMP without alpha
-    std::string error;      // as in DecodeResult
-    bool ok() const { return error.empty(); }
 };
 
 // A frame's picture as a build reads it: a BMP without alpha through the

@@ -77,12 +77,17 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
         problem = base::Problem(Step::kDecode, source.path, result.error);
         return {};
     }
-    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts};
+    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts, result.animated};
 }
 
 std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& source,
                               const std::string& prefix) {
     std::string lines;
+    if (decoded.animated) {
+        lines += prefix + source.path +
+                 ": an animated PNG: only its default image is read, as this frame; save each "
+                 "of its frames as a picture of its own to use them\n";
+    }
     const PixelCounts& counts = decoded.counts;
     if (decoded.hasAlpha && counts.moved > 0) {
         lines += prefix + source.path + ": " + Pixels(counts.moved, "opaque white or black") +

@@ -23,7 +23,8 @@ namespace quenfrel::pipeline {
 struct DecodedFrame {
     picture::WindowedPicture picture;
     bool hasAlpha = false;
-    PixelCounts counts;  // what the pixel rules did
+    PixelCounts counts;     // what the pixel rules did
+    bool animated = false;  // an animated PNG, of which the default image was read
 };
 
 // The frame's size and center: its own, its anchor's, or the default one of

@@ -76,4 +76,12 @@ std::vector<std::string_view> AnchorNameList() {
     return names;
 }
 
+std::string AnchorText(pipeline::FrameAnchor anchor) {
+    for (const NamedAnchor& named : kNamed) {
+        if (named.anchor.xPercent == anchor.xPercent && named.anchor.yPercent == anchor.yPercent)
+            return std::string(named.name);
+    }
+    return std::to_string(anchor.xPercent) + "%," + std::to_string(anchor.yPercent) + "%";
+}
+
 }  // namespace quenfrel::project

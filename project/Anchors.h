@@ -16,6 +16,10 @@ namespace quenfrel::project {
 // names may be spelt "centre" as well.
 std::optional<pipeline::FrameAnchor> ParseAnchor(std::string_view text, std::string& reason);
 
+// The anchor as ParseAnchor reads it: its name ("bottom-center") when it has
+// one, else its percentages ("25%,0%").
+std::string AnchorText(pipeline::FrameAnchor anchor);
+
 // The names, for usage texts: "top-left, top-center, ...".
 std::string AnchorNames();
 std::vector<std::string_view> AnchorNameList();

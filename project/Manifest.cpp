@@ -11,7 +11,6 @@
 
 #include "base/NumberParsing.h"
 #include "base/Utf8Path.h"
-#include "cli/system/InputFiles.h"
 #include "project/Anchors.h"
 #include "project/FolderFrames.h"
 #include "project/TextPosition.h"
@@ -386,7 +385,7 @@ private:
             if (problem) return;
             FrameSource& frame = animations.back().frames.back();
             frame.path = base::Utf8FromPath(folder_ / base::PathFromUtf8(*string_));
-            // The file is checked once all are known (FirstFrameFileProblem);
+            // The file is checked once all are known (FrameFileCheck);
             // its place is found only for a message, from where it stands.
             fileAt.back().push_back(begin);
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
@@ -501,7 +500,8 @@ private:
 }  // namespace
 
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
-                             const std::filesystem::path& folder) {
+                             const std::filesystem::path& folder,
+                             const FrameFileCheck& checkFiles) {
     ParsedManifest result;
     const char* reached = text.data();
     ManifestEvents events(text, shownName, folder, &reached);
@@ -544,7 +544,7 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
                "].file: ";
     };
     try {
-        result.error = cli::FirstFrameFileProblem(events.animations, placeOf);
+        if (checkFiles) result.error = checkFiles(events.animations, placeOf);
     } catch (const std::bad_alloc&) {
         result.error = shownName + ": not enough memory to check its frames' files";
     } catch (const std::exception& failure) {  // a path the system can't take
@@ -554,22 +554,6 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
         result.error = events.PlaceOf(events.problem->offset, false) + events.problem->message;
     if (result.ok()) result.animations = std::move(events.animations);
     return result;
-}
-
-ParsedManifest ReadManifest(const std::string& path) {
-    ParsedManifest result;
-    std::string problem;
-    std::optional<std::string> text;
-    try {
-        text = cli::ReadInputFile(path, "a manifest", problem);
-    } catch (const std::bad_alloc&) {
-        problem = "not enough memory to hold the manifest's text";
-    }
-    if (!text) {
-        result.error = path + ": " + problem;
-        return result;
-    }
-    return ParseManifest(*text, path, base::PathFromUtf8(path).parent_path());
 }
 
 }  // namespace quenfrel::project

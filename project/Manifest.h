@@ -14,7 +14,9 @@
 // required except "center" and "anchor", and no other keys are taken.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +32,19 @@ struct ParsedManifest {
     bool ok() const { return error.empty(); }
 };
 
-// Reads the manifest at `path` and checks that every frame file it names can be read.
-ParsedManifest ReadManifest(const std::string& path);
+// The first problem with the files of the frames a manifest names, in project
+// order, as a message that starts with the frame's place, `placeOf(index)`;
+// empty when there is none. A file that can't be read is told before any
+// problem of the text after it, as the text is read in order.
+using FrameFileCheck =
+    std::function<std::string(const std::vector<pipeline::AnimationSource>& animations,
+                              const std::function<std::string(std::size_t frame)>& placeOf)>;
 
-// The same for a manifest's text; `shownName` starts its messages and `folder`
-// is where its frame files are.
+// Reads a manifest's text; `shownName` starts its messages and `folder` is where
+// its frame files are. The files are checked through `checkFiles` when given
+// (the build gives its check; a reader of names alone gives none).
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
-                             const std::filesystem::path& folder);
+                             const std::filesystem::path& folder,
+                             const FrameFileCheck& checkFiles = {});
 
 }  // namespace quenfrel::project

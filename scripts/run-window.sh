@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 install_packages cmake g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 fonts-wine \
-    googletest nlohmann-json3-dev libstb-dev libz-mingw-w64-dev
+    googletest nlohmann-json3-dev dpkg-dev libz-mingw-w64-dev
 cmake --preset windows >/dev/null
 cmake --build --preset windows ${QUENFREL_JOBS:+-j"$QUENFREL_JOBS"} --target Quenfrel
 if [ -z "${DISPLAY:-}" ]; then

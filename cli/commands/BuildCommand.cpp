@@ -15,6 +15,7 @@
 #include "cli/commands/BuildArguments.h"
 #include "cli/commands/BuildInputs.h"
 #include "cli/commands/BuildProgress.h"
+#include "cli/commands/FrameFiles.h"
 #include "cli/commands/ProblemText.h"
 #include "cli/options/ParseOptions.h"
 #include "cli/system/InputFiles.h"

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "base/Utf8Path.h"
+#include "cli/commands/FrameFiles.h"
+#include "cli/commands/ManifestFile.h"
 #include "project/FolderFrames.h"
 #include "project/Manifest.h"
 
@@ -48,7 +50,11 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
         if (std::filesystem::equivalent(base::PathFromUtf8(arguments.output),
                                         base::PathFromUtf8(arguments.manifest), ec))
             return "-o " + arguments.output + ": is also the manifest (" + arguments.manifest + ")";
-        project::ParsedManifest manifest = project::ReadManifest(arguments.manifest);
+        project::ParsedManifest manifest = ReadManifestFile(
+            arguments.manifest, [](const std::vector<AnimationArgument>& animations,
+                                   const std::function<std::string(std::size_t)>& placeOf) {
+                return FirstFrameFileProblem(animations, placeOf);
+            });
         if (!manifest.ok()) return manifest.error;
         arguments.animations = std::move(manifest.animations);
     } else {

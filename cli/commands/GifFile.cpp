@@ -68,10 +68,6 @@ std::string Encode(const render::GifPicture& picture, std::vector<std::uint8_t>&
 
 }  // namespace
 
-bool GifWritingAvailable() {
-    return true;
-}
-
 std::string WriteGifFile(const std::string& path, const render::GifPicture& picture) {
     std::vector<std::uint8_t> bytes;
     if (std::string why = Encode(picture, bytes); !why.empty()) return path + ": " + why;

@@ -7,9 +7,6 @@
 
 namespace quenfrel::cli {
 
-// Whether this build can write GIF files.
-bool GifWritingAvailable();
-
 // Writes the whole file, or leaves nothing and returns why, the path first;
 // returns an empty text on success. `path` is UTF-8.
 std::string WriteGifFile(const std::string& path, const render::GifPicture& picture);

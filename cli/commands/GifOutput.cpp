@@ -21,9 +21,6 @@ FolderAndGifArguments ParseFolderAndGifArguments(const options::CommandSyntax& s
     arguments.fps = parsed.Number(kFpsOption.name, render::kDefaultFps);
     if (parsed.Given(kFpsOption.name) && !arguments.gif) {
         parsed.error = "--fps sets the speed of the GIFs: give it with --gif";
-    } else if (arguments.gif && !GifWritingAvailable()) {
-        parsed.error = "--gif needs the native build of " + std::string(kProgramName) +
-                       ": this one writes no GIF files";
     }
     return arguments;
 }

@@ -25,8 +25,7 @@ inline constexpr options::Option kGifOption =
     options::Flag("--gif",
                   "also writes entryNN_blockB.gif for every animation: its\n"
                   "frames on the common canvas, its palette as the colour\n"
-                  "table with one index kept for transparency, looping\n"
-                  "(native build only)");
+                  "table with one index kept for transparency, looping");
 inline constexpr options::Option kFpsOption =
     options::Number("--fps", "N", render::kMinFps, render::kMaxFps, "number of frames a second",
                     "the GIFs' speed in frames a second, 1 to 50 (default 10);\n"

@@ -1,24 +1,22 @@
 #include "cli/commands/UnpackCommand.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
+#include "cli/commands/ManifestFile.h"
 #include "cli/commands/PaddedNumber.h"
 #include "cli/commands/PatchFile.h"
 #include "cli/system/OutputFileSink.h"
 #include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpEncoder.h"
+#include "project/ManifestWriter.h"
 #include "render/FrameCanvas.h"
 
 namespace quenfrel::cli {
@@ -95,22 +93,10 @@ struct NamedAnimation {
 // The names of a manifest's animations that have frames (the others are not
 // in the patch), in order; or why they can't be read.
 std::string ReadNames(const std::string& path, std::vector<NamedAnimation>& names) {
-    std::ifstream in(base::PathFromUtf8(path), std::ios::binary);
-    if (!in) return path + ": cannot be read";
-    const nlohmann::json manifest = nlohmann::json::parse(in, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object() || !manifest.contains("animations") ||
-        !manifest["animations"].is_array())
-        return path + ": is not a manifest (a JSON object with a list \"animations\")";
-    for (const nlohmann::json& animation : manifest["animations"]) {
-        if (!animation.is_object() || !animation.contains("name") ||
-            !animation["name"].is_string() || !animation.contains("block") ||
-            !animation["block"].is_number_integer())
-            return path + ": an animation lacks its \"name\" or \"block\"";
-        const nlohmann::json frames = animation.value("frames", nlohmann::json());
-        const bool hasFrames = (frames.is_array() && !frames.empty()) || frames.is_string();
-        if (hasFrames)
-            names.push_back(
-                {animation["name"].get<std::string>(), animation["block"].get<std::int64_t>()});
+    const project::ParsedManifest manifest = ReadManifestFile(path);
+    if (!manifest.ok()) return manifest.error;
+    for (const pipeline::AnimationSource& animation : manifest.animations) {
+        if (!animation.frames.empty()) names.push_back({animation.name, animation.blockNumber});
     }
     return {};
 }
@@ -136,10 +122,6 @@ std::string WriteOwnFile(const std::string& path, std::span<const std::uint8_t> 
 
 // Pictures larger than this are drawn from their runs' bounding box alone.
 constexpr std::uint64_t kMostPicturePixels = std::uint64_t{1} << 26;
-
-std::string Quoted(const std::string& text) {
-    return nlohmann::json(text).dump();
-}
 
 }  // namespace
 
@@ -191,8 +173,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
     }
 
     const std::size_t entries = contents.entries.size();
-    std::ostringstream manifest;
-    manifest << "{\n  \"animations\": [";
+    std::vector<pipeline::AnimationSource> manifest;
     std::size_t frameCount = 0;
     for (std::size_t e = 0; e < entries; ++e) {
         const PatchEntry& entry = contents.entries[e];
@@ -203,10 +184,10 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
             if (at != withFrames.end())
                 name = names[static_cast<std::size_t>(at - withFrames.begin())].name;
         }
-        manifest << (e == 0 ? "\n" : ",\n") << "    {\"name\": " << Quoted(name)
-                 << ", \"block\": " << entry.blockNumber << ", \"frames\": [";
+        manifest.emplace_back();
+        manifest.back().name = name;
+        manifest.back().blockNumber = entry.blockNumber;
         if (entry.frames.empty()) {
-            manifest << "]}";
             err << warning << label << " (block " << entry.blockNumber
                 << ") has no frames; a build leaves it out of the patch\n";
             continue;
@@ -260,9 +241,10 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
             // The center's column from the left, and its row from the bottom edge.
             const int centerX = -canvas.left;
             const int centerY = -canvas.bottom;
-            manifest << (f == 0 ? "\n" : ",\n")
-                     << "      {\"file\": " << Quoted(label + "/" + fileName)
-                     << ", \"center\": {\"x\": " << centerX << ", \"y\": " << centerY << "}}";
+            pipeline::FrameSource& listed = manifest.back().frames.emplace_back();
+            listed.path = label + "/" + fileName;
+            listed.center = pipeline::FrameCenter{static_cast<std::int16_t>(centerX),
+                                                  static_cast<std::int16_t>(centerY)};
             if (moved) {
                 err << warning << path << ": the picture is not the frame's own " << frame.width
                     << "x" << frame.height
@@ -271,7 +253,6 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
             }
         }
         frameCount += entry.frames.size();
-        manifest << "\n    ]}";
         if (whitened > 0) {
             err << warning << label << " (block " << entry.blockNumber << "): " << whitened
                 << (whitened == 1 ? " pixel has" : " pixels have")
@@ -281,9 +262,8 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
             << (entry.frames.size() == 1 ? " frame" : " frames") << " in "
             << base::Utf8FromPath(subfolder) << '\n';
     }
-    manifest << (entries == 0 ? "]\n}\n" : "\n  ]\n}\n");
     const std::string manifestPath = base::Utf8FromPath(folder / "manifest.json");
-    const std::string text = manifest.str();
+    const std::string text = project::ManifestText(manifest);
     if (const std::string problem = WriteOwnFile(
             manifestPath,
             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

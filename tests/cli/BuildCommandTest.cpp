@@ -19,6 +19,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
+#include "tests/support/TestProject.h"
 #include "tests/support/TestSystem.h"
 
 namespace quenfrel::cli {

@@ -15,6 +15,7 @@
 #include "tests/support/PngRead.h"
 #include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel::cli {
 namespace {

@@ -136,6 +136,24 @@ TEST_F(FrameOptions, NearBlackIsToldAndKeptWhenAsked) {
     EXPECT_EQ(before, ReadBytes(folder_ / "k.uop"));
 }
 
+// An animated PNG is a still frame, its default image; the build says so.
+TEST_F(FrameOptions, AnAnimatedPngGivesItsDefaultImageWithAWarning) {
+    PngLayout png;
+    png.width = 2;
+    png.height = 1;
+    png.samples = {255, 0, 0, 0, 255, 0};
+    png.chunksBeforeImage.push_back({"acTL", {0, 0, 0, 2, 0, 0, 0, 0}});
+    WriteFile(folder_.path() / "spin.png", PngBytes(png));
+    const std::string frame = folder_ / "spin.png";
+    const CommandOutcome run = RunBuild({"-o", folder_ / "a.uop", "--anim", "A:1", frame});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, kWarning + frame +
+                           ": an animated PNG: only its default image is read, as this frame; "
+                           "save each of its frames as a picture of its own to use them\n");
+    EXPECT_EQ(FirstFrame("a.uop"),
+              (std::map<std::pair<int, int>, std::uint16_t>{{{0, 0}, 0x7C00}, {{1, 0}, 0x03E0}}));
+}
+
 TEST_F(FrameOptions, AnchorsAndCentersInBulkGiveTheCentersAskedFor) {
     // Frames of 10 x 6 and 7 x 5 pixels.
     Bmp("walk/1.bmp", Picture(10, 6, R));

@@ -14,6 +14,7 @@
 #include "patch/PatchReader.h"
 #include "picture/BmpDecoder.h"
 #include "tests/cli/PatchFolder.h"
+#include "tests/support/FrameFileLoading.h"
 #include "tests/support/PixelMaps.h"
 
 namespace quenfrel::cli {

@@ -12,6 +12,7 @@
 #include "patch/PatchWriter.h"
 #include "tests/support/ReferenceEncoder.h"
 #include "tests/support/TestPixels.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel {
 namespace {

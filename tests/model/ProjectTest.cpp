@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 #include "model/RunHeader.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel {
 namespace {
@@ -30,7 +31,7 @@ TEST(FrameInfo, DefaultCenterAndPixelOffsets) {
 }
 
 TEST(Project, KeepsAnimationsAndFramesInCreationOrder) {
-    Project project;
+    test::Project project;
     const std::size_t walk = project.AppendAnimation(12);
     const std::size_t twin = project.AppendAnimation(12);
     const std::size_t empty = project.AppendAnimation(-1);

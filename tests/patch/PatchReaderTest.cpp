@@ -13,6 +13,7 @@
 #include "tests/support/PixelMaps.h"
 #include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel {
 namespace {

@@ -5,6 +5,7 @@
 #include "patch/PatchWriter.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel {
 namespace {

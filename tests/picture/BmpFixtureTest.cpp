@@ -9,6 +9,7 @@
 #include "picture/BmpDecoder.h"
 #include "tests/picture/AllocationProbe.h"
 #include "tests/support/BmpFixture.h"
+#include "tests/support/FrameFileLoading.h"
 
 namespace quenfrel::picture {
 namespace {

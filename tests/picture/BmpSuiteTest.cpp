@@ -13,6 +13,7 @@
 #include "model/Colour.h"
 #include "picture/BmpDecoder.h"
 #include "tests/support/BmpDepartures.h"
+#include "tests/support/FrameFileLoading.h"
 
 namespace quenfrel::picture {
 namespace {

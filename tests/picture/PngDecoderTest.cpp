@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "model/ByteSources.h"
 #include "picture/FrameFile.h"
 #include "picture/PngDecoder.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/FrameFileLoading.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
 
@@ -178,6 +180,104 @@ TEST(PngDecoder, RefusesBrokenFilesWithAReason) {
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
         EXPECT_TRUE(result.image.pixels.empty());
     }
+}
+
+// Where a chunk of `type` starts in a PNG file (its length field).
+std::size_t ChunkAt(const std::vector<std::uint8_t>& file, const char* type) {
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        if (std::equal(type, type + 4, file.begin() + static_cast<std::ptrdiff_t>(at + 4)))
+            return at;
+        const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                                   std::size_t{file[at + 2]} << 8 | file[at + 3];
+        at += 12 + length;
+    }
+    ADD_FAILURE() << "no chunk " << type;
+    return 0;
+}
+
+// The chunk's CRC made right again after its data was changed.
+void FixCrc(std::vector<std::uint8_t>& file, std::size_t at) {
+    const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                               std::size_t{file[at + 2]} << 8 | file[at + 3];
+    const std::uint32_t crc = test::png_detail::Crc32(file.data() + at + 4, length + 4);
+    for (int i = 0; i < 4; ++i)
+        file[at + 8 + length + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+}
+
+// Files that a reader trusting its input got wrong: each read exactly, or
+// refused with the sentence that says why. The checksums are checked.
+TEST(PngDecoder, ChecksEveryChecksumAndIndexAndReadsOddButValidFiles) {
+    const PngLayout plain = Layout({2, 8, false, false});
+    PngLayout emptyFirstIdat = plain;
+    emptyFirstIdat.emptyFirstIdat = true;
+    PngLayout badIndex = Layout({3, 8, false, false});
+    badIndex.samples[kWidth + 3] = 200;  // row 2; the palette holds 40 colours
+    PngLayout badLowIndex = Layout({3, 4, true, true});
+    badLowIndex.palette.resize(12);
+    badLowIndex.trns.resize(6);
+    for (std::uint16_t& sample : badLowIndex.samples) sample %= 12;
+    badLowIndex.samples[2 * kWidth + 7] = 13;  // row 3
+    std::vector<std::uint8_t> badCrc = PngBytes(plain);
+    badCrc[ChunkAt(badCrc, "IDAT") + 8 + 20] ^= 0x40;  // a pixel changed after the CRC was made
+    std::vector<std::uint8_t> badAdler = badCrc;
+    FixCrc(badAdler, ChunkAt(badAdler, "IDAT"));
+    std::vector<std::uint8_t> badHeaderCrc = PngBytes(plain);
+    badHeaderCrc[8 + 8 + 12] ^= 1;  // IHDR's interlace byte: 1, as if Adam7
+    PngLayout escapeName = plain;
+    escapeName.chunksBeforeImage.push_back({"\x1B[2J", {}});
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        const char* error;  // empty: read as `plain`'s pixels
+    } cases[] = {
+        {"an empty first IDAT", PngBytes(emptyFirstIdat), ""},
+        {"a palette index past the PLTE", PngBytes(badIndex),
+         "the file is not a valid PNG picture (its pixels use colour 200 of a palette of 40)"},
+        {"a 4-bit interlaced index past the PLTE", PngBytes(badLowIndex),
+         "the file is not a valid PNG picture (its pixels use colour 13 of a palette of 12)"},
+        {"a pixel changed after the CRC", badCrc,
+         "damaged PNG: the checksum of chunk IDAT does not match"},
+        {"a pixel changed and the CRC made again", badAdler,
+         "damaged PNG: the checksum of its pixel data (Adler-32) does not match"},
+        {"IHDR changed after its CRC", badHeaderCrc,
+         "damaged PNG: the checksum of chunk IHDR does not match"},
+        {"a chunk named ESC[2J", PngBytes(escapeName),
+         "the file is not a valid PNG picture (it holds an unknown critical chunk "
+         "\"\\x1B[2J\")"},
+    };
+    const std::vector<std::uint32_t> expected = Expected(plain);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodeResult result = DecodePng(c.file);
+        EXPECT_EQ(result.error, c.error);
+        if (result.ok()) {
+            EXPECT_EQ(result.image.pixels, expected);
+        }
+    }
+}
+
+// An animated PNG gives its default image, and says that it is animated.
+TEST(PngDecoder, ReadsTheDefaultImageOfAnAnimatedPng) {
+    PngLayout png = Layout({6, 8, false, false});
+    png.chunksBeforeImage.push_back({"acTL", {0, 0, 0, 2, 0, 0, 0, 0}});
+    const std::vector<std::uint8_t> file = PngBytes(png);
+    MemorySource source(file);
+    const FrameWindowResult result =
+        DecodePngWindow(source, {.alphaThreshold = 0}, [](std::int32_t width, std::int32_t height) {
+            return PixelWindow{0, 0, width, height};
+        });
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_TRUE(result.animated);
+    std::vector<std::uint32_t> expected = Expected(png);
+    for (std::uint32_t& pixel : expected) pixel &= 0x00FFFFFF;
+    ApplyPixelRules(expected, false, {});
+    EXPECT_EQ(result.picture.held.pixels.size(), expected.size());
+    const std::vector<std::uint8_t> stillFile = PngBytes(Layout({6, 8, false, false}));
+    MemorySource still(stillFile);
+    EXPECT_FALSE(DecodePngWindow(still, {}, [](std::int32_t w, std::int32_t h) {
+                     return PixelWindow{0, 0, w, h};
+                 }).animated);
 }
 
 // The file's first bytes, not its name, choose the reader.

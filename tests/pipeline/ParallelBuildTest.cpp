@@ -14,13 +14,16 @@
 #include "model/FrameEncoder.h"
 #include "model/Messages.h"
 #include "model/Quantizer.h"
+#include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
 #include "pipeline/ParallelBuild.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFrameFiles.h"
 #include "tests/support/TestPatches.h"
 #include "tests/support/TestPixels.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel::pipeline {
 namespace {
@@ -224,6 +227,69 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
         EXPECT_NE(built.messages.find("f" + std::to_string(frame) + ".bmp: " + OutOfReach()),
                   std::string::npos)
             << frame;
+    }
+}
+
+// A PNG costs the window it gives, whatever size it claims and however many
+// threads read at once: large pictures whose kept part is a small one's give
+// that one's bytes, at one thread and at eight.
+TEST_F(ParallelBuild, ReadsLargePngsRowByRowToTheirWindow) {
+    const auto write = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+        const fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    };
+    const auto animation = [](std::int32_t block) {
+        const std::string name = "a" + std::to_string(block);
+        return AnimationSource{name, block, {},
+                               {},   {},    "--anim " + name + ":" + std::to_string(block)};
+    };
+    // The red square is in the middle of each; the center is the square's.
+    const std::string small = write("small.png", LargeSquarePng(1024, 1024, 256));
+    std::vector<AnimationSource> large = {animation(1), animation(2)};
+    std::vector<AnimationSource> oracle = large;
+    const std::vector<std::uint8_t> largeFile = LargeSquarePng(8192, 8192, 256);
+    for (int f = 0; f < 8; ++f) {
+        large[0].frames.push_back({write("large" + std::to_string(f) + ".png", largeFile),
+                                   FrameCenter{4096, -4096},
+                                   std::nullopt,
+                                   {}});
+        oracle[0].frames.push_back({small, FrameCenter{512, -512}, std::nullopt, {}});
+    }
+    large[1].frames.push_back({write("huge.png", LargeSquarePng(16383, 16383, 256)),
+                               FrameCenter{8191, -8192},
+                               std::nullopt,
+                               {}});
+    oracle[1].frames.push_back({small, FrameCenter{512, -512}, std::nullopt, {}});
+
+    // Each frame's runs: where they are and what they hold.
+    const auto runsOf = [](const Built& built) {
+        std::vector<std::vector<std::uint8_t>> frames;
+        const PatchContents contents = ReadPatch(built.bytes);
+        EXPECT_FALSE(contents.problem);
+        for (const PatchEntry& entry : contents.entries) {
+            for (const PatchFrame& frame : entry.frames) {
+                std::vector<std::uint8_t> runs = frame.indices;
+                for (const PatchRun& run : frame.runs) {
+                    runs.push_back(static_cast<std::uint8_t>(run.xOffset));
+                    runs.push_back(static_cast<std::uint8_t>(run.yOffset));
+                }
+                frames.push_back(std::move(runs));
+            }
+        }
+        return frames;
+    };
+    const Built expected = BuildOn(1, oracle);
+    ASSERT_FALSE(expected.error);
+    ASSERT_EQ(runsOf(expected).size(), 9u);
+    for (unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const Built built = BuildOn(threads, large);
+        EXPECT_FALSE(built.error);
+        EXPECT_EQ(built.messages, expected.messages);
+        EXPECT_EQ(runsOf(built), runsOf(expected));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/cli/PatchFolder.h"
 #include "tests/cli/commands/PatchOfSprites.h"
 #include "tests/support/PngRead.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel::cli {
 namespace {

@@ -1,29 +1,36 @@
-// A PNG file read back through stb_image, as 8-bit RGBA (link quenfrel_stb_read).
+// A PNG file read back through the frame reader (libspng), as 8-bit RGBA.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "picture/PngDecoder.h"
 #include "picture/RgbaImage.h"
 
 namespace quenfrel::test {
 
 inline picture::RgbaImage LoadPng(const std::string& path) {
-    int width = 0, height = 0, channels = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load(path.c_str(), &width, &height, &channels, 4), &stbi_image_free);
-    if (!pixels) {
-        ADD_FAILURE() << path << ": " << stbi_failure_reason();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    const picture::DecodeResult decoded = picture::DecodePng(bytes);
+    if (!decoded.ok()) {
+        ADD_FAILURE() << path << ": " << decoded.error;
         return {};
     }
-    picture::RgbaImage image(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const stbi_uc* p = pixels.get() + 4 * (static_cast<std::size_t>(y) * width + x);
-            image.Set(x, y, {p[0], p[1], p[2], p[3]});
+    const picture::Image& picture = decoded.image;
+    picture::RgbaImage image(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t c = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+            const auto alpha = picture.hasAlpha ? static_cast<std::uint8_t>(c >> 24) : 255;
+            image.Set(x, y,
+                      {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                       static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(alpha)});
         }
     }
     return image;

@@ -1,12 +1,17 @@
 // Writes PNG files of any colour type and bit depth, interlaced or not, from
 // raw samples, so that tests can say exactly what a file holds. The image data
 // goes into uncompressed deflate blocks: what is under test is the reading of
-// the PNG layout, not of deflate (files from real encoders cover that).
+// the PNG layout, not of deflate (files from real encoders cover that). Large
+// pictures are compressed (LargeSquarePng; link quenfrel_zlib).
 #pragma once
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenfrel::test {
@@ -23,6 +28,10 @@ struct PngLayout {
     std::vector<std::uint16_t> samples;
     std::vector<std::array<std::uint8_t, 3>> palette;  // PLTE, colour type 3
     std::vector<std::uint8_t> trns;                    // tRNS chunk data, when not empty
+    // Chunks placed after the palette and tRNS, before the image data: a type of
+    // four bytes and the data.
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunksBeforeImage;
+    bool emptyFirstIdat = false;  // an IDAT chunk of no bytes before the one that holds them
 };
 
 inline int SamplesPerPixel(std::uint8_t colourType) {
@@ -144,9 +153,52 @@ inline std::vector<std::uint8_t> PngBytes(const PngLayout& png) {
         Chunk(out, "PLTE", plte);
     }
     if (!png.trns.empty()) Chunk(out, "tRNS", png.trns);
+    for (const auto& [type, data] : png.chunksBeforeImage) Chunk(out, type.c_str(), data);
+    if (png.emptyFirstIdat) Chunk(out, "IDAT", {});
     Chunk(out, "IDAT", zlib);
     Chunk(out, "IEND", {});
     return out;
+}
+
+// A large 1-bit palette picture, compressed as an encoder would: white, with a
+// red square of `square` pixels in its middle. Its rows are made one at a time,
+// so that the test holds only the compressed file.
+inline std::vector<std::uint8_t> LargeSquarePng(std::uint32_t width, std::uint32_t height,
+                                                std::uint32_t square) {
+    using namespace png_detail;
+    std::vector<std::uint8_t> zlib;
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    std::vector<std::uint8_t> row(1 + (width + 7) / 8);
+    std::vector<std::uint8_t> out(1 << 16);
+    const std::uint32_t left = (width - square) / 2, top = (height - square) / 2;
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        std::fill(row.begin(), row.end(), 0);
+        if (!last && y >= top && y < top + square) {
+            for (std::uint32_t x = left; x < left + square && x < width; ++x)
+                row[1 + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+        stream.next_in = row.data();
+        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            zlib.insert(zlib.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    Put32(header, width);
+    Put32(header, height);
+    header.insert(header.end(), {1, 3, 0, 0, 0});
+    Chunk(file, "IHDR", header);
+    Chunk(file, "PLTE", {255, 255, 255, 255, 0, 0});
+    Chunk(file, "IDAT", zlib);
+    Chunk(file, "IEND", {});
+    return file;
 }
 
 }  // namespace quenfrel::test

@@ -10,6 +10,7 @@
 #include "patch/ByteSink.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/TestPixels.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel::test {
 

@@ -6,6 +6,7 @@
 
 #include "Fixtures.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestProject.h"
 
 #include <commdlg.h>
 
@@ -172,7 +173,7 @@ TEST_F(CreatePatchTest, AFrameWhoseBitmapCantBeSelectedIsNamedInTheSummaryAndWri
         ::SelectObject(holder, before);
 
         // The core's patch with the first frame empty: center, size, terminator.
-        quenfrel::Project project;
+        quenfrel::test::Project project;
         project.AppendAnimation(5);
         FrameInfo empty;
         empty.width = held.width;

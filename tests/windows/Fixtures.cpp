@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "tests/support/TestProject.h"
 
 #include <algorithm>
 #include <fstream>
@@ -84,7 +85,7 @@ std::set<std::string> FileNames(const std::string& folder) {
 }
 
 std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animations) {
-    quenfrel::Project project;
+    quenfrel::test::Project project;
     for (const ExpectedAnimation& animation : animations) {
         const std::size_t at = project.AppendAnimation(animation.blockNumber);
         for (const ExpectedFrame& expected : animation.frames) {

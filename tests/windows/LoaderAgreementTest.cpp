@@ -17,6 +17,7 @@
 #include "tests/support/BmpDepartures.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/BmpWriter.h"
+#include "tests/support/FrameFileLoading.h"
 #include "tests/support/TempFolder.h"
 #include "ui/DeviceContextPixels.h"
 

@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "tests/support/RandomSprite.h"
 #include "tests/support/TestPatches.h"
+#include "tests/support/TestProject.h"
 
 namespace quenfrel::test {
 

@@ -245,15 +245,15 @@ TEST_F(Preview, BadUsageGetsStatusTwo) {
     EXPECT_NE(help.out.find(" preview FILE.uop -o DIR"), std::string::npos);
 }
 
-TEST_F(Preview, GifsNeedTheNativeBuild) {
-    if (GifWritingAvailable()) GTEST_SKIP() << "this build writes GIF files";
+// Every build writes GIF files, the Windows one too.
+TEST_F(Preview, GifsAreWrittenByEveryBuild) {
     const std::string patch = Save("ok.uop", PatchOfSprites(5, 1, 1).bytes);
     for (const CommandEntry command : {RunPreview, RunExtract}) {
+        fs::remove_all(Path("a"));
         const CommandOutcome run = RunCommand(command, {patch, "-o", Path("a"), "--gif"});
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("--gif needs the native build"), std::string::npos) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(Path("a")) / "entry01_block40.gif")) << run.out;
     }
-    EXPECT_FALSE(fs::exists(Path("a")));
 }
 
 TEST(PreviewAddress, IsAFileUrlWithItsSpecialCharactersEncoded) {
