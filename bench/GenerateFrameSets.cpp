@@ -240,6 +240,15 @@ void WriteGame(SetWriter& set) {
     set.Manifest("single-10", tens);
 }
 
+// Colours of mid brightness, neither near white nor near black.
+void AddRandomColours(::Picture& picture, int count, Random& random) {
+    for (int i = 0; i < count; ++i) {
+        picture.colours.push_back({static_cast<std::uint8_t>(16 + random.Below(224)),
+                                   static_cast<std::uint8_t>(16 + random.Below(224)),
+                                   static_cast<std::uint8_t>(16 + random.Below(224))});
+    }
+}
+
 void WriteManyColours(SetWriter& set) {
     fs::create_directories(set.Folder() / "anim200");
     std::vector<std::string> files;
@@ -248,11 +257,7 @@ void WriteManyColours(SetWriter& set) {
         ::Picture picture{200, 200, std::vector<std::uint8_t>(200 * 200), {kWhite}};
         // Up to 255 colours a frame, different in every frame: far more than a
         // palette holds over the animation.
-        for (int i = 0; i < 255; ++i) {
-            picture.colours.push_back({static_cast<std::uint8_t>(16 + random.Below(224)),
-                                       static_cast<std::uint8_t>(16 + random.Below(224)),
-                                       static_cast<std::uint8_t>(16 + random.Below(224))});
-        }
+        AddRandomColours(picture, 255, random);
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
                 const int dx = x - 100, dy = y - 100;
@@ -296,11 +301,7 @@ void WriteLarge(SetWriter& set) {
     for (int k = 0; k < 500; ++k) {
         Random random(70000 + k);
         ::Picture picture{1024, 1024, std::vector<std::uint8_t>(1024 * 1024), {kWhite}};
-        for (int i = 0; i < 255; ++i) {
-            picture.colours.push_back({static_cast<std::uint8_t>(16 + random.Below(224)),
-                                       static_cast<std::uint8_t>(16 + random.Below(224)),
-                                       static_cast<std::uint8_t>(16 + random.Below(224))});
-        }
+        AddRandomColours(picture, 255, random);
         for (int y = 0; y < 1024; ++y) {
             for (int x = 0; x < 1024; ++x) {
                 const int dx = x - 512, dy = y - 512;

@@ -54,15 +54,44 @@ InputKind KindOfFailure(int error) {
 
 }  // namespace
 
-InputFile OpenInput(const fs::path& path) {
-    InputFile input;
+namespace {
+
+FileIdentity IdentityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            true};
+}
+
+// The regular file open at `fd`, made a blocking stream for reading.
+void StreamFrom(int fd, InputFile& input) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    input.file = ::fdopen(fd, "rb");
+    if (!input.file) {
+        input.error.code = errno;
+        input.kind = InputKind::kOther;
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+InputLook LookAtInput(const fs::path& path) {
+    InputLook look;
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        input.error.code = errno;
-        input.kind = KindOfFailure(errno);
-        return input;
+        look.error.code = errno;
+        look.kind = KindOfFailure(errno);
+        return look;
     }
-    input.kind = KindOfMode(status.st_mode);
+    look.kind = KindOfMode(status.st_mode);
+    if (look.kind == InputKind::kRegularFile) look.identity = IdentityOf(status);
+    return look;
+}
+
+InputFile OpenInput(const fs::path& path) {
+    InputFile input;
+    const InputLook look = LookAtInput(path);
+    input.kind = look.kind;
+    input.error = look.error;
     if (input.kind != InputKind::kRegularFile) return input;
     // Without blocking: a pipe put in the file's place would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -71,31 +100,16 @@ InputFile OpenInput(const fs::path& path) {
         input.kind = errno == EACCES || errno == EPERM ? InputKind::kNoAccess : InputKind::kOther;
         return input;
     }
+    struct stat status {};
     if (::fstat(fd, &status) != 0 ||
         (input.kind = KindOfMode(status.st_mode)) != InputKind::kRegularFile) {
         ::close(fd);
         return input;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    input.file = ::fdopen(fd, "rb");
-    if (!input.file) {
-        input.error.code = errno;
-        input.kind = InputKind::kOther;
-        ::close(fd);
-        return input;
-    }
     input.size = static_cast<std::uint64_t>(status.st_size);
+    StreamFrom(fd, input);
     return input;
 }
-
-namespace {
-
-FileIdentity IdentityOf(const struct stat& status) {
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            true};
-}
-
-}  // namespace
 
 FrameInput OpenFrameInput(const fs::path& path, std::vector<std::uint8_t>& bytes,
                           std::uint64_t wholeUpTo) {
@@ -118,13 +132,7 @@ FrameInput OpenFrameInput(const fs::path& path, std::vector<std::uint8_t>& bytes
     frame.identity = IdentityOf(status);
     input.size = static_cast<std::uint64_t>(status.st_size);
     if (input.size > wholeUpTo) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        input.file = ::fdopen(fd, "rb");
-        if (!input.file) {
-            input.error.code = errno;
-            input.kind = InputKind::kOther;
-            ::close(fd);
-        }
+        StreamFrom(fd, input);
         return frame;
     }
     // One read, asking for a byte more than the file holds: a short read is
@@ -151,19 +159,6 @@ FrameInput OpenFrameInput(const fs::path& path, std::vector<std::uint8_t>& bytes
     input.size = held;
     frame.whole = true;
     return frame;
-}
-
-InputLook LookAtInput(const fs::path& path) {
-    InputLook look;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        look.error.code = errno;
-        look.kind = KindOfFailure(errno);
-        return look;
-    }
-    look.kind = KindOfMode(status.st_mode);
-    if (look.kind == InputKind::kRegularFile) look.identity = IdentityOf(status);
-    return look;
 }
 
 WriteError::Cause CauseOf(SystemError error) {
