@@ -1,7 +1,7 @@
 #include "pipeline/ParallelBuild.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -69,17 +69,16 @@ private:
 };
 
 // A frame's record on its way: its job's result, then its colours' slots, then
-// its record. `done` is set when the record is (or, for a frame that failed,
-// when its turn has come).
+// its record, all before its job ends. `slotted` is guarded by its animation's
+// turns.
 struct FrameSlot {
     FrameResult result;
     std::exception_ptr failure;
     FrameSlots slots;
     bool skipped = false;  // a frame before it in its animation failed: no slots
-    std::atomic<bool> slotted = false;
+    bool slotted = false;
     std::vector<std::uint8_t> record;
     std::size_t lost = 0;  // pixels whose colour found the palette full
-    std::atomic<bool> done = false;
 };
 
 // One animation's palette, filled in the animation's frame order whichever
@@ -94,7 +93,10 @@ public:
     // Frame `k` of the animation is decoded (or failed), its result in `slot`.
     void Arrive(std::size_t k, const std::shared_ptr<FrameSlot>& slot) {
         TakeTurns(k, slot);
-        slot->slotted.wait(false, std::memory_order_acquire);
+        {
+            std::unique_lock lock(mutex_);
+            slotted_.wait(lock, [&] { return slot->slotted; });
+        }
         Fill(*slot);
     }
 
@@ -123,11 +125,12 @@ private:
                 }
             }
             // Only the turn's holder touches the palette.
-            for (const std::shared_ptr<FrameSlot>& frame : turn) {
-                AddSlots(*frame);
-                frame->slotted.store(true, std::memory_order_release);
-                frame->slotted.notify_one();
+            for (const std::shared_ptr<FrameSlot>& frame : turn) AddSlots(*frame);
+            {
+                std::lock_guard lock(mutex_);
+                for (const std::shared_ptr<FrameSlot>& frame : turn) frame->slotted = true;
             }
+            slotted_.notify_all();
         }
     }
 
@@ -159,11 +162,10 @@ private:
         result.frame = FrameInfo{};  // its runs and colours go now
         result.colours = FrameColours{};
         slot.slots = FrameSlots{};
-        slot.done.store(true, std::memory_order_release);
-        slot.done.notify_one();
     }
 
     std::mutex mutex_;
+    std::condition_variable slotted_;  // jobs waiting for their frame's slots
     std::map<std::size_t, std::shared_ptr<FrameSlot>> waiting_;  // decoded, before their turn
     std::size_t next_ = 0;    // the frame whose colours go in next
     bool turnTaken_ = false;  // a thread is giving colours their slots
@@ -251,7 +253,6 @@ private:
             messages_.str({});
             lost_ = 0;
         }
-        slot.done.wait(false, std::memory_order_acquire);
         if (slot.result.error) Fail(animation, *slot.result.error);
         if (slot.failure) std::rethrow_exception(slot.failure);
         messages_ << slot.result.messages;
