@@ -12,6 +12,7 @@
 #include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
+#include "model/PixelRows.h"
 #include "model/RunArena.h"
 #include "model/RunHeader.h"
 
@@ -55,9 +56,9 @@ private:
     Buffers& staged_;
 };
 
-bool AnyOpaque(std::span<const std::uint16_t> colours) {
-    return std::any_of(colours.begin(), colours.end(),
-                       [](std::uint16_t c) { return !IsTransparent(c); });
+// Whether any of the columns is opaque, from their marks (1: transparent).
+bool AnyOpaque(std::span<const std::uint8_t> clear) {
+    return std::memchr(clear.data(), 0, clear.size()) != nullptr;
 }
 
 // The first column from x on that is not transparent, or `end`; background
@@ -91,9 +92,10 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
     bool leftOut = false;
 
     for (int y = 0; y < height; ++y) {
-        const std::span<const std::uint32_t> colours = pixels.Row(y);
-        std::transform(colours.begin(), colours.begin() + width, row.begin(), ColourToRgb555);
-        const std::span<const std::uint16_t> whole(row);
+        // Each pixel's code and transparency in one pass over the row.
+        ConvertToRgb555(pixels.Row(y).first(static_cast<std::size_t>(width)), row.data(),
+                        clear.data());
+        const std::span<const std::uint8_t> whole(clear);
 
         const int yOffset = PixelYOffset(frame, y);
         if (yOffset < kMinRunOffset || yOffset > kMaxRunOffset) {
@@ -105,8 +107,6 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
                       AnyOpaque(whole.subspan(static_cast<std::size_t>(reachEnd)));
         }
 
-        std::transform(row.begin() + reachFirst, row.begin() + reachEnd, clear.begin() + reachFirst,
-                       [](std::uint16_t c) { return static_cast<std::uint8_t>(IsTransparent(c)); });
         // One load of the index tells transparent, known or new colour.
         const std::uint16_t* colours555 = row.data();
         Code* out = codes.data();

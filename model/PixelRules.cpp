@@ -1,6 +1,7 @@
 #include "model/PixelRules.h"
 
 #include "model/Colour.h"
+#include "model/PixelRows.h"
 
 namespace quenfrel {
 
@@ -10,6 +11,13 @@ static_assert(ColourToRgb555(kVisibleWhite) == 0x7FFE);
 PixelCounts ApplyPixelRules(std::span<std::uint32_t> pixels, bool hasAlpha,
                             const PixelRules& rules) {
     PixelCounts counts;
+    if (!hasAlpha) {  // the common case, several pixels a step
+        const BandCounts bands =
+            CountBands(pixels, rules.keepBlack, rules.keepWhite, kVisibleBlack, kVisibleWhite);
+        counts.nearBlack = bands.black;
+        counts.nearWhite = bands.white;
+        return counts;
+    }
     const auto threshold =
         static_cast<std::uint32_t>(rules.alphaThreshold < 0 ? 0 : rules.alphaThreshold);
     for (std::uint32_t& pixel : pixels) {
