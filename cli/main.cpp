@@ -53,7 +53,7 @@ int Dispatch(std::span<const std::string> args) {
     for (const Command& command : Commands()) {
         if (command.name == name) return command.run(args.subspan(1), std::cout, std::cerr);
     }
-    std::vector<std::string_view> names;
+    std::vector<std::string_view> names = {"--help", "--version"};
     for (const Command& command : Commands()) names.push_back(command.name);
     const std::string_view program = quenfrel::cli::kProgramName;
     std::cerr << program << ": unknown command \"" << name << "\""

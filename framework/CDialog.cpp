@@ -141,6 +141,7 @@ void CDialog::RunModalLoop() {
             ::SendMessageA(m_hWnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
             continue;
         }
+        if (ours && PreTranslateMessageCaught(&msg)) continue;
         if (!::IsDialogMessageA(m_hWnd, &msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
@@ -232,6 +233,15 @@ bool CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
             return true;
         default:
             return false;
+    }
+}
+
+bool CDialog::PreTranslateMessageCaught(MSG* msg) {
+    try {
+        return PreTranslateMessage(msg) != FALSE;
+    } catch (...) {
+        AfxReportCurrentException();
+        return true;
     }
 }
 

@@ -24,6 +24,9 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange*) {}
+    // Sees each message for the dialog or its controls before the dialog
+    // manager does; TRUE when it took the message (a key of the dialog's own).
+    virtual BOOL PreTranslateMessage(MSG*) { return FALSE; }
 
     UINT m_nIDHelp;  // help context: the template id
 
@@ -36,6 +39,7 @@ private:
     // Runs the dialog's handling of one message; false leaves it to the dialog manager.
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool HandleMessageCaught(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool PreTranslateMessageCaught(MSG* msg);
     void RunModalLoop();
     void CenterWindow(HWND owner);
 

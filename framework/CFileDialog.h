@@ -1,5 +1,6 @@
 // CFileDialog: the system's open or save dialog. The filter is written as
 // "Name|pattern|...|" pairs; the owner is the main window when none is given.
+// With OFN_ALLOWMULTISELECT an open dialog takes several files at once.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <commdlg.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/CString.h"
 
@@ -24,15 +26,17 @@ public:
     // IDOK when the user confirmed a name, IDCANCEL otherwise.
     INT_PTR DoModal();
 
-    CString GetPathName() const { return CString(m_szFileName); }
+    CString GetPathName() const { return CString(m_szFileName.data()); }
     // The chosen file's name with its extension, without the folder.
     CString GetFileName() const;
+    // Every chosen file's full path, in the order the dialog gives them.
+    std::vector<CString> GetPathNames() const;
 
     OPENFILENAMEA m_ofn{};
     BOOL m_bOpenFileDialog;
 
 private:
-    char m_szFileName[MAX_PATH * 4] = {};
+    std::vector<char> m_szFileName;  // one path, or with several files their folder and names
     char m_szFileTitle[MAX_PATH] = {};
     std::string m_filter;
     std::string m_defaultExtension;

@@ -1,5 +1,7 @@
 #include "framework/CWnd.h"
 
+#include <shellapi.h>
+
 #include <vector>
 
 #include "framework/CWinApp.h"
@@ -44,6 +46,10 @@ CString CWnd::GetWindowText() const {
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
     ::GetWindowTextA(m_hWnd, buffer.data(), length + 1);
     return CString(buffer.data());
+}
+
+void CWnd::DragAcceptFiles(BOOL accept) {
+    ::DragAcceptFiles(m_hWnd, accept);
 }
 
 LRESULT CWnd::Default() {

@@ -47,6 +47,15 @@ public:
     }
     void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+    // A check box's state: BST_CHECKED or BST_UNCHECKED.
+    UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+    // Lets the shell drop files onto the window (WM_DROPFILES, see DroppedFiles.h).
+    void DragAcceptFiles(BOOL accept = TRUE);
+    // WM_TIMER with `id` every `elapseMs` milliseconds, until KillTimer.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) {
+        return ::SetTimer(m_hWnd, id, elapseMs, nullptr);
+    }
+    BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
     void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
     CString GetWindowText() const;
 

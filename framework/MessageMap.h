@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <functional>
 #include <vector>
 
@@ -55,6 +57,22 @@ template <class T>
 MessageMapEntry Message(UINT message, void (T::*handler)()) {
     return {message, 0, 0, [handler](CCmdTarget& target, WPARAM, LPARAM, LRESULT&) {
                 (static_cast<T&>(target).*handler)();
+            }};
+}
+
+// WM_TIMER: the handler gets the timer's id.
+template <class T>
+MessageMapEntry Timer(void (T::*handler)(UINT_PTR id)) {
+    return {WM_TIMER, 0, 0, [handler](CCmdTarget& target, WPARAM wParam, LPARAM, LRESULT&) {
+                (static_cast<T&>(target).*handler)(static_cast<UINT_PTR>(wParam));
+            }};
+}
+
+// WM_DROPFILES: the handler gets the drop handle (see DroppedFiles.h).
+template <class T>
+MessageMapEntry DropFiles(void (T::*handler)(HDROP drop)) {
+    return {WM_DROPFILES, 0, 0, [handler](CCmdTarget& target, WPARAM wParam, LPARAM, LRESULT&) {
+                (static_cast<T&>(target).*handler)(reinterpret_cast<HDROP>(wParam));
             }};
 }
 

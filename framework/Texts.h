@@ -4,6 +4,8 @@
 inline constexpr char kTextFailedToLaunchHelp[] = "Failed to launch help.";
 inline constexpr char kTextEnterInteger[] = "Please enter an integer.";
 inline constexpr char kTextOutOfMemory[] = "Out of memory.";
+inline constexpr char kTextTooManyFiles[] =
+    "Too many files were chosen at once for their names to fit: choose fewer.";
 
 inline constexpr char kTextFileGeneric[] = "An unknown error occurred while accessing %1.";
 inline constexpr char kTextFileNotFound[] = "%1 was not found.";

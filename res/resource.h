@@ -19,6 +19,9 @@
 #define IDC_CREATE_PATCH 4
 #define IDC_ADD_ANIMATION 5
 #define IDC_OPEN_PATCH 6
+#define IDC_SAVE_PROJECT 7
+#define IDC_ONION_SKIN 1011
+#define IDC_PLAY 1012
 
 // Add New Animation dialog, template 130.
 #define IDD_NEW_ANIM 130

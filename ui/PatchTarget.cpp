@@ -2,17 +2,11 @@
 
 #include <string>
 
+#include "framework/WideText.h"
+
 namespace {
 
 constexpr UINT kOpenMode = CFile::modeCreate | CFile::modeWrite | CFile::typeBinary;
-
-std::wstring Wide(const char* text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 [[noreturn]] void ThrowLastError(const CString& path) {
     const LONG osError = static_cast<LONG>(::GetLastError());
@@ -75,7 +69,7 @@ void PatchTarget::Commit() {
     }
     file_.Flush();
     file_.Close();
-    if (!::MoveFileExW(Wide(temporary_).c_str(), Wide(path_).c_str(),
+    if (!::MoveFileExW(WideFromAnsi(temporary_.str()).c_str(), WideFromAnsi(path_.str()).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         ThrowLastError(path_);
     committed_ = true;

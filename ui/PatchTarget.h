@@ -6,12 +6,14 @@
 
 #include "framework/CFile.h"
 #include "framework/CString.h"
+#include "patch/ByteSink.h"
+#include "ui/FileSink.h"
 
-class PatchTarget {
+class PatchTarget : public quenfrel::ByteSink {
 public:
     explicit PatchTarget(const char* path) : path_(path) {}
     // Not committed: the file is closed and the temporary file removed.
-    ~PatchTarget();
+    ~PatchTarget() override;
     PatchTarget(const PatchTarget&) = delete;
     PatchTarget& operator=(const PatchTarget&) = delete;
 
@@ -20,6 +22,9 @@ public:
     bool Open();
     // Write failures throw CFileException naming the target.
     CFile& File() { return file_; }
+    void Write(const void* buffer, std::size_t count) override {
+        CFileSink(file_).Write(buffer, count);
+    }
     // The target's full path, once opened.
     const CString& Path() const { return path_; }
     // Closes the file and puts it in the target's place; failures throw

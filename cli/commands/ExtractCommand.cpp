@@ -303,7 +303,7 @@ private:
         if (job == frames + work.sheets.size()) {
             const GifOutcome gif = WriteEntryGif(work.entry, work.index, entries_,
                                                  render::CommonCanvasOf(work.entry), folder_, fps_);
-            return {!gif.written, gif.text, gif.paletteFull};
+            return {!gif.written, gif.text, false};
         }
         if (job < frames) {
             path = base::Utf8FromPath(

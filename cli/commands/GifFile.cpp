@@ -2,7 +2,8 @@
 #include <gif_lib.h>
 
 #include <cstdint>
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "cli/commands/GifFile.h"
 #include "cli/system/OutputFileSink.h"
@@ -11,9 +12,22 @@ namespace quenfrel::cli {
 
 namespace {
 
+// Where giflib's bytes go: the file, as they come. A write that fails is kept
+// and ends the encoding (giflib is C: nothing may be thrown through it).
+struct GifOutput {
+    OutputFileSink& sink;
+    std::optional<WriteError> failure;
+};
+
 int Append(GifFileType* gif, const GifByteType* data, int size) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    bytes->insert(bytes->end(), data, data + size);
+    auto* output = static_cast<GifOutput*>(gif->UserData);
+    if (output->failure) return 0;
+    try {
+        output->sink.Write(data, static_cast<std::size_t>(size));
+    } catch (const WriteError& error) {
+        output->failure = error;
+        return 0;
+    }
     return size;
 }
 
@@ -27,9 +41,11 @@ bool PutLoopForever(GifFileType* gif) {
            EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-std::string Encode(const render::GifPicture& picture, std::vector<std::uint8_t>& bytes) {
+// Encodes the picture into the output a frame at a time, each written line by
+// line as it is made; empty when it all went, else why not.
+std::string Encode(const render::GifPicture& picture, GifOutput& output) {
     int error = 0;
-    GifFileType* gif = EGifOpen(&bytes, &Append, &error);
+    GifFileType* gif = EGifOpen(&output, &Append, &error);
     if (!gif) return std::string("cannot start the GIF: ") + GifErrorString(error);
     EGifSetGifVersion(gif, true);
 
@@ -49,31 +65,32 @@ std::string Encode(const render::GifPicture& picture, std::vector<std::uint8_t>&
     control.DisposalMode = DISPOSE_BACKGROUND;
     control.UserInputFlag = false;
     control.DelayTime = picture.delayCentiseconds;
-    control.TransparentColor = picture.transparent;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
     for (std::size_t f = 0; ok && f < picture.frames; ++f) {
-        std::vector<std::uint8_t> indices = picture.frame(f);
+        render::GifFrame frame = picture.frame(f);
+        control.TransparentColor = frame.transparent;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
              EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
         for (int y = 0; ok && y < picture.height; ++y) {
-            ok = EGifPutLine(gif, &indices[static_cast<std::size_t>(y) * picture.width],
+            ok = EGifPutLine(gif, &frame.indices[static_cast<std::size_t>(y) * picture.width],
                              picture.width) == GIF_OK;
         }
     }
     const std::string why = ok ? std::string() : GifErrorString(gif->Error);
-    if (EGifCloseFile(gif, &error) != GIF_OK && ok) return GifErrorString(error);
+    const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+    if (output.failure) throw *output.failure;
+    if (!closed && ok) return GifErrorString(error);
     return why.empty() ? why : "cannot encode the GIF: " + why;
 }
 
 }  // namespace
 
 std::string WriteGifFile(const std::string& path, const render::GifPicture& picture) {
-    std::vector<std::uint8_t> bytes;
-    if (std::string why = Encode(picture, bytes); !why.empty()) return path + ": " + why;
     try {
         OutputFileSink sink(path);
-        sink.Write(bytes.data(), bytes.size());
+        GifOutput output{sink, std::nullopt};
+        if (std::string why = Encode(picture, output); !why.empty()) return path + ": " + why;
         sink.Commit();
     } catch (const WriteError& error) {
         return error.what();

@@ -1,6 +1,7 @@
 #include "cli/commands/GifOutput.h"
 
 #include <optional>
+#include <vector>
 
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
@@ -25,27 +26,49 @@ FolderAndGifArguments ParseFolderAndGifArguments(const options::CommandSyntax& s
     return arguments;
 }
 
+namespace {
+
+// "frame 3", "frames 1, 4 and 6", "frames 1, 2, 3, 4, 5 and 7 more".
+std::string FramesNamed(const std::vector<std::size_t>& frames) {
+    constexpr std::size_t kNamed = 5;
+    std::string text = frames.size() == 1 ? "frame " : "frames ";
+    const std::size_t named = frames.size() > kNamed + 1 ? kNamed : frames.size();
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) text += i + 1 == named && named == frames.size() ? " and " : ", ";
+        text += std::to_string(frames[i] + 1);
+    }
+    if (named < frames.size()) text += " and " + std::to_string(frames.size() - named) + " more";
+    return text;
+}
+
+// What the GIF alone changed, when its frames use every slot.
+std::string MergeNote(const render::GifPicture& gif) {
+    if (!gif.merge) return {};
+    const render::GifMerge& merge = *gif.merge;
+    const std::size_t pixels = merge.pixels;
+    return "; note: " + FramesNamed(merge.frames) + (merge.frames.size() == 1 ? " uses" : " use") +
+           " all 256 colours, so in the GIF " + std::to_string(pixels) +
+           (pixels == 1 ? " pixel" : " pixels") + " of colour " + std::to_string(merge.from) +
+           " take the nearest colour, " + std::to_string(merge.to) +
+           ", to leave one for transparency (the patch is unchanged)";
+}
+
+}  // namespace
+
 GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t entries,
                          const render::CanvasBox& canvas, const std::filesystem::path& folder,
                          int fps) {
     const std::string path =
         base::Utf8FromPath(folder / AnimationGifName(e, entries, entry.blockNumber));
-    const std::optional<render::GifPicture> gif = render::AnimationGif(entry, canvas, fps);
-    if (!gif) {
-        return {false,
-                path +
-                    ": not written, the animation uses all 256 palette slots and a "
-                    "GIF needs one of them for transparency",
-                true};
-    }
-    if (std::string problem = WriteGifFile(path, *gif); !problem.empty()) return {false, problem};
+    const render::GifPicture gif = render::AnimationGif(entry, canvas, fps);
+    if (std::string problem = WriteGifFile(path, gif); !problem.empty()) return {false, problem};
     const std::size_t frames = entry.frames.size();
     return {true, "wrote " + path + ": " + std::to_string(frames) +
                       (frames == 1 ? " frame, " : " frames, ") + std::to_string(canvas.Width()) +
                       "x" + std::to_string(canvas.Height()) + ", center at column " +
                       std::to_string(-canvas.left) + ", row " + std::to_string(-canvas.top) +
-                      " from the top, each frame " + std::to_string(10 * gif->delayCentiseconds) +
-                      " ms"};
+                      " from the top, each frame " + std::to_string(10 * gif.delayCentiseconds) +
+                      " ms" + MergeNote(gif)};
 }
 
 }  // namespace quenfrel::cli

@@ -16,8 +16,7 @@ namespace quenfrel::cli {
 
 struct GifOutcome {
     bool written = false;
-    std::string text;          // "wrote PATH: ..." when written, else the path and why not
-    bool paletteFull = false;  // not written for the animation's own sake, not the output's
+    std::string text;  // "wrote PATH: ..." when written, else the path and why not
 };
 
 // The options of both commands.

@@ -129,7 +129,7 @@ ParsedOptions ParseOptions(const CommandSyntax& syntax, std::span<const std::str
                 return parsed;
             }
             parsed.operands.push_back(arg);
-            if (!checked({nullptr, {}, arg})) return parsed;
+            if (!checked({nullptr, arg})) return parsed;
             continue;
         }
         if (arg == kEnd) {
@@ -175,7 +175,7 @@ ParsedOptions ParseOptions(const CommandSyntax& syntax, std::span<const std::str
             if (!parsed.ok()) return parsed;
         }
         parsed.values[option->name] = value;
-        if (!checked({option, typed, value})) return parsed;
+        if (!checked({option, value})) return parsed;
     }
     if (!syntax.oneOperand.empty() && parsed.operands.empty()) {
         parsed.error = "no " + std::string(syntax.oneOperand) + " given";

@@ -22,7 +22,6 @@ namespace quenfrel::cli::options {
 // One option or operand, where it stands among the arguments.
 struct Occurrence {
     const Option* option = nullptr;  // nothing for an operand
-    std::string_view typed;          // the option's name as given: "--quantise"
     std::string_view value;          // the option's value, or the operand
 };
 

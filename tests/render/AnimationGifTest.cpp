@@ -154,35 +154,62 @@ TEST(GifTransparency, TakesAFreeSlotElseOneNoRunUsesElseNone) {
     EXPECT_EQ(render::GifDelay(1), 100);
 }
 
-TEST_F(AnimatedGif, AnAnimationThatUsesAllSlotsIsToldAndTheOthersAreWritten) {
-    // 256 colours that stay apart in RGB555 and are none of them transparent.
-    Picture every(256, 1);
+// An animation that uses all 256 slots gets its GIF too: a frame that leaves a
+// slot unused keeps that one for transparency; one that uses every slot has
+// the nearest two colours merged in the GIF, and the note says how many pixels
+// moved. The patch itself is not changed.
+TEST_F(AnimatedGif, AnAnimationThatUsesAllSlotsStillGetsItsGif) {
+    // 256 colours that stay apart in RGB555 and are none of them transparent;
+    // colours 0 and 1 are the nearest pair (one step of blue apart).
+    Picture every(257, 1);
     for (int i = 0; i < 256; ++i)
         every.at(i, 0) =
             static_cast<std::uint32_t>(0x400000 + (i % 16) * 0x0800 + (i / 16) * 0x08 + 0x40);
-    Picture dot(1, 1, R);
+    every.at(1, 0) = 0x480040;
+    every.at(256, 0) = every.at(1, 0);  // colour 1 twice
+    Picture most(255, 1);
+    for (int i = 0; i < 255; ++i) most.at(i, 0) = every.at(i + 1, 0);  // all but colour 0
     Project project;
     project.AppendAnimation(1);
     project.AppendFrame(0, FrameOf(every));
-    project.AppendAnimation(2);
-    project.AppendFrame(1, FrameOf(dot));
+    project.AppendFrame(0, FrameOf(most));
     const std::vector<std::uint8_t> bytes = WriteProject(project);
-    ASSERT_EQ(UsedPaletteSlots(ReadPatch(bytes).entries[0].palette), 256u);
+    const PatchEntry entry = ReadPatch(bytes).entries[0];
+    ASSERT_EQ(UsedPaletteSlots(entry.palette), 256u);
     const std::string patch = Save("full.uop", bytes);
-    // On one thread and on several, the failure is the animation's own: the
-    // pictures after it are written all the same.
     for (const char* threads : {"1", "4"}) {
         const std::string out = Path(std::string("out") + threads);
-        const CommandOutcome run =
-            RunCommand(RunExtract, {patch, "-o", out, "--gif", "--threads", threads});
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("entry01_block1.gif: not written, the animation uses all 256"),
+        const CommandOutcome run = RunCommand(
+            RunExtract, {patch, "-o", out, "--canvas", "common", "--gif", "--threads", threads});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("entry01_block1.gif: 2 frames, "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("; note: frame 1 uses all 256 colours, so in the GIF 2 pixels of "
+                               "colour 1 take the nearest colour, 0, to leave one for "
+                               "transparency (the patch is unchanged)\n"),
                   std::string::npos)
-            << run.err;
-        EXPECT_FALSE(std::filesystem::exists(out + "/entry01_block1.gif"));
-        EXPECT_TRUE(std::filesystem::exists(out + "/entry01_block1_frame001.png"));
-        EXPECT_TRUE(std::filesystem::exists(out + "/entry02_block2_frame001.png"));
-        EXPECT_TRUE(std::filesystem::exists(out + "/entry02_block2.gif"));
+            << run.out;
+        const Gif gif = ReadGif(out + "/entry01_block1.gif");
+        ASSERT_TRUE(gif);
+        ASSERT_EQ(gif->ImageCount, 2);
+        for (int f = 0; f < 2; ++f) {
+            GraphicsControlBlock control{};
+            ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), f, &control), GIF_OK);
+            // Frame 1 gives up colour 1; frame 2 does not use colour 0.
+            EXPECT_EQ(control.TransparentColor, f == 0 ? 1 : 0);
+            const picture::RgbaImage expected =
+                LoadPng(out + "/" + FramePngName(0, 1, 1, static_cast<std::size_t>(f), 2));
+            const SavedImage& image = gif->SavedImages[f];
+            for (int x = 0; x < expected.width(); ++x) {
+                const int index = image.RasterBits[x];
+                const GifColorType c = gif->SColorMap->Colors[index];
+                const picture::Rgba shown = index == control.TransparentColor
+                                                ? picture::Rgba{}
+                                                : picture::Rgba{c.Red, c.Green, c.Blue, 255};
+                picture::Rgba wanted = expected.Get(x, 0);
+                if (f == 0 && (x == 1 || x == 256)) wanted = render::WidenRgb555(entry.palette[0]);
+                ASSERT_EQ(shown, wanted) << f << " at " << x;
+            }
+        }
     }
 }
 

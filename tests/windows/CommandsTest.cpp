@@ -195,7 +195,7 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
              {center(run[0], &four, "four.bmp"), center(run[1], &mono, "mono.bmp"),
               center(run[2], &top, "top.bmp")}},
         };
-        Click(main, IDCANCEL);
+        QuitWithoutSaving(main);
     });
     ASSERT_EQ(expected.size(), 3u);
     EXPECT_FALSE(FileExists(folder / "project"));
@@ -215,18 +215,7 @@ TEST_F(CommandsTest, BuildingAProjectInTheWindowWritesTheCoresPatch) {
             command += " \"" + frame.file + "\" --center " + std::to_string(frame.centerX) + "," +
                        std::to_string(frame.centerY);
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &process))
-        << command;
-    ::WaitForSingleObject(process.hProcess, 60000);
-    DWORD status = 1;
-    ::GetExitCodeProcess(process.hProcess, &status);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    EXPECT_EQ(status, 0u) << command;
+    EXPECT_EQ(RunProgram(command), 0) << command;
     EXPECT_TRUE(ReadFile(folder / "cli.uop") == written) << command;
 #endif
 }
@@ -241,11 +230,25 @@ TEST_F(CommandsTest, AddImageChangesNothingForACancelOrAFileThatIsNoBitmap) {
         EXPECT_EQ(ItemText(main, IDC_CENTER_Y), "Center Y: 0");
 
         AddAnimation(main, "Walk", "1");
-        AddImage(main, folder / "text.bmp");
-        AddImage(main, folder / "missing.bmp");
+        // A file that isn't a picture is named in a message, and nothing is added.
+        for (const std::string name : {"text.bmp", "missing.bmp"}) {
+            driver.Then([&, name](HWND open) { ChooseFile(open, folder / name); });
+            driver.Then([&, name](HWND box) {
+                const BoxContents contents = ReadBox(box);
+                EXPECT_EQ(contents.text.rfind("ERROR: these pictures can't be read and were not "
+                                              "added:\n\n" +
+                                                  (folder / name) + ": ",
+                                              0),
+                          0u)
+                    << contents.text;
+                EXPECT_EQ(contents.icon, SystemIcon(IDI_EXCLAMATION));
+                Click(box, IDOK);
+            });
+            Click(main, IDC_ADD_IMAGE);
+        }
         driver.Then([](HWND open) {
             EXPECT_EQ(TextOf(open), "Open");
-            EXPECT_EQ(ItemText(open, 0x470), "Bitmap (*.bmp)");
+            EXPECT_EQ(ItemText(open, 0x470), "Pictures (*.bmp;*.png)");
             EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(open, 0x410)));  // read-only box shown
             Click(open, IDCANCEL);
         });
@@ -265,22 +268,6 @@ TEST_F(CommandsTest, AddImageChangesNothingForACancelOrAFileThatIsNoBitmap) {
         EXPECT_EQ(TreeItemText(tree, animations[1]), "Walk (1)");
         EXPECT_NE(TreeItemData(tree, animations[0]), TreeItemData(tree, animations[1]));
         EXPECT_EQ(TreeSelection(tree), animations[1]);
-        Click(main, IDCANCEL);
-    });
-}
-
-TEST_F(CommandsTest, OpenPatchAnswersNotImplementedYet) {
-    CMainDlg dialog;
-    RunMain(dialog, [&](HWND main) {
-        driver.Then([main](HWND box) {
-            const BoxContents contents = ReadBox(box);
-            EXPECT_EQ(contents.text, "Not implemented yet!");
-            EXPECT_EQ(contents.icon, SystemIcon(IDI_EXCLAMATION));
-            EXPECT_EQ(contents.caption, AfxGetAppName());
-            EXPECT_EQ(contents.owner, main);
-            Click(box, IDOK);
-        });
-        Click(main, IDC_OPEN_PATCH);
-        Click(main, IDCANCEL);
+        QuitWithoutSaving(main);
     });
 }

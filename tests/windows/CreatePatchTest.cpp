@@ -35,11 +35,6 @@ bool WaitCursorShowing() {
     return ::GetCursor() == ::LoadCursorA(nullptr, IDC_WAIT);
 }
 
-// The 24-bit colour that converts to the RGB555 value `c`.
-std::uint32_t ColourOf555(std::uint32_t c) {
-    return (c >> 10 & 0x1F) << 3 | (c >> 5 & 0x1F) << 11 | (c & 0x1F) << 19;
-}
-
 }  // namespace
 
 class CreatePatchTest : public WindowTest {
@@ -195,7 +190,7 @@ TEST_F(CreatePatchTest, AFrameWhoseBitmapCantBeSelectedIsNamedInTheSummaryAndWri
         quenfrel::MemorySink sink;
         quenfrel::WritePatch(sink, project.View(), encoding);
         expected = sink.data();
-        Click(main, IDCANCEL);
+        QuitWithoutSaving(main);
     });
     ::DeleteDC(holder);
     EXPECT_FALSE(expected.empty());
@@ -251,7 +246,7 @@ TEST_F(CreatePatchTest, OneSummaryNamesColoursThatOverflowedAndFramesOutOfReach)
                       [&] { writtenBeforeTheBox = ReadFile(target); });
             ChooseFile(save, target);
         });
-        Click(main, IDCANCEL);
+        QuitWithoutSaving(main);
     });
     EXPECT_FALSE(waiting);
     // The bytes are the core's: the summary tells, it changes nothing.
@@ -351,7 +346,7 @@ TEST_F(CreatePatchTest, AFullDiskAfterTheOverwritePromptLeavesTheOldPatchAsItWas
             driver.Then([](HWND prompt) { Click(prompt, IDYES); });
             ChooseFile(save, target);
         });
-        Click(main, IDCANCEL);
+        QuitWithoutSaving(main);
     });
     EXPECT_EQ(ReadFile(target), CorePatch({{3, {{&picture, 20, -15, ""}}}}));
     EXPECT_EQ(FileNames(disk), (std::set<std::string>{"mounted", "old.uop"}));

@@ -37,4 +37,19 @@ struct ExpectedAnimation {
     std::int32_t blockNumber;
     std::vector<ExpectedFrame> frames;
 };
+// The 24-bit colour that converts to the RGB555 value `c`.
+inline std::uint32_t ColourOf555(std::uint32_t c) {
+    return (c >> 10 & 0x1F) << 3 | (c >> 5 & 0x1F) << 11 | (c & 0x1F) << 19;
+}
+
+// Posts what the shell posts when the files are dropped onto the window.
+void DropFiles(HWND window, const std::vector<std::string>& paths);
+// Lets the window handle what is queued for it, for a while. (Keys go past
+// the window's own handling of them this way: see RunSteps in EditingTest.)
+void Pump(DWORD milliseconds = 100);
+
+// Runs a command line and waits for it (a minute at most); its exit status,
+// or -1 when it couldn't start.
+long RunProgram(std::string commandLine);
+
 std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animations);

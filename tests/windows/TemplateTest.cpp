@@ -277,6 +277,10 @@ TEST(Templates, MainWindowHasEveryControlInTabOrder) {
                        {WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 2, "Button", "Quit"},
                        {push, 0, 5, "Button", "Add Animation"},
                        {push, 0, 6, "Button", "Open Patch"},
+                       // Added later, after the others in tab order.
+                       {push, 0, 7, "Button", "Save Project"},
+                       {WS_TABSTOP | BS_AUTOCHECKBOX, 0, 1011, "Button", "Onion skin"},
+                       {push, 0, 1012, "Button", "Play"},
                    },
                    "IDD_MAIN");
 }

@@ -42,6 +42,12 @@ protected:
         Click(main, IDC_ADD_IMAGE);
     }
 
+    // Quit on a changed project: the window asks whether to save it first; No.
+    void QuitWithoutSaving(HWND main) {
+        driver.Then([](HWND question) { Click(question, IDNO); });
+        Click(main, IDCANCEL);
+    }
+
     // A window left open would keep the test waiting for ever: after a minute
     // the run ends with the test's name.
     void SetUp() override {
