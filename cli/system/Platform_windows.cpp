@@ -157,13 +157,15 @@ FrameInput OpenFrameInput(const fs::path& path, std::vector<std::uint8_t>& bytes
     if (!file) return frame;
     frame.identity = IdentityOf(file);
     if (frame.input.size > wholeUpTo) return frame;
-    bytes.resize(static_cast<std::size_t>(frame.input.size));
+    // Read to its end, a byte more asked for than it told: a file that grew, or
+    // one that tells no size, is read whole all the same.
+    bytes.resize(static_cast<std::size_t>(frame.input.size) + 1);
     std::size_t held = 0;
-    errno = 0;
-    while (held < bytes.size()) {
+    for (;;) {
         const std::size_t got = std::fread(bytes.data() + held, 1, bytes.size() - held, file);
         held += got;
-        if (got == 0) break;
+        if (got == 0 || held < bytes.size()) break;
+        bytes.resize(bytes.size() * 2);
     }
     if (std::ferror(file)) {
         const DWORD error = GetLastError();
