@@ -7,6 +7,9 @@ set(QUENFREL_DOCS ${PROJECT_SOURCE_DIR}/docs)
 
 if(NOT WIN32)
   install(TARGETS quenfrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(QUENFREL_EDITOR)
+    install(FILES ${QUENFREL_EDITOR_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/quenfrel)
+  endif()
   configure_file(${QUENFREL_DOCS}/quenfrel.1 ${CMAKE_BINARY_DIR}/docs/quenfrel.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/docs/quenfrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   return()
@@ -17,6 +20,9 @@ quenfrel_version_info(Quenfrel "Quenfrel: animation patches from .bmp frames")
 quenfrel_version_info(quenfrel "Quenfrel command line")
 
 install(TARGETS Quenfrel quenfrel RUNTIME DESTINATION .)
+if(QUENFREL_EDITOR)
+  install(FILES ${QUENFREL_EDITOR_PAGE} DESTINATION .)
+endif()
 # Text files with Windows line ends, under the names a Windows user looks for.
 set(package_texts
     "${QUENFREL_DOCS}/user-guide.txt=README.txt"

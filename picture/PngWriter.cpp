@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace quenfrel::picture {
 
@@ -156,6 +157,47 @@ void PngWriter::Chunk(const char type[4], const std::uint8_t* data, std::size_t 
     sink_.Write(head, sizeof head);
     if (count > 0) sink_.Write(data, count);
     sink_.Write(tail, sizeof tail);
+}
+
+namespace {
+
+// Gathers the small writes of the encoder into large ones.
+class BufferedSink : public ByteSink {
+public:
+    explicit BufferedSink(ByteSink& file) : file_(file) { buffer_.reserve(kSize); }
+    void Write(const void* buffer, std::size_t count) override {
+        if (buffer_.size() + count > kSize) Flush();
+        if (count >= kSize) {
+            file_.Write(buffer, count);
+            return;
+        }
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        buffer_.insert(buffer_.end(), bytes, bytes + count);
+    }
+    void Flush() {
+        if (!buffer_.empty()) file_.Write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kSize = std::size_t{1} << 17;
+    ByteSink& file_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace
+
+void WritePng(ByteSink& out, const RowPicture& picture) {
+    BufferedSink sink(out);
+    PngWriter png(sink, picture.Width(), picture.Height());
+    std::vector<Rgba> row(static_cast<std::size_t>(picture.Width()));
+    for (int y = 0; y < picture.Height(); ++y) {
+        std::fill(row.begin(), row.end(), Rgba{});
+        picture.DrawRow(y, row);
+        png.Row(row);
+    }
+    png.Finish();
+    sink.Flush();
 }
 
 }  // namespace quenfrel::picture

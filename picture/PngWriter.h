@@ -10,6 +10,7 @@
 
 #include "patch/ByteSink.h"
 #include "picture/RgbaImage.h"
+#include "picture/RowPicture.h"
 
 namespace quenfrel::picture {
 
@@ -40,5 +41,9 @@ private:
     std::vector<std::uint8_t> out_;       // deflated bytes waiting for their chunk
     std::size_t used_ = 0;                // of out_
 };
+
+// The whole of `picture` as a PNG file, drawn and encoded a row at a time and
+// written into `out` in large pieces.
+void WritePng(ByteSink& out, const RowPicture& picture);
 
 }  // namespace quenfrel::picture

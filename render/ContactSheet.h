@@ -35,7 +35,7 @@ struct SheetLayout {
 // allow, in frame order.
 std::vector<SheetLayout> LayOutSheets(std::span<const CanvasBox> canvases);
 
-class SheetPicture : public RowPicture {
+class SheetPicture : public picture::RowPicture {
 public:
     // `frames` and `canvases` are the whole animation's; `layout` says which lie here.
     SheetPicture(const SheetLayout& layout, std::span<const FrameRows> frames,

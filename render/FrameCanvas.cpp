@@ -88,7 +88,7 @@ void DrawRunsOnRow(const FrameRows& rows, const DrawnPalette& colours, int yOffs
     });
 }
 
-picture::RgbaImage Render(const RowPicture& picture) {
+picture::RgbaImage Render(const picture::RowPicture& picture) {
     picture::RgbaImage image(picture.Width(), picture.Height());
     std::vector<picture::Rgba> row(static_cast<std::size_t>(picture.Width()));
     for (int y = 0; y < picture.Height(); ++y) {

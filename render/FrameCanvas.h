@@ -15,6 +15,7 @@
 #include "model/Records.h"
 #include "patch/PatchReader.h"
 #include "picture/RgbaImage.h"
+#include "picture/RowPicture.h"
 
 namespace quenfrel::render {
 
@@ -98,18 +99,8 @@ picture::Rgba WidenRgb555(std::uint16_t rgb555);
 void DrawRunsOnRow(const FrameRows& rows, const DrawnPalette& colours, int yOffset, int left,
                    std::span<picture::Rgba> row);
 
-// A picture that can draw any of its rows, top to bottom, on demand.
-class RowPicture {
-public:
-    virtual ~RowPicture() = default;
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
-    // `row` holds Width() transparent pixels.
-    virtual void DrawRow(int y, std::span<picture::Rgba> row) const = 0;
-};
-
 // One frame on its canvas: the center at column -canvas.left, row -canvas.top.
-class FramePicture : public RowPicture {
+class FramePicture : public picture::RowPicture {
 public:
     FramePicture(const FrameRows& rows, const DrawnPalette& colours, CanvasBox canvas)
         : rows_(rows), colours_(colours), canvas_(canvas) {}
@@ -127,6 +118,6 @@ private:
 };
 
 // The whole picture in memory, for a test or a small picture.
-picture::RgbaImage Render(const RowPicture& picture);
+picture::RgbaImage Render(const picture::RowPicture& picture);
 
 }  // namespace quenfrel::render

@@ -14,6 +14,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import zlib
 
 
@@ -49,7 +50,7 @@ class Browser:
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = self.call("Target.attachToTarget",
                                  {"targetId": target, "flatten": True})["sessionId"]
-        for domain in ("Page", "Runtime", "Log"):
+        for domain in ("Page", "Runtime", "Log", "DOM"):
             self.call(domain + ".enable", session=True)
         self.call("Emulation.setDeviceMetricsOverride",
                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
@@ -115,24 +116,105 @@ class Browser:
             raise BrowserError(expression + ": " + json.dumps(result["exceptionDetails"]))
         return result["result"].get("value")
 
-    def press(self, key, code, key_code, text=None):
-        down = {"type": "keyDown", "key": key, "code": code, "windowsVirtualKeyCode": key_code}
+    def press(self, key, code, key_code, text=None, modifiers=0):
+        """A key pressed and let go; `modifiers`: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift."""
+        down = {"type": "keyDown", "key": key, "code": code, "windowsVirtualKeyCode": key_code,
+                "modifiers": modifiers}
         if text:
             down["text"] = text
         self.call("Input.dispatchKeyEvent", down, session=True)
         self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
-                                             "windowsVirtualKeyCode": key_code}, session=True)
+                                             "windowsVirtualKeyCode": key_code,
+                                             "modifiers": modifiers}, session=True)
         self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
 
     def click(self, selector):
         """A left click in the middle of the first element that `selector` finds."""
-        x, y = self.evaluate(
-            "(() => { const r = document.querySelector(%s).getBoundingClientRect();"
-            " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % json.dumps(selector))
+        x, y = self._middle(selector)
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left",
                                                    "clickCount": 1}, session=True)
         self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+
+    def wait_for(self, expression, timeout=30.0):
+        """Waits until `expression` is true in the page; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise BrowserError("timed out waiting for " + expression)
+            time.sleep(0.05)
+
+    def set_files(self, selector, paths):
+        """Gives the file input that `selector` finds these files, as a user who
+        picks them does; the input then fires its change event."""
+        root = self.call("DOM.getDocument", {"depth": 0}, session=True)["root"]["nodeId"]
+        node = self.call("DOM.querySelector", {"nodeId": root, "selector": selector},
+                         session=True)["nodeId"]
+        self.call("DOM.setFileInputFiles", {"nodeId": node,
+                                            "files": [os.path.abspath(p) for p in paths]},
+                  session=True)
+
+    def drop_files(self, selector, paths):
+        """Drags these files (or folders) from outside onto the element that
+        `selector` finds and drops them there."""
+        x, y = self._middle(selector)
+        data = {"items": [], "files": [os.path.abspath(p) for p in paths], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.call("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data},
+                      session=True)
+
+    def drag(self, start, end, steps=8, modifiers=0):
+        """A left-button drag from one point of the page to another."""
+        def mouse(kind, x, y, buttons):
+            self.call("Input.dispatchMouseEvent",
+                      {"type": kind, "x": x, "y": y, "button": "left", "buttons": buttons,
+                       "clickCount": 1, "modifiers": modifiers}, session=True)
+        mouse("mousePressed", start[0], start[1], 1)
+        for i in range(1, steps + 1):
+            mouse("mouseMoved", start[0] + (end[0] - start[0]) * i / steps,
+                  start[1] + (end[1] - start[1]) * i / steps, 1)
+        mouse("mouseReleased", end[0], end[1], 0)
+        self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+
+    def catch_downloads(self, folder):
+        """Downloads go into `folder` from now on; see downloaded()."""
+        self.call("Browser.setDownloadBehavior", {"behavior": "allowAndName",
+                                                  "downloadPath": str(folder),
+                                                  "eventsEnabled": True})
+        self.download_folder = folder
+
+    def downloaded(self, action, timeout=60.0):
+        """Runs `action` (which starts one download) and returns the download's
+        suggested file name and bytes once it is complete."""
+        self.events = [e for e in self.events
+                       if not e.get("method", "").startswith("Browser.download")]
+        action()
+        deadline = time.monotonic() + timeout
+        name = guid = None
+        while True:
+            for event in self.events:
+                params = event.get("params", {})
+                if event.get("method") == "Browser.downloadWillBegin":
+                    name, guid = params["suggestedFilename"], params["guid"]
+                elif (event.get("method") == "Browser.downloadProgress" and
+                      params.get("guid") == guid and params.get("state") == "completed"):
+                    with open(os.path.join(self.download_folder, guid), "rb") as file:
+                        return name, file.read()
+                elif event.get("method") == "Browser.downloadProgress" and params.get(
+                        "state") == "canceled":
+                    raise BrowserError("the download was cancelled")
+            if time.monotonic() > deadline:
+                raise BrowserError("no download completed")
+            self.evaluate("1")  # lets the events arrive
+            time.sleep(0.05)
+
+    def _middle(self, selector):
+        return self.evaluate(
+            "(() => { const r = document.querySelector(%s).getBoundingClientRect();"
+            " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % json.dumps(selector))
 
     def screenshot(self):
         """The page as shown, as PNG bytes."""

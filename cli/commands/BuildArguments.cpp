@@ -108,7 +108,7 @@ public:
     ParsedBuildArguments Run(std::span<const std::string> args) {
         const options::ParsedOptions parsed =
             options::ParseOptions(kSyntax, args, [this](const options::Occurrence& occurrence) {
-                Take(occurrence);
+                Place(occurrence);
                 return error_;
             });
         result_.arguments.help = parsed.help;
@@ -136,7 +136,7 @@ public:
     }
 
 private:
-    void Take(const options::Occurrence& occurrence) {
+    void Place(const options::Occurrence& occurrence) {
         const std::string value(occurrence.value);
         if (!occurrence.option) {
             AddFrame(value);

@@ -4,6 +4,7 @@
 
 #include "cli/commands/BuildArguments.h"
 #include "cli/commands/BuildCommand.h"
+#include "cli/commands/EditorCommand.h"
 #include "cli/commands/ExtractCommand.h"
 #include "cli/commands/InspectCommand.h"
 #include "cli/commands/PreviewCommand.h"
@@ -20,6 +21,7 @@ constexpr std::array kCommands{
     Command{"extract", kExtractSummary, RunExtract, ExtractSyntax},
     Command{"preview", kPreviewSummary, RunPreview, PreviewSyntax},
     Command{"unpack", kUnpackSummary, RunUnpack, UnpackSyntax},
+    Command{"editor", kEditorSummary, RunEditor, EditorSyntax},
 };
 
 }  // namespace

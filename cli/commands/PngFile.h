@@ -11,6 +11,6 @@ namespace quenfrel::cli {
 
 // Returns an empty text on success, or why the file was not written, naming it;
 // nothing is left of it then. `path` is UTF-8.
-std::string WritePngFile(const std::string& path, const render::RowPicture& picture);
+std::string WritePngFile(const std::string& path, const picture::RowPicture& picture);
 
 }  // namespace quenfrel::cli

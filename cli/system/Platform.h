@@ -164,4 +164,12 @@ void InstallInterruptHandler();
 void RemoveOnInterrupt(const std::filesystem::path& path);
 void ForgetOnInterrupt(const std::filesystem::path& path);
 
+// The running program's own file, to find what is installed beside it; empty
+// when the system doesn't tell.
+std::filesystem::path ExecutablePath();
+
+// Has the system open the file as a double click would (xdg-open; on Windows
+// the shell's "open"). False, with `error` set, when it could not be asked.
+bool OpenWithSystem(const std::filesystem::path& file, SystemError& error);
+
 }  // namespace quenfrel::cli::platform

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -384,6 +385,40 @@ void ForgetOnInterrupt(const fs::path& path) {
         if (slot.compare_exchange_strong(ours, nullptr)) return;
         ours = path.c_str();
     }
+}
+
+fs::path ExecutablePath() {
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self;
+}
+
+bool OpenWithSystem(const fs::path& file, SystemError& error) {
+    const pid_t child = fork();
+    if (child < 0) {
+        error.code = errno;
+        return false;
+    }
+    if (child == 0) {
+        // The opener's own chatter is not this program's output.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execlp("xdg-open", "xdg-open", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            error.code = errno;
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    error.code = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? ENOENT : ECHILD;
+    return false;
 }
 
 }  // namespace quenfrel::cli::platform

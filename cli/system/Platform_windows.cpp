@@ -463,4 +463,26 @@ void ForgetOnInterrupt(const fs::path& path) {
     }
 }
 
+std::filesystem::path ExecutablePath() {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0) return {};
+        if (length < name.size()) {
+            name.resize(length);
+            return std::filesystem::path(name);
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
+bool OpenWithSystem(const std::filesystem::path& file, SystemError& error) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32) return true;
+    error.code = static_cast<int>(GetLastError());
+    return false;
+}
+
 }  // namespace quenfrel::cli::platform

@@ -35,7 +35,8 @@ endif()
 set(root ${WORK}/unpacked/${ZIP_NAME})
 
 file(GLOB samples RELATIVE ${SAMPLE_DIR} ${SAMPLE_DIR}/*)
-set(expected Quenfrel.exe quenfrel-cli.exe README.txt LICENSE.txt THIRD-PARTY-LICENSES.txt)
+set(expected Quenfrel.exe quenfrel-cli.exe README.txt LICENSE.txt THIRD-PARTY-LICENSES.txt
+    quenfrel-editor.html)
 foreach(sample IN LISTS samples)
   list(APPEND expected sample/${sample})
 endforeach()

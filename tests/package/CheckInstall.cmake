@@ -18,6 +18,17 @@ if(NOT result EQUAL 0 OR NOT version STREQUAL "quenfrel ${VERSION}\n")
   message(FATAL_ERROR "installed bin/quenfrel --version gave \"${version}\" (${result})")
 endif()
 
+# The editor page, and `quenfrel editor` telling where it was installed.
+set(editor ${PREFIX}/share/quenfrel/quenfrel-editor.html)
+if(NOT EXISTS ${editor})
+  message(FATAL_ERROR "no editor page at ${editor}")
+endif()
+execute_process(COMMAND ${PREFIX}/bin/quenfrel editor OUTPUT_VARIABLE said RESULT_VARIABLE result)
+string(FIND "${said}" "${editor}\n" at)
+if(NOT result EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "installed quenfrel editor did not name ${editor}:\n${said}")
+endif()
+
 set(page ${PREFIX}/share/man/man1/quenfrel.1)
 if(NOT EXISTS ${page})
   message(FATAL_ERROR "no manual page at ${page}")
