@@ -109,16 +109,9 @@ std::vector<std::uint8_t> CanvasPixels(const picture::Image& image) {
 }
 
 // A patch's frame as the bytes of a PNG file, drawn a row at a time.
-std::vector<std::uint8_t> PngOf(const render::RowPicture& picture) {
+std::vector<std::uint8_t> PngOf(const picture::RowPicture& picture) {
     MemorySink png;
-    picture::PngWriter writer(png, picture.Width(), picture.Height());
-    std::vector<picture::Rgba> row(static_cast<std::size_t>(picture.Width()));
-    for (int y = 0; y < picture.Height(); ++y) {
-        std::fill(row.begin(), row.end(), picture::Rgba{});
-        picture.DrawRow(y, row);
-        writer.Row(row);
-    }
-    writer.Finish();
+    picture::WritePng(png, picture);
     return png.data();
 }
 
