@@ -3,6 +3,7 @@
 // process's exit status.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <span>
 #include <string>
@@ -24,6 +25,21 @@ inline constexpr std::string_view kProgramName = "quenfrel";
 // "quenfrel build: ", which starts every message of the command.
 inline std::string CommandPrefix(std::string_view command) {
     return std::string(kProgramName) + " " + std::string(command) + ": ";
+}
+
+// The note of a command whose threads the system would not all start (a limit
+// on processes): `work` went on with those there were.
+inline std::string ThreadsNote(std::string_view work, std::size_t started, std::size_t asked) {
+    const std::string those = started == 0
+                                  ? "none of the " + std::to_string(asked) + " threads asked for"
+                                  : "only " + std::to_string(started) + " of the " +
+                                        std::to_string(asked) + " threads asked for";
+    return std::string(kProgramName) + ": note: the system started " + those + "; " +
+           std::string(work) + " went on with " +
+           (started == 0   ? std::string("the program's own thread alone")
+            : started == 1 ? std::string("that one")
+                           : std::string("those")) +
+           "\n";
 }
 
 inline constexpr int kExitOk = 0;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/Command.h"
@@ -113,6 +114,12 @@ int main(int argc, char** argv) {
         std::cerr << Invocation(args) << ": not enough memory"
                   << (inputs.empty() ? std::string() : " for " + inputs)
                   << "; the input is larger than this system can hold\n";
+        status = quenfrel::cli::kExitFailure;
+    } catch (const std::system_error& error) {
+        // Threads the system would not start are done without; this is the last
+        // word for any other failure of the system's threads.
+        std::cerr << Invocation(args)
+                  << ": the system failed the program's threads: " << error.what() << '\n';
         status = quenfrel::cli::kExitFailure;
     }
     return FinishOutput(status, args);

@@ -55,10 +55,12 @@ void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
     };
     const auto framesDone = [&](std::size_t done) { observer.FramesDone(done); };
     const auto framesCounted = [&](std::size_t done) { observer.FramesCounted(done); };
-    BuildAnimations(animations, settings.threads, settings.prefix, settings.files, write,
-                    framesDone, streaming ? RecordStream(stream) : RecordStream(),
-                    settings.quantize, framesCounted);
+    const std::size_t started = BuildAnimations(
+        animations, settings.threads, settings.prefix, settings.files, write, framesDone,
+        streaming ? RecordStream(stream) : RecordStream(), settings.quantize, framesCounted);
     gathered.Flush();
+    if (settings.threads > 1 && started < settings.threads)
+        observer.FewerThreads(started, settings.threads);
 }
 
 }  // namespace quenfrel::pipeline

@@ -31,6 +31,11 @@ public:
     // Animation `index` is written, with the palette its frames filled; or left
     // out of the patch, when it has no frames.
     virtual void Written(std::size_t index, const Palette& palette) = 0;
+    // Fewer threads than asked could be started (the system allows no more):
+    // the build went on with `started`, or on the calling thread alone.
+    virtual void FewerThreads(std::size_t started, std::size_t asked) {
+        (void)started, (void)asked;
+    }
 };
 
 struct BuildSettings {

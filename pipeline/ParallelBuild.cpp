@@ -220,6 +220,7 @@ public:
         OrderedPool<std::shared_ptr<FrameSlot>> pool(
             threads_, FramesAhead(threads_),
             [&](std::shared_ptr<FrameSlot>& slot) { HandBack(cursor, *slot); });
+        threadsStarted_ = pool.Threads();
         for (std::size_t a = 0; a < animations_.size(); ++a) {
             const ColourFitting* fitting = fittings_.empty() ? nullptr : &fittings_[a];
             const std::vector<FrameSource>& frames = animations_[a].frames;
@@ -312,22 +313,28 @@ private:
     std::ostringstream messages_;
     std::size_t lost_ = 0;
     std::size_t done_ = 0;
+
+public:
+    // The threads the pool could start beside the caller's.
+    std::size_t threadsStarted_ = 0;
 };
 
 }  // namespace
 
-void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
-                     const std::string& prefix, FrameFiles& files,
-                     const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-                     const std::function<void(std::size_t)>& framesDone, const RecordStream& stream,
-                     const std::optional<QuantizeOptions>& quantize,
-                     const std::function<void(std::size_t)>& framesCounted) {
+std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
+                            const std::string& prefix, FrameFiles& files,
+                            const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+                            const std::function<void(std::size_t)>& framesDone,
+                            const RecordStream& stream,
+                            const std::optional<QuantizeOptions>& quantize,
+                            const std::function<void(std::size_t)>& framesCounted) {
     Scheduler scheduler(animations, threads, prefix, files, consume, framesDone, stream);
     try {
         if (quantize) scheduler.CountColours(*quantize, framesCounted);
         scheduler.Encode();
     } catch (const Stopped&) {
     }
+    return scheduler.threadsStarted_;
 }
 
 std::optional<base::Problem> EntrySizeProblem(const std::string& place,

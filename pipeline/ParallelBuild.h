@@ -48,13 +48,15 @@ using RecordStream = std::function<void(std::size_t, std::vector<std::uint8_t>&)
 // holds none, and `consume` follows the animation's last record.
 // `quantize`, when given, fits each animation's colours into its palette;
 // `framesCounted` then runs like `framesDone` while the colours are counted.
-void BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
-                     const std::string& prefix, FrameFiles& files,
-                     const std::function<void(std::size_t, BuiltAnimation&)>& consume,
-                     const std::function<void(std::size_t)>& framesDone = {},
-                     const RecordStream& stream = {},
-                     const std::optional<QuantizeOptions>& quantize = std::nullopt,
-                     const std::function<void(std::size_t)>& framesCounted = {});
+// Returns the threads that could be started beside the caller's: fewer than
+// `threads` when the system allows no more (the work goes on with those).
+std::size_t BuildAnimations(const std::vector<AnimationSource>& animations, unsigned threads,
+                            const std::string& prefix, FrameFiles& files,
+                            const std::function<void(std::size_t, BuiltAnimation&)>& consume,
+                            const std::function<void(std::size_t)>& framesDone = {},
+                            const RecordStream& stream = {},
+                            const std::optional<QuantizeOptions>& quantize = std::nullopt,
+                            const std::function<void(std::size_t)>& framesCounted = {});
 
 // Why an animation whose frames' records have these sizes can't be a patch
 // entry, with its size; its place is `place`. Nothing when it can.

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 #include "base/NumberParsing.h"
 #include "base/Utf8Path.h"
@@ -71,9 +72,10 @@ struct Open {
     Shape shape = Shape::kIgnored;
     bool object = false;
     std::size_t begin = 0;
-    std::string label;                // "animations[2].frames[0]"
-    std::vector<std::string> keys;    // an object's keys so far
-    std::vector<std::size_t> keyAt;   // where each of them stands
+    std::string label;  // "animations[2].frames[0]"
+    // An object's keys so far, and where each of them stands: a key given twice
+    // is found at once, however many there are.
+    std::unordered_map<std::string, std::size_t> keys;
     std::optional<Problem> strayKey;  // the first key it doesn't take
     std::size_t elements = 0;         // an array's values so far
 };
@@ -140,21 +142,23 @@ public:
     bool end_array() override { return EndContainer(); }
 
     bool key(string_t& name) override {
+        if (ignoredDepth_ > 0) return true;
         Open& open = open_.back();
+        // What an object of no meaning holds is not looked at: the manifest is
+        // at fault already, and its nesting costs no memory.
+        if (open.shape == Shape::kIgnored) return true;
         const std::size_t at = StringBegin();
-        for (std::size_t i = 0; i < open.keys.size(); ++i) {
-            if (open.keys[i] != name || duplicate) continue;
-            const TextPosition first = PositionOf(text_, open.keyAt[i]);
+        const auto [earlier, added] = open.keys.try_emplace(name, at);
+        if (!added && !duplicate) {
+            const TextPosition first = PositionOf(text_, earlier->second);
             duplicate =
                 Problem{at,
                         "the key " + json(name).dump() + " appears twice in one object (first at " +
                             std::to_string(first.line) + ":" + std::to_string(first.column) + ")",
                         at};
         }
-        open.keys.push_back(name);
-        open.keyAt.push_back(at);
         key_ = name;
-        if (open.shape == Shape::kIgnored || open.strayKey) return true;
+        if (open.strayKey) return true;
         const ShapeRule rule = RuleOf(open.shape);
         const auto known = [&name](std::string_view k) { return k == name; };
         if (std::none_of(rule.required.begin(), rule.required.end(), known) &&
@@ -269,12 +273,15 @@ private:
         if (open.shape != Shape::kAnimation && open.shape != Shape::kFrame) return {};
         if (key_ != "center" && key_ != "anchor") return {};
         const std::string_view other = key_ == "center" ? "anchor" : "center";
-        return std::find(open.keys.begin(), open.keys.end(), other) == open.keys.end()
-                   ? std::string_view()
-                   : other;
+        return open.keys.contains(std::string(other)) ? other : std::string_view();
     }
 
     bool StartContainer(bool object) {
+        // Inside a container of no meaning only the depth is kept.
+        if (ignoredDepth_ > 0 || (!open_.empty() && open_.back().shape == Shape::kIgnored)) {
+            ++ignoredDepth_;
+            return true;
+        }
         const std::size_t begin = Reached() - 1;
         std::string label;
         Shape shape = Expected(label, begin);
@@ -307,6 +314,10 @@ private:
     }
 
     bool EndContainer() {
+        if (ignoredDepth_ > 0) {
+            --ignoredDepth_;
+            return true;
+        }
         Open open = std::move(open_.back());
         open_.pop_back();
         if (open.shape == Shape::kIgnored || !open.object) return true;
@@ -314,7 +325,7 @@ private:
         const ShapeRule rule = RuleOf(open.shape);
         for (std::string_view key : rule.required) {
             if (own) break;
-            if (std::find(open.keys.begin(), open.keys.end(), key) == open.keys.end())
+            if (!open.keys.contains(std::string(key)))
                 own = Problem{open.begin, open.label + " has no \"" + std::string(key) + "\"",
                               open.begin};
         }
@@ -332,6 +343,7 @@ private:
     }
 
     bool Scalar(Kind kind, std::size_t begin) {
+        if (ignoredDepth_ > 0) return true;
         std::string label;
         const Shape shape = Expected(label, begin);
         if (shape == Shape::kRefused) return true;
@@ -492,10 +504,27 @@ private:
     const char** reached_;
     TextCursor cursor_;
     std::vector<Open> open_;
+    std::size_t ignoredDepth_ = 0;      // containers open inside one of no meaning
     std::string key_;                   // the key of the member being read
     const string_t* string_ = nullptr;  // the string being read
     std::string_view number_;           // the number being read, as written
 };
+
+// "UTF-16" or "UTF-32" for a text in one of them, by its byte order mark or,
+// without one, by the zero bytes beside its first character (JSON text starts
+// with one below 128); empty for any other text.
+std::string_view WideEncodingOf(std::string_view text) {
+    const auto starts = [&](std::string_view bytes) {
+        return text.substr(0, bytes.size()) == bytes;
+    };
+    using namespace std::string_view_literals;
+    if (starts("\xFF\xFE\0\0"sv) || starts("\0\0\xFE\xFF"sv)) return "UTF-32";
+    if (starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv)) return "UTF-16";
+    if (text.size() >= 4 && text[0] != '\0' && text.substr(1, 3) == "\0\0\0"sv) return "UTF-32";
+    if (text.size() >= 4 && text.substr(0, 3) == "\0\0\0"sv && text[3] != '\0') return "UTF-32";
+    if (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0')) return "UTF-16";
+    return {};
+}
 
 }  // namespace
 
@@ -503,6 +532,10 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
                              const std::filesystem::path& folder,
                              const FrameFileCheck& checkFiles) {
     ParsedManifest result;
+    if (const std::string_view encoding = WideEncodingOf(text); !encoding.empty()) {
+        result.error = shownName + " is " + std::string(encoding) + ": save it as UTF-8";
+        return result;
+    }
     const char* reached = text.data();
     ManifestEvents events(text, shownName, folder, &reached);
     try {

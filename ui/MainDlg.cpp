@@ -12,7 +12,6 @@
 #include "model/FrameEncoder.h"
 #include "res/resource.h"
 #include "ui/DeviceContextPixels.h"
-#include "ui/FileSink.h"
 #include "ui/FramePictures.h"
 #include "ui/Messages.h"
 #include "ui/NewAnimDlg.h"
@@ -489,7 +488,7 @@ void CMainDlg::OnCreatePatch() {
             ~EndWait() { window.EndWaitCursor(); }
         } endWait{*this};
         NameFramesForSummary();
-        WritePatch(target.File());
+        WritePatch(target);
         target.Commit();
     }
     if (!m_writingSummary.Empty())
@@ -526,8 +525,7 @@ quenfrel::ProjectView CMainDlg::ProjectFromTree() const {
     return project;
 }
 
-void CMainDlg::WritePatch(CFile& file) {
-    CFileSink out(file);
+void CMainDlg::WritePatch(quenfrel::ByteSink& out) {
     WindowFrameEncoding encoding(*this);
     quenfrel::WritePatch(out, ProjectFromTree(), encoding);
 }

@@ -44,7 +44,7 @@ public:
     // Create Patch's steps: the whole tree, read from the tree as it is written,
     // and one frame. The encoder's reports go to the summary shown once the
     // patch is written.
-    void WritePatch(CFile& file);
+    void WritePatch(quenfrel::ByteSink& out);
     void EncodeFrame(quenfrel::FrameInfo& frame, quenfrel::Palette& palette);
     static std::int32_t EncodedFrameSize(const quenfrel::FrameInfo& frame);
 

@@ -1,5 +1,7 @@
 #include "ui/PatchTarget.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "framework/WideText.h"
@@ -7,11 +9,6 @@
 namespace {
 
 constexpr UINT kOpenMode = CFile::modeCreate | CFile::modeWrite | CFile::typeBinary;
-
-[[noreturn]] void ThrowLastError(const CString& path) {
-    const LONG osError = static_cast<LONG>(::GetLastError());
-    throw CFileException(CFileException::OsErrorToException(osError), osError, path);
-}
 
 enum class Existing { None, File, Device, Unwritable };
 
@@ -30,8 +27,7 @@ Existing Probe(const char* path) {
 }  // namespace
 
 PatchTarget::~PatchTarget() {
-    file_.Abort();
-    if (!temporary_.IsEmpty() && !committed_) ::DeleteFileA(temporary_);
+    device_.Abort();
 }
 
 bool PatchTarget::Open() {
@@ -45,32 +41,54 @@ bool PatchTarget::Open() {
         case Existing::Unwritable:
             return false;
         case Existing::Device:
-            return file_.Open(full, kOpenMode) != FALSE;
+            return device_.Open(full, kOpenMode) != FALSE;
         case Existing::None:
         case Existing::File:
             break;
     }
     if (!name) return false;  // a folder's name
-    const std::string folder(full, name);
-    char temporary[MAX_PATH] = {};
-    // Creates the file, under a name no other file in the folder has.
-    if (::GetTempFileNameA(folder.c_str(), "uop", 0, temporary) == 0) return false;
-    temporary_ = temporary;
-    if (!file_.Open(temporary, kOpenMode)) return false;
-    file_.SetFilePath(full);
+    try {
+        replaced_.emplace(std::filesystem::path(WideFromAnsi(full)));
+    } catch (const quenfrel::base::FileFailure&) {
+        return false;
+    }
     return true;
 }
 
+void PatchTarget::Write(const void* buffer, std::size_t count) {
+    if (!replaced_) {
+        const auto* bytes = static_cast<const char*>(buffer);
+        while (count > 0) {
+            const auto chunk = static_cast<UINT>(std::min<std::size_t>(count, UINT_MAX / 2));
+            device_.Write(bytes, chunk);
+            bytes += chunk;
+            count -= chunk;
+        }
+        return;
+    }
+    try {
+        replaced_->Write(buffer, count);
+    } catch (const quenfrel::base::FileFailure& failure) {
+        Throw(failure);
+    }
+}
+
 void PatchTarget::Commit() {
-    if (temporary_.IsEmpty()) {
-        file_.Close();
+    if (!replaced_) {
+        device_.Close();
         committed_ = true;
         return;
     }
-    file_.Flush();
-    file_.Close();
-    if (!::MoveFileExW(WideFromAnsi(temporary_.str()).c_str(), WideFromAnsi(path_.str()).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ThrowLastError(path_);
+    try {
+        replaced_->Commit(true);
+    } catch (const quenfrel::base::FileFailure& failure) {
+        Throw(failure);
+    }
     committed_ = true;
+}
+
+// As the file object reports a failure: its cause, and the target's name.
+void PatchTarget::Throw(const quenfrel::base::FileFailure& failure) const {
+    const auto osError = static_cast<LONG>(failure.error().code);
+    throw CFileException(CFileException::OsErrorToException(osError), osError, path_);
 }

@@ -1,13 +1,16 @@
 // Where Create Patch writes. A file is written under a temporary name in its
 // folder and takes the target's place only once it is complete, flushed and
-// closed, so a failed write leaves an existing patch as it was. A device (NUL,
-// a character device) has no place to take and is written directly.
+// closed (base/ReplacedFile.h, the way every file of the program is written),
+// so a failed write leaves an existing patch as it was. A device (NUL, a
+// character device) has no place to take and is written directly.
 #pragma once
 
+#include <optional>
+
+#include "base/ReplacedFile.h"
 #include "framework/CFile.h"
 #include "framework/CString.h"
 #include "patch/ByteSink.h"
-#include "ui/FileSink.h"
 
 class PatchTarget : public quenfrel::ByteSink {
 public:
@@ -21,10 +24,7 @@ public:
     // (held open by another program, read-only, a folder without write access).
     bool Open();
     // Write failures throw CFileException naming the target.
-    CFile& File() { return file_; }
-    void Write(const void* buffer, std::size_t count) override {
-        CFileSink(file_).Write(buffer, count);
-    }
+    void Write(const void* buffer, std::size_t count) override;
     // The target's full path, once opened.
     const CString& Path() const { return path_; }
     // Closes the file and puts it in the target's place; failures throw
@@ -32,8 +32,10 @@ public:
     void Commit();
 
 private:
-    CString path_;       // the target's full path once opened
-    CString temporary_;  // empty when the target is written directly
-    CFile file_;
+    [[noreturn]] void Throw(const quenfrel::base::FileFailure& failure) const;
+
+    CString path_;  // the target's full path once opened
+    std::optional<quenfrel::base::ReplacedFile> replaced_;
+    CFile device_;  // when the target is written directly
     bool committed_ = false;
 };

@@ -99,6 +99,10 @@ public:
     void Written(std::size_t index, const Palette& palette) override {
         WriteSummary(summary_, arguments_.animations[index], palette);
     }
+    void FewerThreads(std::size_t started, std::size_t asked) override {
+        progress_.Erase();
+        err_ << ThreadsNote("the build", started, asked);
+    }
 
 private:
     const BuildArguments& arguments_;
@@ -176,6 +180,10 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         err << kPrefix << arguments.output
             << ": not enough memory to build the patch (its animations are held one by one until "
                "written)\n";
+        return kExitFailure;
+    } catch (const std::system_error& error) {
+        err << kPrefix << arguments.output << ": the build's threads failed: " << error.what()
+            << '\n';
         return kExitFailure;
     } catch (const std::exception& error) {
         err << kPrefix << arguments.output << ": cannot write the patch: " << error.what() << '\n';

@@ -149,41 +149,6 @@ public:
     std::vector<PatchProblem> warnings;
 };
 
-// Passes a stream's bytes on and keeps a copy of them in an unnamed temporary
-// file, so that a pipe can be read a second time.
-class Spool : public ByteSource {
-public:
-    Spool(ByteSource& from, std::FILE* copy) : from_(from), copy_(copy) {}
-    std::size_t Read(std::uint8_t* into, std::size_t count) override {
-        const std::size_t got = from_.Read(into, count);
-        if (std::fwrite(into, 1, got, copy_) != got)
-            throw base::ProblemError(base::Problem(
-                base::Problem::Step::kRead, {},
-                std::string("cannot keep a copy of the stream: ") + std::strerror(errno)));
-        return got;
-    }
-
-private:
-    ByteSource& from_;
-    std::FILE* copy_;
-};
-
-class CopySource : public ByteSource {
-public:
-    explicit CopySource(std::FILE* copy) : copy_(copy) {}
-    std::size_t Read(std::uint8_t* into, std::size_t count) override {
-        const std::size_t got = std::fread(into, 1, count, copy_);
-        if (got == 0 && std::ferror(copy_))
-            throw base::ProblemError(
-                base::Problem(base::Problem::Step::kRead, {},
-                              std::string("its copy of the stream: ") + std::strerror(errno)));
-        return got;
-    }
-
-private:
-    std::FILE* copy_;
-};
-
 // One entry with everything its pictures are drawn from.
 struct EntryWork {
     std::size_t index = 0;
@@ -231,7 +196,10 @@ public:
           out_(out),
           err_(err),
           pool_(threads, 4 * std::size_t{threads} + 2,
-                [this](JobResult& result) { Tell(result); }) {}
+                [this](JobResult& result) { Tell(result); }) {
+        if (threads > 1 && pool_.Threads() < threads)
+            err_ << ThreadsNote("extract", pool_.Threads(), threads);
+    }
     ~PictureWriter() { Finish(); }
 
     // Takes the entry's jobs; waits while enough are in flight to keep every
@@ -404,44 +372,25 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
         return *status;
     const std::string path = PatchPath(arguments.parsed);
 
-    // A pipe is read once: a copy of it is kept for the second reading.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy(
-        input->Size() ? nullptr : std::tmpfile(), &std::fclose);
-    if (!input->Size() && !copy) {
-        err << kPrefix << path << ": cannot keep a copy of the stream: " << std::strerror(errno)
-            << '\n';
-        return kExitFailure;
-    }
+    PatchReadTwice readings(*input);
     Checker checker;
     PatchOutcome outcome;
-    const bool read = ReadTellingWhyNot(path, kPrefix, err, [&] {
-        Spool spool(*input, copy.get());
-        ByteCursor cursor(copy ? static_cast<ByteSource&>(spool) : *input);
-        outcome = ReadPatch(cursor, checker);
-    });
-    if (!read) return kExitFailure;
-    if (!outcome.valid()) {
-        TellInvalid(*outcome.problem, path, kPrefix, "nothing was extracted", err);
-        return kExitInvalidPatch;
-    }
+    if (const auto status =
+            readings.Check(path, kPrefix, "nothing was extracted", checker, outcome, err))
+        return *status;
     TellTransparentWarnings(checker.warnings, path, kPrefix, err);
 
     if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
     const fs::path folder = base::PathFromUtf8(arguments.folder);
 
-    const bool rewound = copy ? std::fseek(copy.get(), 0, SEEK_SET) == 0 : input->Rewind();
-    if (!rewound) {
-        err << kPrefix << path << ": cannot be read a second time: " << std::strerror(errno)
-            << '\n';
-        return kExitFailure;
-    }
+    ByteSource* const again = readings.Again(path, kPrefix, err);
+    if (!again) return kExitFailure;
     const unsigned threads = arguments.threads != 0 ? arguments.threads : DefaultThreadCount();
     PictureWriter writer(threads, folder, static_cast<std::size_t>(outcome.entryCount),
                          arguments.canvas, arguments.fps, out, err);
     Gatherer gatherer(writer, arguments.canvas, arguments.gif);
-    CopySource again(copy.get());
     try {
-        ByteCursor cursor(copy ? static_cast<ByteSource&>(again) : *input);
+        ByteCursor cursor(*again);
         const PatchOutcome second = ReadPatch(cursor, gatherer);
         if (!second.valid()) {
             writer.Finish();

@@ -88,7 +88,7 @@ std::string Encode(const render::GifPicture& picture, GifOutput& output) {
 
 std::string WriteGifFile(const std::string& path, const render::GifPicture& picture) {
     try {
-        OutputFileSink sink(path);
+        OutputFileSink sink(path, TargetRule::OwnFile);
         GifOutput output{sink, std::nullopt};
         if (std::string why = Encode(picture, output); !why.empty()) return path + ": " + why;
         sink.Commit();

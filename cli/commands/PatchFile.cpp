@@ -123,4 +123,81 @@ std::optional<int> MakeOutputFolder(const std::string& folder, const std::string
     return std::nullopt;
 }
 
+namespace {
+
+// Passes a stream's bytes on and keeps a copy of them in an unnamed temporary
+// file, so that a pipe can be read a second time.
+class Spool : public ByteSource {
+public:
+    Spool(ByteSource& from, std::FILE* copy) : from_(from), copy_(copy) {}
+    std::size_t Read(std::uint8_t* into, std::size_t count) override {
+        const std::size_t got = from_.Read(into, count);
+        if (std::fwrite(into, 1, got, copy_) != got)
+            throw base::ProblemError(base::Problem(
+                base::Problem::Step::kRead, {},
+                std::string("cannot keep a copy of the stream: ") + std::strerror(errno)));
+        return got;
+    }
+
+private:
+    ByteSource& from_;
+    std::FILE* copy_;
+};
+
+}  // namespace
+
+// Reads the copy that a Spool kept.
+class PatchReadTwice::Copy : public ByteSource {
+public:
+    explicit Copy(std::FILE* copy) : copy_(copy) {}
+    std::size_t Read(std::uint8_t* into, std::size_t count) override {
+        const std::size_t got = std::fread(into, 1, count, copy_);
+        if (got == 0 && std::ferror(copy_))
+            throw base::ProblemError(
+                base::Problem(base::Problem::Step::kRead, {},
+                              std::string("its copy of the stream: ") + std::strerror(errno)));
+        return got;
+    }
+
+private:
+    std::FILE* copy_;
+};
+
+std::optional<int> PatchReadTwice::Check(const std::string& path, const std::string& prefix,
+                                         std::string_view nothingDone, PatchVisitor& checker,
+                                         PatchOutcome& outcome, std::ostream& err) {
+    // A pipe is read once: a copy of it is kept for the second reading.
+    if (!input_.Size()) {
+        copy_.reset(std::tmpfile());
+        if (!copy_) {
+            err << prefix << path << ": cannot keep a copy of the stream: " << std::strerror(errno)
+                << '\n';
+            return kExitFailure;
+        }
+    }
+    const bool read = ReadTellingWhyNot(path, prefix, err, [&] {
+        Spool spool(input_, copy_.get());
+        ByteCursor cursor(copy_ ? static_cast<ByteSource&>(spool) : input_);
+        outcome = ReadPatch(cursor, checker);
+    });
+    if (!read) return kExitFailure;
+    if (!outcome.valid()) {
+        TellInvalid(*outcome.problem, path, prefix, nothingDone, err);
+        return kExitInvalidPatch;
+    }
+    return std::nullopt;
+}
+
+ByteSource* PatchReadTwice::Again(const std::string& path, const std::string& prefix,
+                                  std::ostream& err) {
+    const bool rewound = copy_ ? std::fseek(copy_.get(), 0, SEEK_SET) == 0 : input_.Rewind();
+    if (!rewound) {
+        err << prefix << path << ": cannot be read a second time: " << std::strerror(errno) << '\n';
+        return nullptr;
+    }
+    if (!copy_) return &input_;
+    again_ = std::make_unique<Copy>(copy_.get());
+    return again_.get();
+}
+
 }  // namespace quenfrel::cli

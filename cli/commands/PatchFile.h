@@ -95,4 +95,27 @@ std::optional<int> ReadWholePatch(PatchInput& input, const std::string& path,
                                   const std::string& prefix, std::string_view nothingDone,
                                   PatchContents& contents, std::ostream& err);
 
+// A patch read twice: first checked whole, then read again by a command that
+// writes what it holds, so that an invalid patch writes nothing. A pipe's
+// bytes are kept in an unnamed temporary file for the second reading.
+class PatchReadTwice {
+public:
+    explicit PatchReadTwice(PatchInput& input) : input_(input) {}
+
+    // The first reading, through `checker`. Returns the exit status when the
+    // command ends here: the file can't be read or is too large, or it is not
+    // a valid patch (told with `nothingDone` after its first problem).
+    std::optional<int> Check(const std::string& path, const std::string& prefix,
+                             std::string_view nothingDone, PatchVisitor& checker,
+                             PatchOutcome& outcome, std::ostream& err);
+    // The bytes again from the first; nothing, once told why, when they can't be.
+    ByteSource* Again(const std::string& path, const std::string& prefix, std::ostream& err);
+
+private:
+    class Copy;
+    PatchInput& input_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy_{nullptr, &std::fclose};
+    std::unique_ptr<ByteSource> again_;
+};
+
 }  // namespace quenfrel::cli

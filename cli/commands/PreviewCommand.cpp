@@ -1,14 +1,18 @@
 #include "cli/commands/PreviewCommand.h"
 
 #include <array>
+#include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/ReplacedFile.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/GifOutput.h"
 #include "cli/commands/PatchFile.h"
+#include "cli/commands/ProblemText.h"
 #include "cli/system/OutputFileSink.h"
 #include "patch/PatchReader.h"
 #include "render/AnimationGif.h"
@@ -42,6 +46,8 @@ with their centers on one point, where the crosshair crosses, exactly as the
 game places them. Colours are the palette's RGB555 widened to 8 bits; white,
 black and free palette slots show the background. The page needs nothing
 beside it and no network: open it from the file:// address printed at the end.
+A patch of more than 256 MB of frames gets a page that loads them from data
+files beside it, DIR/data/0001.js and on: keep the folder whole.
 
 On the page: play and pause, step a frame back and forward, the speed in
 frames a second (10 at first), zoom 1x to 8x with sharp pixels, and the
@@ -82,51 +88,164 @@ std::string FileUrl(const fs::path& absolute) {
     return url;
 }
 
+namespace {
+
+// The first reading: the patch checked whole, and its page measured.
+class PageMeasure : public PatchVisitor {
+public:
+    void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
+        dataBytes += render::PreviewDataBytes(frame);
+    }
+    void Warning(const PatchProblem& warning) override { warnings.push_back(warning); }
+
+    std::uint64_t dataBytes = 0;
+    std::vector<PatchProblem> warnings;
+};
+
+// The data files of a split page, each written whole under its own name.
+class DataFolder : public render::PreviewDataFiles {
+public:
+    explicit DataFolder(const fs::path& folder) : folder_(folder) {}
+    ByteSink& Start(const std::string& name) override {
+        file_.emplace(base::Utf8FromPath(folder_ / base::PathFromUtf8(name)), TargetRule::OwnFile);
+        return *file_;
+    }
+    void End() override {
+        file_->Commit();
+        file_.reset();
+    }
+
+private:
+    fs::path folder_;
+    std::optional<OutputFileSink> file_;
+};
+
+// The second reading: the page written as the patch is read, and with --gif
+// each animation's GIF once it is whole, one animation held at a time.
+class PageAndGifs : public PatchVisitor {
+public:
+    PageAndGifs(render::PreviewPageWriter& page, const FolderAndGifArguments& arguments,
+                const fs::path& folder, std::size_t entries)
+        : page_(page), arguments_(arguments), folder_(folder), entries_(entries) {}
+
+    bool WantsRuns() const override { return true; }
+    void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frames) override {
+        page_.EntryHead(index, entry, frames);
+        if (arguments_.gif) entry_ = entry;
+    }
+    void Frame(std::size_t entry, std::size_t index, PatchFrame& frame) override {
+        page_.Frame(entry, index, frame);
+        if (arguments_.gif) entry_.frames.push_back(std::move(frame));
+    }
+    void EntryEnd(std::size_t index) override {
+        page_.EntryEnd(index);
+        if (!arguments_.gif || entry_.frames.empty()) return;
+        gifs_.push_back(WriteEntryGif(entry_, index, entries_, render::CommonCanvasOf(entry_),
+                                      folder_, arguments_.fps));
+        entry_ = PatchEntry{};
+    }
+    const std::vector<GifOutcome>& Gifs() const { return gifs_; }
+
+private:
+    render::PreviewPageWriter& page_;
+    const FolderAndGifArguments& arguments_;
+    const fs::path& folder_;
+    std::size_t entries_;
+    PatchEntry entry_;
+    std::vector<GifOutcome> gifs_;
+};
+
+// Above this much frame data the page loads it from data files; the figure
+// may be lowered for a test through QUENFREL_PREVIEW_SPLIT_ABOVE (bytes).
+std::uint64_t MostDataInOnePage() {
+    if (const char* given = std::getenv("QUENFREL_PREVIEW_SPLIT_ABOVE")) {
+        const std::string_view text = given;
+        std::uint64_t bytes = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+        if (error == std::errc() && end == text.data() + text.size() && !text.empty()) return bytes;
+    }
+    return render::kMostDataInOnePage;
+}
+
+}  // namespace
+
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const FolderAndGifArguments arguments = ParseFolderAndGifArguments(kSyntax, args);
     std::unique_ptr<PatchInput> input;
     if (const auto status = StartPatchCommand(kSyntax, arguments.parsed, input, out, err))
         return *status;
     const std::string path = PatchPath(arguments.parsed);
-    // The page holds every frame, so the whole patch is read before it is written.
-    PatchContents contents;
+    // Checked whole first, so that an invalid patch writes nothing, and measured;
+    // then written as it is read again.
+    PatchReadTwice readings(*input);
+    PageMeasure measure;
+    PatchOutcome outcome;
     if (const auto status =
-            ReadWholePatch(*input, path, kPrefix, "nothing was written", contents, err))
+            readings.Check(path, kPrefix, "nothing was written", measure, outcome, err))
         return *status;
-    TellTransparentWarnings(contents.warnings, path, kPrefix, err);
+    TellTransparentWarnings(measure.warnings, path, kPrefix, err);
 
     if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
     const fs::path folder = base::PathFromUtf8(arguments.folder);
+    ByteSource* const again = readings.Again(path, kPrefix, err);
+    if (!again) return kExitFailure;
 
     const std::string patchName = base::Utf8FromPath(base::PathFromUtf8(path).filename());
-    const render::PreviewPage page = render::MakePreviewPage(contents, patchName);
     const std::string pagePath = base::Utf8FromPath(folder / "index.html");
+    const bool split = measure.dataBytes > MostDataInOnePage();
+    std::vector<GifOutcome> gifs;
+    std::size_t animations = 0, frames = 0, dataFiles = 0;
     try {
-        OutputFileSink sink(pagePath);
-        sink.Write(page.html.data(), page.html.size());
+        OutputFileSink sink(pagePath, TargetRule::OwnFile);
+        std::optional<DataFolder> data;
+        if (split) {
+            base::MakeOwnFolder(folder / "data", false);
+            data.emplace(folder);
+        }
+        render::PreviewPageWriter page(sink, patchName, data ? &*data : nullptr);
+        PageAndGifs visitor(page, arguments, folder, static_cast<std::size_t>(outcome.entryCount));
+        ByteCursor cursor(*again);
+        const PatchOutcome second = ReadPatch(cursor, visitor);
+        if (!second.valid()) {
+            err << kPrefix << path << ": changed while it was read: invalid at offset "
+                << second.problem->offset << ": " << second.problem->message << '\n';
+            return kExitFailure;
+        }
+        page.Finish();
         sink.Commit();
+        gifs = visitor.Gifs();
+        animations = page.Animations();
+        frames = page.Frames();
+        dataFiles = page.DataFiles();
     } catch (const WriteError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
+    } catch (const base::FileFailure& failure) {
+        err << kPrefix << ProblemText(failure.problem()) << '\n';
+        return kExitFailure;
+    } catch (const base::ProblemError& failure) {
+        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
+        return kExitFailure;
+    } catch (const PatchTooLarge& tooLarge) {
+        err << kPrefix << path << ": " << tooLarge.what() << '\n';
+        return kExitFailure;
     }
-    out << "wrote " << pagePath << ": " << page.animations
-        << (page.animations == 1 ? " animation, " : " animations, ") << page.frames
-        << (page.frames == 1 ? " frame" : " frames") << '\n';
+    out << "wrote " << pagePath << ": " << animations
+        << (animations == 1 ? " animation, " : " animations, ") << frames
+        << (frames == 1 ? " frame" : " frames");
+    if (split) {
+        out << ", loaded from " << dataFiles << (dataFiles == 1 ? " data file" : " data files")
+            << " in " << base::Utf8FromPath(folder / "data")
+            << " (more frames than one page holds): keep the folder whole";
+    }
+    out << '\n';
     int status = kExitOk;
-
-    if (arguments.gif) {
-        const std::size_t entries = contents.entries.size();
-        for (std::size_t e = 0; e < entries; ++e) {
-            const PatchEntry& entry = contents.entries[e];
-            if (entry.frames.empty()) continue;
-            const GifOutcome gif = WriteEntryGif(entry, e, entries, render::CommonCanvasOf(entry),
-                                                 folder, arguments.fps);
-            if (gif.written) {
-                out << gif.text << '\n';
-            } else {
-                err << kPrefix << gif.text << '\n';
-                status = kExitFailure;
-            }
+    for (const GifOutcome& gif : gifs) {
+        if (gif.written) {
+            out << gif.text << '\n';
+        } else {
+            err << kPrefix << gif.text << '\n';
+            status = kExitFailure;
         }
     }
 

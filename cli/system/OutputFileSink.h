@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "cli/system/Platform.h"
+#include "base/ReplacedFile.h"
 #include "patch/ByteSink.h"
 
 namespace quenfrel::cli {
@@ -43,7 +44,7 @@ public:
     void Write(const void* buffer, std::size_t count) override;
     // The temporary file can be written back; a target written straight through
     // (from its scratch file) can't.
-    bool CanWriteBack() const override { return !temporary_.empty(); }
+    bool CanWriteBack() const override { return replaced_.has_value(); }
     std::uint64_t Position() const override { return written_; }
     void WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) override;
     // Flushes the file to the disk and puts it in the target's place.
@@ -53,31 +54,34 @@ public:
     // The patch goes to standard output: the report must go elsewhere.
     bool ToStandardOutput() const { return toStandardOutput_; }
     // Empty when the target is written straight through.
-    const std::filesystem::path& TemporaryPath() const { return temporary_; }
+    const std::filesystem::path& TemporaryPath() const;
 
 private:
-    [[noreturn]] void Fail(int error, const std::string& doing) const;
+    [[noreturn]] void Fail(base::SystemError error, const std::string& doing) const;
+    [[noreturn]] void Fail(const base::FileFailure& failure) const;
     void OpenSpool();
     void Pour();
 
-    std::string target_;               // as the user named it, for messages
-    std::filesystem::path finalPath_;  // the file the temporary replaces
-    std::filesystem::path temporary_;  // left unchanged while the interrupt handler knows it
-    platform::SystemFile file_;
+    std::string target_;                          // as the user named it, for messages
+    std::optional<base::ReplacedFile> replaced_;  // a file replaced whole
+    base::SystemFile through_;                    // or a target written straight through
     std::FILE* spool_ = nullptr;  // the patch while it waits for a target written through
     TargetRule rule_;
     std::uint64_t written_ = 0;
-    std::uint64_t writingBack_ = 0;  // bytes before this are on their way to the disk
     bool committed_ = false;
     bool toStandardOutput_ = false;
 };
+
+// The cause of a write failure, as the patch writer's callers tell it.
+WriteError::Cause CauseOf(base::SystemError error);
 
 // The program's own stream that `target` names, or -1: 1 for "-" (and on POSIX
 // systems /dev/stdout, /dev/fd/1), 2 for /dev/stderr, N for /dev/fd/N.
 int StreamNamed(std::string_view target);
 
-// Has an interrupted process (Ctrl+C, a request to terminate) remove the temporary
-// file being written before it ends. Called once, by main().
+// Has a process ended by a signal (Ctrl+C, a request to terminate, a closed
+// pipe) remove the temporary files being written before it ends. Called once,
+// by main().
 void RemoveTemporaryFileOnInterrupt();
 
 }  // namespace quenfrel::cli

@@ -1,7 +1,7 @@
 // What the command line needs of the operating system beyond the standard
 // library, with one implementation per system (Platform_posix.cpp,
 // Platform_windows.cpp): its arguments and console in UTF-8, files opened by
-// UTF-8 names, and the file operations behind OutputFileSink.
+// UTF-8 names, and what OutputFileSink needs to know of its target.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "patch/ByteSink.h"
+#include "base/SystemFiles.h"
 
 namespace quenfrel::cli::platform {
 
@@ -37,10 +37,9 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 // end. Returns -1 with errno set when reading fails.
 long long ReadSome(std::FILE* file, void* into, std::size_t count);
 
-// An error code of the system: errno, or a Windows error code.
-struct SystemError {
-    int code = 0;
-};
+// An error code of the system, and its own words for it.
+using base::Describe;
+using base::SystemError;
 
 // What a name given as an input (a frame, a manifest) turned out to be.
 enum class InputKind { kRegularFile, kMissing, kNoAccess, kFolder, kPipe, kDevice, kOther };
@@ -86,9 +85,6 @@ struct InputLook {
     FileIdentity identity;
 };
 InputLook LookAtInput(const std::filesystem::path& path);
-WriteError::Cause CauseOf(SystemError error);
-std::string Describe(SystemError error);  // the system's own words, in UTF-8
-bool AlreadyExists(SystemError error);
 
 enum class TargetKind { Missing, RegularFile, Folder, Device };
 // A device or a pipe (/dev/full, NUL, CON) is written straight through.
@@ -109,60 +105,6 @@ bool IsReadOnly(const std::filesystem::path& path);
 // A file of the system's temporary folder that no other program sees, removed
 // when closed: the patch waits there until it can go to a stream whole.
 std::FILE* OpenScratchFile(SystemError& error);
-
-// An open file written from start to end. Closed on destruction without a word;
-// Close() tells whether the last bytes reached the file.
-class SystemFile {
-public:
-    SystemFile() = default;
-    ~SystemFile();
-    SystemFile(SystemFile&& other) noexcept;
-    SystemFile& operator=(SystemFile&& other) noexcept;
-
-    // Makes a file that must not exist yet. On Windows it may be deleted while
-    // open, so that an interrupt can remove it.
-    static SystemFile CreateNew(const std::filesystem::path& path, SystemError& error);
-    // Opens an existing file or device for writing, without truncating it.
-    static SystemFile OpenExisting(const std::filesystem::path& path, SystemError& error);
-    // Writes to the program's own open stream: 1 is standard output, 2 standard
-    // error; on POSIX systems any open file descriptor. Closing it leaves the
-    // stream open.
-    static SystemFile OpenStream(int stream, SystemError& error);
-
-    bool IsOpen() const { return handle_ != kClosed; }
-    bool WriteAll(const void* buffer, std::size_t count, SystemError& error);
-    // Writes over the file from `offset`, which must lie within what was written;
-    // the next WriteAll still lands at the end.
-    bool WriteAllAt(std::uint64_t offset, const void* buffer, std::size_t count,
-                    SystemError& error);
-    bool FlushToDisk(SystemError& error);
-    // Asks the system to start writing the given bytes to the disk now, without
-    // waiting for them, so that a flush later has little left to do. Only a
-    // hint: where the system has no such call it does nothing.
-    void StartWriteBack(std::uint64_t offset, std::uint64_t count);
-    bool Close(SystemError& error);
-
-private:
-    static constexpr std::intptr_t kClosed = -1;
-    explicit SystemFile(std::intptr_t handle) : handle_(handle) {}
-    std::intptr_t handle_ = kClosed;  // a file descriptor, or a Windows HANDLE
-};
-
-// Gives the new file the permissions of the one it replaces, where files have
-// them (Windows files have none beyond the read-only attribute, which the
-// replacement must not carry: it could then not be removed on failure).
-void KeepPermissions(const std::filesystem::path& replaced, const std::filesystem::path& file);
-
-// Puts `from` in the place of `to`, replacing it in one step, through to the disk.
-bool PutInPlace(const std::filesystem::path& from, const std::filesystem::path& to,
-                SystemError& error);
-
-// Removes the files named by RemoveOnInterrupt, up to 64 at once (each path must
-// stay alive until its ForgetOnInterrupt), when the program is interrupted
-// (Ctrl+C, a request to terminate, the console closing), before it ends.
-void InstallInterruptHandler();
-void RemoveOnInterrupt(const std::filesystem::path& path);
-void ForgetOnInterrupt(const std::filesystem::path& path);
 
 // The running program's own file, to find what is installed beside it; empty
 // when the system doesn't tell.

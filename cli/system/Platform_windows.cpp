@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "base/Utf8Path.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli::platform {
@@ -19,22 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8FromWide(const wchar_t* text, int length) {
-    if (length == 0) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
 std::wstring WideFromAscii(const char* text) {
     std::wstring wide;
     for (; *text; ++text) wide += static_cast<wchar_t>(*text);
     return wide;
-}
-
-HANDLE HandleOf(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
 }
 
 UINT gConsoleCodePage = 0;
@@ -51,7 +40,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::vector<std::string> args;
     for (int i = 1; i < count; ++i)
-        args.push_back(Utf8FromWide(wide[i], static_cast<int>(std::wcslen(wide[i]))));
+        args.push_back(base::Utf8FromPath(fs::path(std::wstring(wide[i]))));
     LocalFree(wide);
     return args;
 }
@@ -190,46 +179,6 @@ InputLook LookAtInput(const fs::path& path) {
     return look;
 }
 
-WriteError::Cause CauseOf(SystemError error) {
-    switch (static_cast<DWORD>(error.code)) {
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return WriteError::Cause::DiskFull;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
-            return WriteError::Cause::AccessDenied;
-        case ERROR_CRC:
-        case ERROR_WRITE_FAULT:
-        case ERROR_READ_FAULT:
-        case ERROR_IO_DEVICE:
-            return WriteError::Cause::HardIo;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return WriteError::Cause::SharingViolation;
-        default:
-            return WriteError::Cause::Generic;
-    }
-}
-
-std::string Describe(SystemError error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error.code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    if (length == 0 || !text) return "system error " + std::to_string(error.code);
-    std::string message = Utf8FromWide(text, static_cast<int>(length));
-    LocalFree(text);
-    // The system's texts end with a full stop and a line break; ours go on.
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
-        message.pop_back();
-    return message;
-}
-
-bool AlreadyExists(SystemError error) {
-    return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
-}
-
 TargetKind KindOf(const fs::path& path) {
     // Opened for no access at all: that neither changes nor locks the target,
     // and works for devices (NUL, CON) and folders alike.
@@ -315,152 +264,6 @@ std::FILE* OpenScratchFile(SystemError& error) {
             _close(fd);
     }
     return file;
-}
-
-SystemFile::~SystemFile() {
-    if (IsOpen()) CloseHandle(HandleOf(handle_));
-}
-
-SystemFile::SystemFile(SystemFile&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = kClosed;
-}
-
-SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
-    if (this != &other) {
-        if (IsOpen()) CloseHandle(HandleOf(handle_));
-        handle_ = other.handle_;
-        other.handle_ = kClosed;
-    }
-    return *this;
-}
-
-SystemFile SystemFile::CreateNew(const fs::path& path, SystemError& error) {
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) error.code = static_cast<int>(GetLastError());
-    return SystemFile(reinterpret_cast<std::intptr_t>(handle));
-}
-
-SystemFile SystemFile::OpenExisting(const fs::path& path, SystemError& error) {
-    const HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) error.code = static_cast<int>(GetLastError());
-    return SystemFile(reinterpret_cast<std::intptr_t>(handle));
-}
-
-SystemFile SystemFile::OpenStream(int stream, SystemError& error) {
-    const DWORD which = stream == 1 ? STD_OUTPUT_HANDLE : stream == 2 ? STD_ERROR_HANDLE : 0;
-    const HANDLE own = which != 0 ? GetStdHandle(which) : INVALID_HANDLE_VALUE;
-    HANDLE copy = INVALID_HANDLE_VALUE;
-    if (own == INVALID_HANDLE_VALUE || own == nullptr ||
-        !DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
-        error.code = which == 0 ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError());
-        if (error.code == 0) error.code = ERROR_INVALID_HANDLE;
-        return SystemFile();
-    }
-    return SystemFile(reinterpret_cast<std::intptr_t>(copy));
-}
-
-bool SystemFile::WriteAll(const void* buffer, std::size_t count, SystemError& error) {
-    // WriteFile takes a 32-bit count.
-    constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    while (count > 0) {
-        DWORD done = 0;
-        const DWORD chunk = static_cast<DWORD>(count < kMaxChunk ? count : kMaxChunk);
-        if (!WriteFile(HandleOf(handle_), bytes, chunk, &done, nullptr)) {
-            error.code = static_cast<int>(GetLastError());
-            return false;
-        }
-        if (done == 0) {
-            error.code = ERROR_WRITE_FAULT;
-            return false;
-        }
-        bytes += done;
-        count -= done;
-    }
-    return true;
-}
-
-bool SystemFile::WriteAllAt(std::uint64_t offset, const void* buffer, std::size_t count,
-                            SystemError& error) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    LARGE_INTEGER end;
-    end.QuadPart = 0;
-    if (!SetFilePointerEx(HandleOf(handle_), at, nullptr, FILE_BEGIN)) {
-        error.code = static_cast<int>(GetLastError());
-        return false;
-    }
-    const bool written = WriteAll(buffer, count, error);
-    if (!SetFilePointerEx(HandleOf(handle_), end, nullptr, FILE_END) && written) {
-        error.code = static_cast<int>(GetLastError());
-        return false;
-    }
-    return written;
-}
-
-bool SystemFile::FlushToDisk(SystemError& error) {
-    if (FlushFileBuffers(HandleOf(handle_))) return true;
-    error.code = static_cast<int>(GetLastError());
-    return false;
-}
-
-// Windows writes dirty pages back on its own schedule; FlushFileBuffers waits.
-void SystemFile::StartWriteBack(std::uint64_t, std::uint64_t) {}
-
-bool SystemFile::Close(SystemError& error) {
-    const HANDLE handle = HandleOf(handle_);
-    handle_ = kClosed;
-    if (CloseHandle(handle)) return true;
-    error.code = static_cast<int>(GetLastError());
-    return false;
-}
-
-void KeepPermissions(const fs::path&, const fs::path&) {}
-
-bool PutInPlace(const fs::path& from, const fs::path& to, SystemError& error) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    error.code = static_cast<int>(GetLastError());
-    return false;
-}
-
-namespace {
-
-// The files being written: one for a patch, one a thread for extracted pictures.
-std::array<std::atomic<const wchar_t*>, 64> gRemoveOnInterrupt{};
-
-// Runs on a thread of its own while the main thread may still be writing: the
-// file was opened with FILE_SHARE_DELETE, so it goes once the process ends.
-BOOL WINAPI RemoveAndEnd(DWORD) {
-    for (auto& slot : gRemoveOnInterrupt) {
-        if (const wchar_t* path = slot.load()) DeleteFileW(path);
-    }
-    return FALSE;  // the default handler ends the process
-}
-
-}  // namespace
-
-void InstallInterruptHandler() {
-    SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
-}
-
-void RemoveOnInterrupt(const fs::path& path) {
-    for (auto& slot : gRemoveOnInterrupt) {
-        const wchar_t* none = nullptr;
-        if (slot.compare_exchange_strong(none, path.c_str())) return;
-    }
-}
-
-void ForgetOnInterrupt(const fs::path& path) {
-    const wchar_t* ours = path.c_str();
-    for (auto& slot : gRemoveOnInterrupt) {
-        if (slot.compare_exchange_strong(ours, nullptr)) return;
-        ours = path.c_str();
-    }
 }
 
 std::filesystem::path ExecutablePath() {

@@ -23,27 +23,12 @@
 
 // The executable is run through a POSIX shell; the Windows build has none.
 #ifndef _WIN32
+#include "tests/support/ShellRun.h"
+
 namespace quenfrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Ran {
-    int status = -1;  // the exit status; 128 + N when signal N ended it
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 class Executable : public ::testing::Test {
 protected:
@@ -56,17 +41,7 @@ protected:
     // Runs `command` with bash in the test's folder; "$Q" is the executable. The
     // command's own redirections of stdout come first; what is left goes to files.
     Ran Run(const std::string& command, const std::string& executable = QUENFREL_EXECUTABLE) {
-        const std::string script = "cd " + Quoted(folder_.path().string()) +
-                                   " && Q=" + Quoted(executable) + " && { " + command + "; }";
-        const std::string line = "bash -c " + Quoted(script) + " > " +
-                                 Quoted(folder_ / "stdout.txt") + " 2> " +
-                                 Quoted(folder_ / "stderr.txt");
-        Ran ran;
-        const int raw = std::system(line.c_str());
-        ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        ran.out = ReadText(folder_ / "stdout.txt");
-        ran.err = ReadText(folder_ / "stderr.txt");
-        return ran;
+        return RunInShell(folder_.path(), executable, command);
     }
 
     std::vector<std::uint8_t> ReferencePatch() {

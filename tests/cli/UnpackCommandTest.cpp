@@ -43,6 +43,10 @@ Pixels PixelsOf(const std::vector<std::uint8_t>& bytes) {
     return pixels;
 }
 
+std::vector<std::uint8_t> Text(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
 class Unpack : public PatchFolder {
 protected:
     std::vector<std::uint8_t> Bytes(const std::string& name) const {
@@ -145,6 +149,32 @@ TEST_F(Unpack, NamesComeFromTheManifestGivenBack) {
     EXPECT_EQ(other.status, 0) << other.err;
     EXPECT_NE(other.err.find(std::string(kProgramName) + ": warning: --names"), std::string::npos)
         << other.err;
+}
+
+TEST_F(Unpack, AManifestOfNamesAtFaultIsToldAtItsLineAndColumn) {
+    const std::string sample = std::string(QUENFREL_SAMPLE_DIR) + "/sample.json";
+    ASSERT_EQ(RunCommand(RunBuild, {"-o", Path("s.uop"), "--manifest", sample}).status, 0);
+    const struct {
+        std::vector<std::uint8_t> text;
+        std::string told;  // after "--names PATH"
+    } cases[] = {
+        {Text("{\"animations\": [}"),
+         ":1:17: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
+         "literal"},
+        {Text("{\"animations\": [{\"name\": \"A\", \"frames\": \"gone/\"}]}"),
+         ":1:17: animations[0] has no \"block\""},
+        {Text("{\"animations\": [], \"animations\": []}"),
+         ":1:20: the key \"animations\" appears twice in one object (first at 1:2)"},
+        {{0xFF, 0xFE, '{', 0, '}', 0}, " is UTF-16: save it as UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const std::string names = Save("names.json", c.text);
+        const CommandOutcome run =
+            RunCommand(RunUnpack, {Path("s.uop"), "-o", Path("out"), "--names", names});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, CommandPrefix("unpack") + "--names " + names + c.told + "\n");
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
 }
 
 TEST_F(Unpack, WritesIntoAFolderThatIsNotEmptyOnlyWhenForced) {

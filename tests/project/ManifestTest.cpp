@@ -292,6 +292,51 @@ TEST_F(Manifest, AnErrorIsOneMessageAtItsLineAndColumnAndLeavesNoFile) {
     }
 }
 
+// Sizes that cost the reader time or memory in proportion to more than the
+// text: many keys in one object, deep nesting under a key of no meaning.
+TEST_F(Manifest, ManyKeysAndDeepNestingAreToldAsAnyOther) {
+    std::string keys = R"({"animations": [])";
+    for (int k = 0; k < 200000; ++k) keys += ", \"k" + std::to_string(k) + "\": 0";
+    const std::size_t again = keys.size() + 2;
+    keys += R"(, "k5": 1})";
+    const std::string nesting =
+        R"({"animations": [], "x": )" + std::string(5 << 20, '[') + std::string(5 << 20, ']') + "}";
+    const ManifestError cases[] = {
+        {keys, "1:" + std::to_string(again + 1),
+         "the key \"k5\" appears twice in one object (first at 1:" +
+             std::to_string(keys.find("\"k5\"") + 1) + ")"},
+        {nesting, "1:20", "the manifest: unknown key \"x\""},
+    };
+    const std::string prefix = kBuildPrefix + (folder_ / "m.json") + ":";
+    for (const ManifestError& c : cases) {
+        const CommandOutcome outcome = BuildFrom(c.text);
+        EXPECT_EQ(outcome.status, 2) << c.says;
+        EXPECT_EQ(outcome.err.rfind(prefix + c.where + ": ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(Manifest, AManifestInUtf16OrUtf32IsToldSo) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::string encoding;
+    } cases[] = {
+        {"\xFF\xFE{\0}\0"s, "UTF-16"},  // little-endian, with its byte order mark
+        {"\xFE\xFF\0{\0}"s, "UTF-16"},  // big-endian
+        {"{\0\"\0a\0\"\0"s, "UTF-16"},  // without a mark
+        {"\0{\0\"\0a\0\""s, "UTF-16"}, {"\xFF\xFE\0\0{\0\0\0"s, "UTF-32"},  // little-endian, marked
+        {"\0\0\0{\0\0\0}"s, "UTF-32"},  // big-endian, without a mark
+        {"{\0\0\0}\0\0\0"s, "UTF-32"},
+    };
+    for (const auto& c : cases) {
+        const CommandOutcome outcome = BuildFrom(c.text);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, kBuildPrefix + (folder_ / "m.json") + " is " + c.encoding +
+                                   ": save it as UTF-8\n");
+    }
+}
+
 TEST_F(Manifest, AManifestThatCantBeReadIsNamed) {
     const struct {
         std::vector<std::string> args;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -111,6 +113,8 @@ TEST_F(CommonCanvasExtract, EachAnimationsFramesShareOneSizeAndCenterAndKeepThei
 
 using Preview = PatchFolder;
 
+constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+
 // The patch's data as the page holds it.
 nlohmann::json PageData(const std::string& html) {
     const std::string start = R"(<script type="application/json" id="patch">)";
@@ -166,6 +170,60 @@ TEST(PreviewPageText, ANameThatHoldsMarkupStaysText) {
     EXPECT_EQ(page.html.find("<!--", data), std::string::npos);
     EXPECT_EQ(PageData(page.html)["file"], name);
     EXPECT_EQ(PageData(page.html)["animations"].size(), 1u);
+}
+
+// Data files in memory, each a text of the page's script statements.
+class DataFilesInMemory : public render::PreviewDataFiles {
+public:
+    ByteSink& Start(const std::string& name) override {
+        names.push_back(name);
+        files.emplace_back();
+        return files.back();
+    }
+    void End() override { ++ended; }
+    std::vector<std::string> names;
+    std::deque<MemorySink> files;
+    std::size_t ended = 0;
+};
+
+TEST(PreviewPageText, AllFramesComeFromTheDataFilesInOrderWhenSplit) {
+    const std::vector<std::uint8_t> bytes = PatchOfSprites(12, 3, 4).bytes;
+    const PatchContents contents = ReadPatch(bytes);
+    const nlohmann::json whole = PageData(render::MakePreviewPage(contents, "p.uop").html);
+    for (const std::uint64_t fileBytes : {std::uint64_t{1}, std::uint64_t{300}, kNoLimit}) {
+        SCOPED_TRACE(fileBytes);
+        MemorySink page;
+        DataFilesInMemory data;
+        render::PreviewPageWriter writer(page, "p.uop", &data, fileBytes);
+        ByteCursor cursor(bytes);
+        ASSERT_TRUE(ReadPatch(cursor, writer).valid());
+        writer.Finish();
+        EXPECT_EQ(writer.DataFiles(), data.names.size());
+        EXPECT_EQ(data.ended, data.names.size());
+        if (fileBytes == 1) {
+            EXPECT_EQ(data.names.size(), 12u);  // a frame a file
+        }
+        if (fileBytes == kNoLimit) {
+            EXPECT_EQ(data.names, std::vector<std::string>{"data/0001.js"});
+        }
+        const std::string html(page.data().begin(), page.data().end());
+        nlohmann::json merged = PageData(html);
+        for (const std::string& name : data.names)
+            EXPECT_NE(html.find("<script src=\"" + name + "\"></script>"), std::string::npos);
+        // Each statement: previewFrames.push([ENTRY, [FRAMES...]]);
+        for (const MemorySink& file : data.files) {
+            const std::string text(file.data().begin(), file.data().end());
+            for (std::size_t at = 0;
+                 (at = text.find("previewFrames.push(", at)) != std::string::npos;) {
+                at += std::string_view("previewFrames.push(").size();
+                const std::size_t end = text.find(");\n", at);
+                const nlohmann::json pushed = nlohmann::json::parse(text.substr(at, end - at));
+                for (const nlohmann::json& runs : pushed[1])
+                    merged["animations"][pushed[0].get<std::size_t>()]["frames"].push_back(runs);
+            }
+        }
+        EXPECT_EQ(merged, whole);
+    }
 }
 
 TEST_F(Preview, AnAnimationWithoutFramesIsListed) {

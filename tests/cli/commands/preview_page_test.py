@@ -54,8 +54,9 @@ FRAMES = [
 ]
 
 
-def run(*args):
-    done = subprocess.run([QUENFREL, *args], capture_output=True, text=True)
+def run(*args, env=None):
+    done = subprocess.run([QUENFREL, *args], capture_output=True, text=True,
+                          env=None if env is None else {**os.environ, **env})
     if done.returncode != 0:
         raise AssertionError(" ".join(args) + " failed:\n" + done.stdout + done.stderr)
     return done.stdout
@@ -66,6 +67,11 @@ def hex_colour(rgb):
 
 
 class PreviewPageTest(unittest.TestCase):
+    # The page holds its frames itself; SplitPreviewPageTest loads them from
+    # data files beside it.
+    page = "page"
+    split_above = None
+
     @classmethod
     def setUpClass(cls):
         shutil.rmtree(SCRATCH, ignore_errors=True)
@@ -77,8 +83,10 @@ class PreviewPageTest(unittest.TestCase):
             arguments += [path, "--center", "%d,%d" % (x, y)]
         arguments += ["--anim", "Dot:9", os.path.join(SCRATCH, "step2.bmp")]
         run(*arguments)
-        output = run("preview", os.path.join(SCRATCH, "test.uop"), "-o",
-                     os.path.join(SCRATCH, "page"))
+        env = None if cls.split_above is None else {"QUENFREL_PREVIEW_SPLIT_ABOVE": cls.split_above}
+        cls.output = run("preview", os.path.join(SCRATCH, "test.uop"), "-o",
+                         os.path.join(SCRATCH, cls.page), env=env)
+        output = cls.output
         cls.url = re.search(r"^open (file://\S+)$", output, re.M).group(1)
         run("extract", os.path.join(SCRATCH, "test.uop"), "-o", os.path.join(SCRATCH, "common"),
             "--canvas", "common")
@@ -212,6 +220,31 @@ class PreviewPageTest(unittest.TestCase):
             "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
         self.assertEqual(self.card(count, "drawn"), "true")
         self.assertEqual(self.browser.problems(), [])
+
+
+class SplitPreviewPageTest(PreviewPageTest):
+    """The same page with its frames in data files beside it, as a page of more
+    frames than one file holds is written."""
+    page = "page-split"
+    split_above = "0"
+
+    def test_the_frames_come_from_the_data_files(self):
+        self.assertIn(", loaded from 1 data file in ", self.output)
+        folder = os.path.join(SCRATCH, self.page)
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "data"))), ["0001.js"])
+        with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+            self.assertIn('<script src="data/0001.js"></script>', f.read())
+        background = (18, 52, 86)
+        self.assertEqual(self.browser.open(self.url + "#entry=1&zoom=3&paused&bg="
+                                           + hex_colour(background)), [])
+        for frame in range(1, len(FRAMES) + 1):
+            self.assertEqual(self.card(1, "frame"), str(frame))
+            self.assert_frame_shown(1, frame, 3, background)
+            self.browser.press("ArrowRight", "ArrowRight", 39)
+        self.assertEqual(self.browser.problems(), [])
+
+    def test_many_animations_are_drawn_when_they_come_into_view(self):
+        self.skipTest("the page of one file alone")
 
 
 if __name__ == "__main__":
