@@ -99,7 +99,8 @@ bad input or when it could not be written (the target is then left as it
 was).)",
     .examples = kExamples,
     .helpColumn = 22,
-    .oneOperand = {},
+    .operands = options::Operands::Any,
+    .operandNoun = "frame",
 };
 
 // Animations, frames and their centers take their places in the order given.

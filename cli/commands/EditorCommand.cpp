@@ -31,7 +31,8 @@ nothing to install and no network. Copy it anywhere, or put it on any static
 web host.)",
     .notes = "",
     .examples = kExamples,
-    .oneOperand = "",
+    .operands = options::Operands::None,
+    .operandNoun = "file",
 };
 
 }  // namespace
@@ -60,11 +61,8 @@ int RunEditor(std::span<const std::string> args, std::ostream& out, std::ostream
         out << options::HelpText(kSyntax);
         return kExitOk;
     }
-    std::string mistake = parsed.error;
-    if (mistake.empty() && !parsed.operands.empty())
-        mistake = "takes no file; \"" + std::string(parsed.operands.front()) + "\" is one";
-    if (!mistake.empty()) {
-        options::TellUsageError("editor", mistake, err);
+    if (!parsed.ok()) {
+        options::TellUsageError("editor", parsed.error, err);
         return kExitFailure;
     }
     const bool open = parsed.Given("--open");

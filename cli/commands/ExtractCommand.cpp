@@ -89,7 +89,8 @@ Exit status: 0 when every picture was written, 1 for an invalid patch, 2 for
 bad usage, a patch that can't be read or a picture that can't be written.)",
     .examples = kExamples,
     .helpColumn = 19,
-    .oneOperand = "patch file",
+    .operands = options::Operands::One,
+    .operandNoun = "patch file",
 };
 
 struct ExtractArguments : FolderAndGifArguments {

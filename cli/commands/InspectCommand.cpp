@@ -39,7 +39,8 @@ points at a free palette slot is a warning: the patch stays valid.)",
 file that can't be read.)",
     .examples = kExamples,
     .helpColumn = 14,
-    .oneOperand = "patch file",
+    .operands = options::Operands::One,
+    .operandNoun = "patch file",
 };
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {

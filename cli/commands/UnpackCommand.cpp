@@ -66,7 +66,8 @@ written), 2 for bad usage, a patch that can't be read, a folder that is not
 empty or a file that can't be written.)",
     .examples = kExamples,
     .helpColumn = 22,
-    .oneOperand = "patch file",
+    .operands = options::Operands::One,
+    .operandNoun = "patch file",
 };
 
 struct UnpackArguments {

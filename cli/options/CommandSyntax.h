@@ -12,6 +12,8 @@
 
 namespace quenfrel::cli::options {
 
+enum class Operands { Any, One, None };
+
 struct CommandSyntax {
     std::string_view command;         // "extract"
     std::span<const Option> options;  // in the order --help lists them; "-h, --help" comes last
@@ -23,9 +25,11 @@ struct CommandSyntax {
     // Each after "quenfrel extract ".
     std::span<const std::string_view> examples;
     std::size_t helpColumn = 20;  // where the options' help lines start
-    // A command of one operand names it: "no patch file given", "takes one
-    // patch file; \"b.uop\" is a second". Without a name, any number.
-    std::string_view oneOperand;
+    // What it takes besides its options, and what one of those is called:
+    // "no patch file given", "takes one patch file; \"b.uop\" is a second",
+    // "takes no file; \"x\" is one".
+    Operands operands = Operands::Any;
+    std::string_view operandNoun;
 };
 
 // The text --help prints.

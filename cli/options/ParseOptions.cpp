@@ -123,9 +123,13 @@ ParsedOptions ParseOptions(const CommandSyntax& syntax, std::span<const std::str
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (optionsEnded || !LooksLikeOption(arg)) {
-            if (!syntax.oneOperand.empty() && !parsed.operands.empty()) {
-                parsed.error = "takes one " + std::string(syntax.oneOperand) + "; \"" +
-                               std::string(arg) + "\" is a second";
+            const std::string noun(syntax.operandNoun);
+            if (syntax.operands == Operands::None) {
+                parsed.error = "takes no " + noun + "; \"" + std::string(arg) + "\" is one";
+                return parsed;
+            }
+            if (syntax.operands == Operands::One && !parsed.operands.empty()) {
+                parsed.error = "takes one " + noun + "; \"" + std::string(arg) + "\" is a second";
                 return parsed;
             }
             parsed.operands.push_back(arg);
@@ -177,8 +181,8 @@ ParsedOptions ParseOptions(const CommandSyntax& syntax, std::span<const std::str
         parsed.values[option->name] = value;
         if (!checked({option, value})) return parsed;
     }
-    if (!syntax.oneOperand.empty() && parsed.operands.empty()) {
-        parsed.error = "no " + std::string(syntax.oneOperand) + " given";
+    if (syntax.operands == Operands::One && parsed.operands.empty()) {
+        parsed.error = "no " + std::string(syntax.operandNoun) + " given";
         return parsed;
     }
     for (const Option& option : syntax.options) {

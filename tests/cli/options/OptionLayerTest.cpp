@@ -33,7 +33,8 @@ constexpr CommandSyntax kSyntax{.command = "try",
                                 .notes = "Exit status: 0.",
                                 .examples = kExamples,
                                 .helpColumn = 16,
-                                .oneOperand = {}};
+                                .operands = Operands::Any,
+                                .operandNoun = "item"};
 
 ParsedOptions Parse(const std::vector<std::string>& args) {
     return ParseOptions(kSyntax, args);
@@ -95,6 +96,24 @@ TEST(OptionLayer, EachMistakeHasItsWords) {
     for (const auto& [args, error] : cases) EXPECT_EQ(Parse(args).error, error) << args[0];
     // A flag given twice says no more than once.
     EXPECT_TRUE(Parse({"-o", "x", "-q", "--quiet"}).ok());
+}
+
+TEST(OptionLayer, OneOperandOrNone) {
+    CommandSyntax one = kSyntax;
+    one.operands = Operands::One;
+    one.operandNoun = "patch file";
+    CommandSyntax none = kSyntax;
+    none.operands = Operands::None;
+    none.operandNoun = "file";
+    const auto parse = [](const CommandSyntax& syntax, std::vector<std::string> args) {
+        return ParseOptions(syntax, args).error;
+    };
+    EXPECT_EQ(parse(one, {"-o", "x", "a.uop"}), "");
+    EXPECT_EQ(parse(one, {"-o", "x"}), "no patch file given");
+    EXPECT_EQ(parse(one, {"a.uop", "-o", "x", "--", "b.uop"}),
+              "takes one patch file; \"b.uop\" is a second");
+    EXPECT_EQ(parse(none, {"-o", "x"}), "");
+    EXPECT_EQ(parse(none, {"-o", "x", "page.html"}), "takes no file; \"page.html\" is one");
 }
 
 TEST(OptionLayer, TheCommandsOwnCheckStopsAtItsFirstError) {
