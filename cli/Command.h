@@ -27,6 +27,12 @@ inline std::string CommandPrefix(std::string_view command) {
     return std::string(kProgramName) + " " + std::string(command) + ": ";
 }
 
+// Notes tell what was done that changes nothing visible: shown with --verbose,
+// never failing --strict.
+inline std::string NotePrefix() {
+    return std::string(kProgramName) + ": note: ";
+}
+
 // The note of a command whose threads the system would not all start (a limit
 // on processes): `work` went on with those there were.
 inline std::string ThreadsNote(std::string_view work, std::size_t started, std::size_t asked) {
@@ -34,8 +40,8 @@ inline std::string ThreadsNote(std::string_view work, std::size_t started, std::
                                   ? "none of the " + std::to_string(asked) + " threads asked for"
                                   : "only " + std::to_string(started) + " of the " +
                                         std::to_string(asked) + " threads asked for";
-    return std::string(kProgramName) + ": note: the system started " + those + "; " +
-           std::string(work) + " went on with " +
+    return NotePrefix() + "the system started " + those + "; " + std::string(work) +
+           " went on with " +
            (started == 0   ? std::string("the program's own thread alone")
             : started == 1 ? std::string("that one")
                            : std::string("those")) +

@@ -102,6 +102,11 @@ int FinishOutput(int status, std::span<const std::string> args) {
 int main(int argc, char** argv) {
     quenfrel::cli::RemoveTemporaryFileOnInterrupt();
     quenfrel::cli::platform::UseUtf8Console();
+    // Into a file or a pipe, a command's report is held until the end, so that a
+    // write that fails is seen by the last flush, with its cause.
+    static char reportBuffer[1 << 16];
+    if (!quenfrel::cli::platform::IsTerminal(stdout))
+        std::setvbuf(stdout, reportBuffer, _IOFBF, sizeof reportBuffer);
     // Every command takes its arguments, file names among them, as UTF-8.
     const std::vector<std::string> args = quenfrel::cli::platform::Arguments(argc, argv);
     int status = quenfrel::cli::kExitFailure;

@@ -8,6 +8,11 @@
 // the nearest visible RGB555 colour, one step off (0x7FFE for white, 0x0001
 // for black).
 //
+// With `alphaDither`, partial alpha is a stipple instead: an ordered 4 x 4
+// pattern, by the pixel's place in the picture, draws a share of the pixels
+// that follows their alpha (half of those of alpha 128), so that shadows and
+// glows stay light instead of turning solid or vanishing.
+//
 // A frame without alpha keeps the rule of the window: white and black (and the
 // colours close to them) are transparent. `keepBlack` and `keepWhite` draw
 // those pixels one step off instead.
@@ -23,19 +28,29 @@ struct PixelRules {
     int alphaThreshold = 128;  // alpha below this is transparent; 0..256
     bool keepBlack = false;
     bool keepWhite = false;
+    bool alphaDither = false;  // a stipple by the alpha instead of the threshold
 };
 
 struct PixelCounts {
-    std::size_t moved = 0;        // with alpha: opaque pixels drawn one step off the band
-    std::size_t nearBlack = 0;    // without alpha: pixels in the black band
-    std::size_t nearWhite = 0;    // without alpha: pixels in the white band
-    std::size_t transparent = 0;  // with alpha: pixels below the threshold
+    std::size_t moved = 0;      // with alpha: opaque pixels drawn one step off the band
+    std::size_t nearBlack = 0;  // without alpha: pixels in the black band
+    std::size_t nearWhite = 0;  // without alpha: pixels in the white band
+    std::size_t transparent =
+        0;  // with alpha: pixels below the threshold, or left out by the stipple
+};
+
+// Where pixels lie in their picture, for the stipple: the first one's column
+// and row, and the columns between one and the next.
+struct PixelPlace {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t step = 1;
 };
 
 // Rewrites `pixels` (0xAABBGGRR when `hasAlpha`, else 0x00BBGGRR) into colours
 // the encoder reads as meant: 0x00BBGGRR, transparent pixels as white.
-PixelCounts ApplyPixelRules(std::span<std::uint32_t> pixels, bool hasAlpha,
-                            const PixelRules& rules);
+PixelCounts ApplyPixelRules(std::span<std::uint32_t> pixels, bool hasAlpha, const PixelRules& rules,
+                            PixelPlace place = {});
 
 // The colours that encode as 0x0001 and 0x7FFE.
 inline constexpr std::uint32_t kVisibleBlack = 0x080000;

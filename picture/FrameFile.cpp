@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Colour.h"
@@ -14,9 +15,29 @@ namespace quenfrel::picture {
 
 namespace {
 
-constexpr char kNeitherBmpNorPng[] =
-    "the file is neither a BMP nor a PNG picture (it starts with neither \"BM\" nor the PNG "
-    "signature)";
+// The first bytes a frame's file is told by: enough for a PNG's signature and
+// for the pictures of other kinds that are named when given as frames.
+constexpr std::size_t kHeadBytes = 12;
+
+// Why a file that is neither a BMP nor a PNG can't be a frame, naming what it
+// is when its first bytes tell.
+std::string NeitherBmpNorPng(std::span<const std::uint8_t> head) {
+    const auto startsWith = [&](std::string_view magic, std::size_t at = 0) {
+        return head.size() >= at + magic.size() &&
+               std::equal(magic.begin(), magic.end(),
+                          head.begin() + static_cast<std::ptrdiff_t>(at),
+                          [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+    };
+    const char* kind = startsWith("\xFF\xD8\xFF")                             ? "JPEG"
+                       : startsWith("GIF87a") || startsWith("GIF89a")         ? "GIF"
+                       : startsWith("8BPS")                                   ? "Photoshop (PSD)"
+                       : startsWith("RIFF") && startsWith("WEBP", 8)          ? "WebP"
+                       : startsWith({"II*\0", 4}) || startsWith({"MM\0*", 4}) ? "TIFF"
+                                                                              : nullptr;
+    if (kind) return std::string("this is a ") + kind + " picture: save it as PNG or BMP";
+    return "the file is neither a BMP nor a PNG picture (it starts with neither \"BM\" nor the "
+           "PNG signature)";
+}
 
 // Gives the bytes already read from a source back before the rest of it.
 class ReplayedHead : public ByteSource {
@@ -51,7 +72,17 @@ std::vector<std::uint8_t> ReadRest(ByteSource& file, std::span<const std::uint8_
 FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowChoice& choose) {
     FrameWindowResult result;
     result.hasAlpha = image.hasAlpha;
-    result.counts = ApplyPixelRules(image.pixels, image.hasAlpha, rules);
+    // Row by row: the stipple of --alpha-dither draws by the pixel's place.
+    const auto rowWidth = static_cast<std::size_t>(image.width);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const PixelCounts counts = ApplyPixelRules(
+            std::span(image.pixels).subspan(static_cast<std::size_t>(y) * rowWidth, rowWidth),
+            image.hasAlpha, rules, {0, static_cast<std::uint32_t>(y), 1});
+        result.counts.moved += counts.moved;
+        result.counts.nearBlack += counts.nearBlack;
+        result.counts.nearWhite += counts.nearWhite;
+        result.counts.transparent += counts.transparent;
+    }
     WindowedPicture& picture = result.picture;
     picture.width = image.width;
     picture.height = image.height;
@@ -88,7 +119,7 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
                                   const PixelRules& rules, const WindowChoice& choose,
                                   std::vector<std::uint32_t> storage) {
     FrameWindowResult result;
-    std::array<std::uint8_t, sizeof kPngSignature> start{};
+    std::array<std::uint8_t, kHeadBytes> start{};
     const std::size_t got = file.Read(start.data(), start.size());
     const std::span<const std::uint8_t> head(start.data(), got);
     const bool png = HasPngSignature(head);
@@ -96,7 +127,7 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
     if (got == 0) {
         result.error = "the file is empty";
     } else if (!png && !bmp) {
-        result.error = kNeitherBmpNorPng;
+        result.error = NeitherBmpNorPng(head);
     } else if (png) {
         ReplayedHead whole(file, head);
         return DecodePngWindow(whole, rules, choose, std::move(storage));
@@ -119,4 +150,5 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
     return result;
 }
 
+#include <string_view>
 }  // namespace quenfrel::picture

@@ -335,6 +335,9 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
         result.counts.transparent += counts.transparent * times;
     };
 
+    // The stipple draws by the pixel's place: then each pixel is drawn by itself.
+    const bool byColour = indexed && !(rules && rules->alphaDither && result.hasAlpha);
+
     std::uint64_t scanlines = 0;
     for (bool finished = false; !finished;) {
         spng_row_info info{};
@@ -365,7 +368,7 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
             return held && column >= window.left && column < window.left + window.width;
         };
 
-        if (indexed) {
+        if (byColour) {
             std::uint32_t x = first;
             if (!held && step == 1) {
                 // A row outside the window: whole bytes counted by their value.
@@ -387,13 +390,20 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
 
         std::size_t count = 0;
         for (std::uint32_t x = first; x < ihdr.width; x += step) {
+            if (indexed) {
+                const std::uint32_t index = Sample(row.data(), x, ihdr.bit_depth);
+                ++uses[index];  // only to find an index past the palette
+                pixels[count++] = colours[index];
+                continue;
+            }
             const std::uint8_t* p = row.data() + std::size_t{4} * x;
             pixels[count++] = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
                               std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
         }
         const std::span<std::uint32_t> drawn(pixels.data(), count);
         if (rules) {
-            addCounts(ApplyPixelRules(drawn, result.hasAlpha, *rules), 1);
+            addCounts(ApplyPixelRules(drawn, result.hasAlpha, *rules, {first, info.row_num, step}),
+                      1);
         } else if (!result.hasAlpha) {
             for (std::uint32_t& pixel : drawn) pixel &= 0x00FFFFFFu;
         }
@@ -426,6 +436,7 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
                                std::to_string(palette.n_entries) + ")";
                 return result;
             }
+            if (!byColour) continue;
             if (rules) {
                 std::uint32_t colour =
                     result.hasAlpha ? colours[index] : colours[index] & 0x00FFFFFFu;

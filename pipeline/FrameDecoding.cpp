@@ -89,8 +89,9 @@ std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& so
                  "of its frames as a picture of its own to use them\n";
     }
     const PixelCounts& counts = decoded.counts;
-    if (decoded.hasAlpha && counts.moved > 0) {
-        lines += prefix + source.path + ": " + Pixels(counts.moved, "opaque white or black") +
+    const std::string& notePrefix = source.drawing.notePrefix;
+    if (decoded.hasAlpha && counts.moved > 0 && !notePrefix.empty()) {
+        lines += notePrefix + source.path + ": " + Pixels(counts.moved, "opaque white or black") +
                  " drawn one step off, as RGB555 0x7FFE or 0x0001, since white and black are "
                  "transparent\n";
     }

@@ -41,6 +41,9 @@ inline FrameCenter AnchoredCenter(FrameAnchor anchor, std::int32_t width, std::i
 struct FrameDrawing {
     picture::FrameFileOptions file;
     PixelRules rules;
+    // Starts the lines of notes (what was done that changes nothing visible);
+    // empty: the notes are not told.
+    std::string notePrefix{};
 };
 
 struct FrameSource {

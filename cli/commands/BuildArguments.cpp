@@ -56,6 +56,10 @@ constexpr std::array kOptions{
     options::Flag("--alpha", "reads the alpha mask of 32-bit BMP frames"),
     options::Number("--alpha-threshold", "N", 0, 256, "threshold",
                     "alpha below N (0 to 256, default 128) is transparent"),
+    options::Flag("--alpha-dither",
+                  "draws partial alpha as a stipple (an ordered 4 x 4\n"
+                  "pattern as dense as the alpha) instead of a threshold,\n"
+                  "so that shadows and glows stay light"),
     options::Flag("--keep-black",
                   "draws near-black pixels of frames without alpha as\n"
                   "RGB555 0x0001 instead of leaving them transparent"),
@@ -65,7 +69,13 @@ constexpr std::array kOptions{
                   "shared by all its frames, for art with more colours")
         .Alias("--quantise"),
     options::Flag("--dither", "the same, with Floyd-Steinberg dithering"),
-    options::Flag("--strict", "fails on any warning, with exit status 1 and no patch"),
+    options::Flag("--strict",
+                  "fails on any warning, with exit status 1 and no patch;\n"
+                  "notes never fail it"),
+    options::Flag("--verbose",
+                  "also tells the notes: what was done that changes\n"
+                  "nothing visible (opaque black and white drawn one\n"
+                  "RGB555 step off)"),
     options::Threads("decodes and encodes on N threads (1 to 64); by\n"
                      "default one a core, at most 8. The patch is the same\n"
                      "for any number"),
@@ -94,7 +104,8 @@ transparent and every other pixel is drawn; otherwise white and black pixels
 (and those close to them) are transparent.)",
     .notes = R"(Warnings tell what a build left out or changed (see the README). More than
 10 frames show their progress on stderr when that is a terminal. Exit
-status: 0 when the patch was written, 1 when --strict met a warning, 2 on
+status: 0 when the patch was written, 1 when --strict met a warning or there
+was nothing to write (no animations, or no pixel in any frame), 2 on
 bad input or when it could not be written (the target is then left as it
 was).)",
     .examples = kExamples,
@@ -121,9 +132,11 @@ public:
         arguments.threads = static_cast<unsigned>(parsed.Number("--threads", 0));
         arguments.quiet = parsed.Given("--quiet");
         arguments.strict = parsed.Given("--strict");
+        arguments.verbose = parsed.Given("--verbose");
         FrameOptions& frames = arguments.frameOptions;
         frames.bmpAlpha = parsed.Given("--alpha");
         frames.alphaThreshold = parsed.Number("--alpha-threshold", frames.alphaThreshold);
+        frames.alphaDither = parsed.Given("--alpha-dither");
         frames.keepBlack = parsed.Given("--keep-black");
         frames.keepWhite = parsed.Given("--keep-white");
         // --dither dithers what it quantizes.

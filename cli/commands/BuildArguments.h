@@ -23,6 +23,7 @@ using AnimationArgument = pipeline::AnimationSource;
 struct FrameOptions {
     bool bmpAlpha = false;     // --alpha: the alpha mask of 32-bit BMP frames
     int alphaThreshold = 128;  // alpha below this is transparent
+    bool alphaDither = false;  // --alpha-dither: a stipple instead of the threshold
     bool keepBlack = false;
     bool keepWhite = false;
     bool quantize = false;
@@ -33,6 +34,7 @@ struct BuildArguments {
     bool help = false;
     bool quiet = false;    // no progress line and no summary; warnings and errors are told
     bool strict = false;   // every warning fails the build
+    bool verbose = false;  // notes are told too
     unsigned threads = 0;  // decoding and encoding threads; 0: one a core, at most 8
     std::string output;
     std::string manifest;  // lists the animations instead of --anim when given

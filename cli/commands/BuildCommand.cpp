@@ -32,8 +32,9 @@ const std::string kPrefix = CommandPrefix("build");
 // Warnings: the patch is still written, unless --strict.
 const std::string kWarning = std::string(kProgramName) + ": warning: ";
 constexpr char kStrictEnd[] = "--strict: a warning above fails the build; no patch was written\n";
-// A strict build that met a warning.
+// A strict build that met a warning, or a build that would make a patch of nothing.
 constexpr int kExitStrict = 1;
+constexpr int kExitNothing = 1;
 
 void WriteSummary(std::ostream& out, const AnimationArgument& animation, const Palette& palette) {
     out << animation.name << " (" << animation.blockNumber << "): ";
@@ -49,6 +50,17 @@ void WriteSummary(std::ostream& out, const AnimationArgument& animation, const P
 
 // A strict build met a warning: nothing is written.
 class StrictFailure : public std::exception {};
+
+// Whether every line is a note, which --strict lets pass.
+bool OnlyNotes(const std::string& lines) {
+    const std::string note = NotePrefix();
+    for (std::size_t at = 0; at < lines.size();) {
+        if (lines.compare(at, note.size(), note) != 0) return false;
+        const std::size_t end = lines.find('\n', at);
+        at = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return true;
+}
 
 // How messages name an animation where it was given.
 std::string PlaceOf(const AnimationArgument& animation) {
@@ -94,11 +106,17 @@ public:
     void Warnings(const std::string& lines) override {
         progress_.Erase();
         err_ << lines;
-        if (arguments_.strict) throw StrictFailure();
+        warned_ = true;
+        if (arguments_.strict && !OnlyNotes(lines)) throw StrictFailure();
     }
     void Written(std::size_t index, const Palette& palette) override {
         WriteSummary(summary_, arguments_.animations[index], palette);
+        // A frame with any pixel gives its animation a colour.
+        if (UsedPaletteSlots(palette) > 0) anyPixel_ = true;
     }
+    // No pixel drawn and nothing told why (pixels out of reach, near-black ones
+    // left transparent): a patch of nothing.
+    bool MadeNothing() const { return !anyPixel_ && !warned_; }
     void FewerThreads(std::size_t started, std::size_t asked) override {
         progress_.Erase();
         err_ << ThreadsNote("the build", started, asked);
@@ -111,7 +129,25 @@ private:
     BuildProgress& progress_;
     std::size_t shown_ = 0;
     std::size_t counted_ = 0;
+    bool anyPixel_ = false;
+    bool warned_ = false;
 };
+
+// Why the build would make a patch of nothing, or nothing when it would not.
+std::string NothingToBuild(const BuildArguments& arguments) {
+    for (const AnimationArgument& animation : arguments.animations)
+        if (!animation.frames.empty()) return {};
+    const std::string source = arguments.manifest.empty() ? "" : arguments.manifest + ": ";
+    if (arguments.animations.empty())
+        return source +
+               "no animations, so no patch to write; give --anim NAME:BLOCK and its "
+               "frames" +
+               (arguments.manifest.empty() ? "" : " in \"animations\"");
+    return source + "no animation has a frame, so no patch to write";
+}
+
+// A build that wrote no pixel: nothing to show in the game.
+class NothingBuilt : public std::exception {};
 
 }  // namespace
 
@@ -129,6 +165,11 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
     if (const std::string error = ResolveBuildInputs(arguments); !error.empty()) {
         err << kPrefix << error << '\n';
         return kExitFailure;
+    }
+
+    if (const std::string nothing = NothingToBuild(arguments); !nothing.empty()) {
+        err << kPrefix << nothing << '\n';
+        return kExitNothing;
     }
 
     if (const std::string warnings = WarningsBeforeBuilding(arguments); !warnings.empty()) {
@@ -164,12 +205,18 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
             quantize = QuantizeOptions{kPaletteSize, arguments.frameOptions.dither};
         pipeline::BuildPatch(sink, arguments.animations, {threads, kWarning, files, quantize},
                              report);
+        if (report.MadeNothing()) throw NothingBuilt();
         sink.Commit();
         bytes = sink.BytesWritten();
         toStandardOutput = sink.ToStandardOutput();
     } catch (const StrictFailure&) {
         err << kPrefix << kStrictEnd;
         return kExitStrict;
+    } catch (const NothingBuilt&) {
+        err << kPrefix << arguments.output
+            << ": not written: every frame came out empty, no pixel is drawn; see "
+               "--alpha-threshold, --keep-black and --keep-white\n";
+        return kExitNothing;
     } catch (const base::ProblemError& error) {
         err << kPrefix << ProblemText(error.problem()) << '\n';
         return kExitFailure;

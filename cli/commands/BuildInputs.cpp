@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Utf8Path.h"
+#include "cli/Command.h"
 #include "cli/commands/FrameFiles.h"
 #include "cli/commands/ManifestFile.h"
 #include "project/FolderFrames.h"
@@ -65,7 +66,8 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
     const FrameDrawing drawing{
         {arguments.frameOptions.bmpAlpha},
         {arguments.frameOptions.alphaThreshold, arguments.frameOptions.keepBlack,
-         arguments.frameOptions.keepWhite}};
+         arguments.frameOptions.keepWhite, arguments.frameOptions.alphaDither},
+        arguments.verbose ? NotePrefix() : std::string()};
     for (AnimationArgument& animation : arguments.animations) {
         ApplyAnimationCenter(animation);
         for (FrameArgument& frame : animation.frames) frame.drawing = drawing;

@@ -105,9 +105,35 @@ TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
     EXPECT_NE(outcome.out.find("Nothing (99): no frames"), std::string::npos) << outcome.out;
 }
 
-TEST_F(BuildCommand, WithoutAnimationsWritesTheEmptyPatch) {
-    ASSERT_EQ(Build({"-o", Path("empty.uop")}).status, 0);
-    EXPECT_EQ(ReadBytes(Path("empty.uop")), Oracle({}));
+// Nothing is made of nothing: no animations, none with a frame, or frames
+// without a pixel drawn fail with exit status 1 and leave no file.
+TEST_F(BuildCommand, NothingToWriteIsAnErrorAndWritesNoFile) {
+    const std::string blank = Bmp("blank.bmp", Picture(3, 2, W));
+    const std::string dot = Bmp("dot.bmp", Picture(1, 1, R));
+    WriteText(Path("none.json"), R"({"animations": []})");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{}, "no animations, so no patch to write; give --anim NAME:BLOCK and its frames"},
+        {{"--manifest", Path("none.json")},
+         Path("none.json") + ": no animations, so no patch to write; give --anim NAME:BLOCK "
+                             "and its frames in \"animations\""},
+        {{"--anim", "Walk:1"}, "no animation has a frame, so no patch to write"},
+        {{"--anim", "Walk:1", blank, blank},
+         Path("x.uop") + ": not written: every frame came out empty, no pixel is drawn; see "
+                         "--alpha-threshold, --keep-black and --keep-white"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-o", Path("x.uop")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandOutcome run = Build(args);
+        EXPECT_EQ(run.status, 1) << c.error;
+        EXPECT_EQ(run.err, kBuildPrefix + c.error + "\n");
+        EXPECT_FALSE(fs::exists(Path("x.uop")));
+    }
+    // One empty frame among others is no error.
+    EXPECT_EQ(Build({"-o", Path("x.uop"), "--anim", "Walk:1", blank, dot}).status, 0);
 }
 
 TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {

@@ -203,6 +203,8 @@ TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
         for (int i = 0; i < 40; ++i) manifest << chunk;
         manifest << "]}]}";
     }
+    // The pictures of zeros are black, transparent unless kept; a build of
+    // nothing but transparent frames writes nothing, so those are kept.
     struct Case {
         const char* arguments;
         int status;
@@ -210,13 +212,13 @@ TEST_F(Executable, InputsOfAnySizeEndWithAStatusUnderATwoGigabyteAddressSpace) {
         const char* space = "2147483648";
     };
     const Case cases[] = {
-        {"build -o a.uop --anim A:1 rle.bmp", 0},
+        {"build -o a.uop --anim A:1 rle.bmp --center 0,0", 0},
         {"build -o b.uop --anim A:1 onebit.bmp", 0},
-        {"build -o c.uop --anim A:1 huge.bmp --center 15000,-15000", 0},
+        {"build -o c.uop --keep-black --anim A:1 huge.bmp --center 15000,-15000", 0},
         {"build -o d.uop --anim A:1 rle.bmp onebit.bmp huge.bmp rle.bmp onebit.bmp huge.bmp", 0},
         {"build -o e.uop --manifest big.json", 2},
         {"build -o f.uop --anim A:1 /dev/zero", 2},
-        {"build -o - --anim A:1 huge.bmp > /dev/null", 0},
+        {"build -o - --keep-black --anim A:1 huge.bmp > /dev/null", 0},
         {"inspect /dev/zero", 1},
         {"inspect /dev/urandom", 1},
         {"inspect onebit.bmp", 1},

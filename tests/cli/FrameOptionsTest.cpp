@@ -77,9 +77,16 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
     const std::string png =
         Png("a.png", 7,
             {0x000000FF, 0x7F00FF00, 0x80FF0000, 0xFF123456, 0xFF000000, 0xFFFFFFFF, 0xFF0000FF});
-    const CommandOutcome built = RunBuild({"-o", folder_ / "a.uop", "--anim", "A:1", png});
+    // That opaque black and white moved one step is a note: told with
+    // --verbose, and --strict lets it pass.
+    const CommandOutcome quiet =
+        RunBuild({"-o", folder_ / "q.uop", "--strict", "--anim", "A:1", png});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const CommandOutcome built =
+        RunBuild({"-o", folder_ / "a.uop", "--verbose", "--strict", "--anim", "A:1", png});
     ASSERT_EQ(built.status, 0) << built.err;
-    EXPECT_EQ(built.err, kWarning + png +
+    EXPECT_EQ(built.err, cli::NotePrefix() + png +
                              ": 2 opaque white or black pixels drawn one step off, as RGB555 "
                              "0x7FFE or 0x0001, since white and black are transparent\n");
     const PatchContents contents = Read("a.uop");

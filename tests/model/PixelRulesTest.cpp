@@ -2,6 +2,7 @@
 // in the transparent bands go.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "model/Colour.h"
@@ -52,6 +53,42 @@ TEST(PixelRules, AlphaThresholdBandsAndKeepRules) {
         EXPECT_EQ(counts.nearWhite, c.counts.nearWhite);
         EXPECT_EQ(counts.transparent, c.counts.transparent);
     }
+}
+
+// The stipple of --alpha-dither on a gradient: each 4 x 4 tile of one alpha
+// draws a share of its pixels that follows the alpha, in the ordered pattern,
+// and the pixels left out are counted as the threshold's are.
+TEST(PixelRules, AlphaDitherDrawsAStippleAsDenseAsTheAlpha) {
+    const PixelRules dither{.alphaDither = true};
+    // Sixteen tiles side by side, tile k of alpha 16k + 8: k + 1 of its 16 drawn.
+    constexpr std::uint32_t kWidth = 64;
+    std::size_t drawn[16] = {};
+    std::size_t transparent = 0;
+    std::vector<std::string> rows;
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        std::vector<std::uint32_t> row(kWidth);
+        for (std::uint32_t x = 0; x < kWidth; ++x) row[x] = (16 * (x / 4) + 8) << 24 | 0x3366CC;
+        transparent += ApplyPixelRules(row, true, dither, {0, y, 1}).transparent;
+        std::string shown;
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const bool opaque = row[x] != 0xFFFFFF;
+            if (opaque) ++drawn[x / 4];
+            if (x / 4 == 7) shown += opaque ? '#' : '.';
+        }
+        rows.push_back(shown);
+    }
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(drawn[k], k + 1) << "alpha " << 16 * k + 8;
+    EXPECT_EQ(transparent, 64u * 4 - (16 * 17 / 2));
+    // Alpha 120: the pattern's first eight cells, spread over the tile.
+    EXPECT_EQ(rows, (std::vector<std::string>{"#.#.", ".#.#", "#.#.", ".#.#"}));
+    // Fully opaque and fully transparent pixels are never stippled.
+    std::vector<std::uint32_t> ends = {0xFF3366CCu, 0x003366CCu, 0xFF3366CCu, 0x003366CCu};
+    EXPECT_EQ(ApplyPixelRules(ends, true, dither, {1, 2, 1}).transparent, 2u);
+    EXPECT_EQ(ends, (std::vector<std::uint32_t>{0x3366CC, 0xFFFFFF, 0x3366CC, 0xFFFFFF}));
+    // The place counts: the same pixels a row lower, or with a column step, fall elsewhere.
+    std::vector<std::uint32_t> half(4, 0x80000000u | 0x3366CC);
+    ApplyPixelRules(half, true, dither, {0, 1, 2});
+    EXPECT_EQ(half, (std::vector<std::uint32_t>{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}));
 }
 
 }  // namespace

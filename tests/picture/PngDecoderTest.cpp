@@ -302,6 +302,27 @@ TEST(FrameFile, OpensBmpAndPngByTheirContent) {
     EXPECT_NE(LoadFrameFile(folder.path() / "text.bmp").error.find("neither a BMP nor a PNG"),
               std::string::npos);
     EXPECT_EQ(LoadFrameFile(folder.path() / "missing.png").error, "the file cannot be opened");
+    // Pictures of other kinds are named.
+    const struct {
+        std::vector<std::uint8_t> start;
+        const char* kind;
+    } others[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1}, "JPEG"},
+        {{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0}, "GIF"},
+        {{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0}, "Photoshop (PSD)"},
+        {{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'E', 'B', 'P'}, "WebP"},
+        {{'I', 'I', '*', 0, 8, 0, 0, 0}, "TIFF"},
+        {{'M', 'M', 0, '*', 0, 0, 0, 8}, "TIFF"},
+    };
+    for (const auto& other : others) {
+        MemorySource source(other.start);
+        EXPECT_EQ(LoadFrameWindow(source, {}, {},
+                                  [](std::int32_t w, std::int32_t h) {
+                                      return PixelWindow{0, 0, w, h};
+                                  })
+                      .error,
+                  std::string("this is a ") + other.kind + " picture: save it as PNG or BMP");
+    }
 }
 
 // Four pixels, alpha 0, 0x40, 0x80 and 0xFF, of a 32-bit BMP laid out by `layout`.

@@ -109,10 +109,18 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
               fromArguments.out.substr(0, fromArguments.out.find("wrote")));
 }
 
-TEST_F(Manifest, WithNoAnimationsWritesTheEmptyPatch) {
-    ASSERT_EQ(BuildFrom("\xEF\xBB\xBF{\"animations\": []}\r\n").status, 0);
-    ASSERT_EQ(RunCommand(cli::RunBuild, {"-o", folder_ / "args.uop"}).status, 0);
-    EXPECT_EQ(ReadBytes(folder_ / "out.uop"), ReadBytes(folder_ / "args.uop"));
+// A manifest with a byte order mark and CRLF lines is read; with no
+// animations it has nothing to write, as the command line without --anim.
+TEST_F(Manifest, WithNoAnimationsHasNothingToWrite) {
+    const CommandOutcome fromManifest = BuildFrom("\xEF\xBB\xBF{\"animations\": []}\r\n");
+    EXPECT_EQ(fromManifest.status, 1);
+    EXPECT_NE(fromManifest.err.find("m.json: no animations, so no patch to write"),
+              std::string::npos)
+        << fromManifest.err;
+    const CommandOutcome fromArguments = RunCommand(cli::RunBuild, {"-o", folder_ / "args.uop"});
+    EXPECT_EQ(fromArguments.status, 1);
+    EXPECT_FALSE(fs::exists(folder_ / "out.uop"));
+    EXPECT_FALSE(fs::exists(folder_ / "args.uop"));
 }
 
 struct ManifestError {
