@@ -42,6 +42,38 @@ struct InputFile {
 // being opened. The caller closes `file`.
 InputFile OpenInput(const std::filesystem::path& path);
 
+// A file's identity on its system: two names of one file give the same.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool known = false;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A frame file, looked at once it is open.
+struct FrameInput {
+    InputFile input;  // `file` is null when the file was read whole
+    FileIdentity identity;
+    bool whole = false;     // read into the bytes given, and closed
+    SystemError readError;  // reading it whole failed after this many bytes:
+    std::uint64_t readBefore = 0;
+};
+// Opens a regular file as OpenInput does, in as few calls to the system as
+// can be: the open file is looked at once (kind, size, identity); a file of at
+// most `wholeUpTo` bytes is then read whole into `bytes` and closed at once,
+// a larger one left open in `input.file`.
+FrameInput OpenFrameInput(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                          std::uint64_t wholeUpTo);
+
+// What stands at `path`, from one look at it without opening it (a missing
+// name, a folder, a pipe, a device, a file and its identity).
+struct InputLook {
+    InputKind kind = InputKind::kMissing;
+    SystemError error;
+    FileIdentity identity;
+};
+InputLook LookAtInput(const std::filesystem::path& path);
+
 enum class TargetKind { Missing, RegularFile, Folder, Device };
 // A device or a pipe (/dev/full, NUL, CON) is written straight through.
 TargetKind KindOf(const std::filesystem::path& path);
