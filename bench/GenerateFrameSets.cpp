@@ -240,6 +240,15 @@ void WriteGame(SetWriter& set) {
     set.Manifest("single-10", tens);
 }
 
+// Colours of mid brightness, neither near white nor near black.
+void AddRandomColours(::Picture& picture, int count, Random& random) {
+    for (int i = 0; i < count; ++i) {
+        picture.colours.push_back({static_cast<std::uint8_t>(16 + random.Below(224)),
+                                   static_cast<std::uint8_t>(16 + random.Below(224)),
+                                   static_cast<std::uint8_t>(16 + random.Below(224))});
+    }
+}
+
 void WriteManyColours(SetWriter& set) {
     fs::create_directories(set.Folder() / "anim200");
     std::vector<std::string> files;
@@ -248,11 +257,7 @@ void WriteManyColours(SetWriter& set) {
         ::Picture picture{200, 200, std::vector<std::uint8_t>(200 * 200), {kWhite}};
         // Up to 255 colours a frame, different in every frame: far more than a
         // palette holds over the animation.
-        for (int i = 0; i < 255; ++i) {
-            picture.colours.push_back({static_cast<std::uint8_t>(16 + random.Below(224)),
-                                       static_cast<std::uint8_t>(16 + random.Below(224)),
-                                       static_cast<std::uint8_t>(16 + random.Below(224))});
-        }
+        AddRandomColours(picture, 255, random);
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
                 const int dx = x - 100, dy = y - 100;
@@ -287,15 +292,45 @@ void WriteBig(SetWriter& set) {
     set.FileList("big", files);
 }
 
+// 500 frames of 1024 x 1024, 8 bits, 255 colours each and different in every
+// frame (526 MB): memory of --quantize against the project's size. Written
+// only when asked for, being large.
+void WriteLarge(SetWriter& set) {
+    fs::create_directories(set.Folder() / "large");
+    std::vector<std::string> files;
+    for (int k = 0; k < 500; ++k) {
+        Random random(70000 + k);
+        ::Picture picture{1024, 1024, std::vector<std::uint8_t>(1024 * 1024), {kWhite}};
+        AddRandomColours(picture, 255, random);
+        for (int y = 0; y < 1024; ++y) {
+            for (int x = 0; x < 1024; ++x) {
+                const int dx = x - 512, dy = y - 512;
+                if (dx * dx + dy * dy > 480 * 480) continue;
+                picture.codes[static_cast<std::size_t>(y) * 1024 + x] =
+                    static_cast<std::uint8_t>(1 + (x / 3 + y * 5 + random.Below(3)) % 255);
+            }
+        }
+        char file[32];
+        std::snprintf(file, sizeof file, "large/f%03d.bmp", k);
+        set.Picture(file, picture, true);
+        files.push_back(file);
+    }
+    set.Manifest("large", {{"all", files}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_FOLDER\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "large")) {
+        std::fprintf(stderr, "usage: %s OUT_FOLDER [large]\n", argv[0]);
         return 2;
     }
     SetWriter set{fs::path(argv[1])};
     fs::create_directories(set.Folder());
+    if (argc == 3) {
+        WriteLarge(set);
+        return 0;
+    }
     WriteGame(set);
     WriteManyColours(set);
     WriteBig(set);

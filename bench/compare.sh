@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_packages build-essential cmake imagemagick hyperfine time python3 eatmydata libbenchmark-dev zlib1g-dev
+install_packages build-essential cmake imagemagick hyperfine time python3 libbenchmark-dev zlib1g-dev
 
 root=$(pwd)
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
@@ -21,10 +21,11 @@ build=${1:-out/bench}
 shift || true
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENFREL_TESTS=OFF -DQUENFREL_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target quenfrel quenfrel_core_encode_time quenfrel_bench \
-    quenfrel_generate_frames quenfrel_floor_read >/dev/null
+    quenfrel_generate_frames quenfrel_floor_read quenfrel_floor_write >/dev/null
 quenfrel=$(realpath "$build/cli/quenfrel")
 core_time=$(realpath "$build/bench/quenfrel_core_encode_time")
 floor=$(realpath "$build/bench/quenfrel_floor_read")
+floor_write=$(realpath "$build/bench/quenfrel_floor_write")
 bench=$(realpath "$build/bench/quenfrel_bench")
 generator=$(realpath "$build/bench/quenfrel_generate_frames")
 windows_build=$(realpath -m "$build-windows")
@@ -39,6 +40,11 @@ if [ ! -e "$sets/.written" ] || [ "$generator" -nt "$sets/.written" ]; then
     touch "$sets/.written"
 fi
 cd "$sets"
+
+# Builds "without the flush" write their patch into a memory file system, where
+# the flush before the rename costs nothing, so that what is left is the build.
+unsynced=$(mktemp -d -p /dev/shm quenfrel-bench-XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$unsynced"' EXIT
 
 # ratio LABEL VALUE GOAL [max|min]: one line, the value beside its goal.
 ratio() {
@@ -76,19 +82,33 @@ peak() {
     done | sort -n | sed -n 3p
 }
 
-# The game-sized set (10,000 frames, 500 animations) against the floor reader
-# on as many threads; and the build's own scaling from 1 thread to 8.
+# The game-sized set (10,000 frames, 500 animations) against the floors: the
+# reader of its files on as many threads, and the writer of a patch its size;
+# and the build's own scaling from 1 thread to 8 and 15.
 section_game() {
     echo "game-sized set: 10,000 frames in 500 animations, $(du -sh game | cut -f1)"
+    [ -s game.uop ] || "$quenfrel" build -q --threads "$threads" -o game.uop --manifest game.json
+    cp game.uop floor-write.uop  # the write floor renames over an existing file, as a build does
     times floor "$floor $threads game.files" \
+        floor-write "$floor_write game.uop floor-write.uop" \
         build-8 "$quenfrel build -q --threads $threads -o game.uop --manifest game.json" \
-        build-8-unsynced "eatmydata $quenfrel build -q --threads $threads -o game.uop --manifest game.json" \
-        build-1-unsynced "eatmydata $quenfrel build -q --threads 1 -o game.uop --manifest game.json"
-    for run in floor build-8 build-8-unsynced build-1-unsynced; do show "$run"; done
-    ratio "build, $threads threads, flush included / floor reader, $threads threads" \
-        "$(divide "$(field build-8 mean)" "$(field floor mean)")" 2.5
+        build-15 "$quenfrel build -q --threads 15 -o game.uop --manifest game.json" \
+        build-8-unsynced "$quenfrel build -q --threads $threads -o $unsynced/game.uop --manifest game.json" \
+        build-15-unsynced "$quenfrel build -q --threads 15 -o $unsynced/game.uop --manifest game.json" \
+        build-1-unsynced "$quenfrel build -q --threads 1 -o $unsynced/game.uop --manifest game.json"
+    for run in floor floor-write build-8 build-15 build-8-unsynced build-15-unsynced build-1-unsynced; do
+        show "$run"
+    done
+    ratio "build, $threads threads, flush included / (read floor + write floor)" \
+        "$(divide "$(field build-8 mean)" "$(awk -v r="$(field floor mean)" \
+            -v w="$(field floor-write mean)" 'BEGIN { print r + w }')")" 1.5
+    note "the same / the read floor alone" "$(divide "$(field build-8 mean)" "$(field floor mean)")"
     ratio "build without the flush: 1 thread / $threads threads (speed-up)" \
         "$(divide "$(field build-1-unsynced mean)" "$(field build-8-unsynced mean)")" 5 min
+    ratio "build, 15 threads / $threads threads, flush included" \
+        "$(divide "$(field build-15 mean)" "$(field build-8 mean)")" 1
+    ratio "build without the flush, 15 threads / $threads threads" \
+        "$(divide "$(field build-15-unsynced mean)" "$(field build-8-unsynced mean)")" 1
     ratio "build without the flush: cpu with $threads threads / with 1" \
         "$(divide "$(cpu build-8-unsynced)" "$(cpu build-1-unsynced)")" 1.15
 }
@@ -105,16 +125,20 @@ section_anim200() {
         imagemagick "convert ${files[*]} rgb:/dev/null" \
         build-1 "$quenfrel build -q -o anim200.uop --manifest anim200.json" \
         build-20 "$quenfrel build -q -o anim200.uop ${twenty[*]}" \
-        build-1-unsynced "eatmydata $quenfrel build -q -o anim200.uop --manifest anim200.json"
-    for run in cat imagemagick build-1 build-20 build-1-unsynced; do show "$run"; done
+        build-1-unsynced "$quenfrel build -q -o $unsynced/anim200.uop --manifest anim200.json" \
+        quantize-1 "$quenfrel build -q --quantize --threads 1 -o anim200.uop --manifest anim200.json" \
+        quantize-8 "$quenfrel build -q --quantize --threads $threads -o anim200.uop --manifest anim200.json"
+    for run in cat imagemagick build-1 build-20 build-1-unsynced quantize-1 quantize-8; do show "$run"; done
     ratio "build, one animation / cat" "$(divide "$(field build-1 mean)" "$(field cat mean)")" 1.3
     ratio "build, 20 animations / cat" "$(divide "$(field build-20 mean)" "$(field cat mean)")" 2
     for run in build-1 build-20; do
         ratio "$run / imagemagick" "$(divide "$(field $run mean)" "$(field imagemagick mean)")" 0.3333
     done
-    # What the flush to disk before the rename costs (eatmydata makes fsync a no-op).
+    # What the flush to disk before the rename costs (the patch written to memory).
     note "build, one animation, without the flush / cat" \
         "$(divide "$(field build-1-unsynced mean)" "$(field cat mean)")"
+    ratio "--quantize: 1 thread / $threads threads (speed-up)" \
+        "$(divide "$(field quantize-1 mean)" "$(field quantize-8 mean)")" 4 min
     local p20 p200
     p20=$(peak build -q -o peak.uop "${twenty[@]}")
     p200=$(peak build -q -o peak.uop "${large[@]}")
@@ -238,6 +262,22 @@ section_patchfile() {
     echo "    inspect's peak memory $kb kB; the patch $((bytes / 1024)) kB"
     ratio "inspect's peak memory / (the patch's size + 16 MB)" \
         "$(divide "$kb" $((bytes / 1024 + 16384)))" 1
+}
+
+# 500 frames of 1024 x 1024 (526 MB, written the first time it is asked for):
+# peak memory of --quantize against the same build without it. Not in the
+# default sections, being large.
+section_large() {
+    if [ ! -e large/.written ]; then
+        echo "Generating the large set in $sets/large ..."
+        "$generator" "$sets" large && touch large/.written
+    fi
+    echo "500 frames of 1024 x 1024, 8 bits, one animation, $threads threads"
+    local plain quantized
+    plain=$(peak build -q --threads "$threads" -o "$unsynced/large.uop" --manifest large.json)
+    quantized=$(peak build -q --quantize --threads "$threads" -o "$unsynced/large.uop" --manifest large.json)
+    echo "    peak memory: build $plain kB; build --quantize $quantized kB"
+    note "peak memory, --quantize / without" "$(divide "$quantized" "$plain")"
 }
 
 sections=(game anim200 single big encoder patchfile window)

@@ -12,6 +12,7 @@
 #include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
+#include "model/PixelRows.h"
 #include "model/RunArena.h"
 #include "model/RunHeader.h"
 
@@ -55,9 +56,9 @@ private:
     Buffers& staged_;
 };
 
-bool AnyOpaque(std::span<const std::uint16_t> colours) {
-    return std::any_of(colours.begin(), colours.end(),
-                       [](std::uint16_t c) { return !IsTransparent(c); });
+// Whether any of the columns is opaque, from their marks (1: transparent).
+bool AnyOpaque(std::span<const std::uint8_t> clear) {
+    return std::memchr(clear.data(), 0, clear.size()) != nullptr;
 }
 
 // The first column from x on that is not transparent, or `end`; background
@@ -91,9 +92,10 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
     bool leftOut = false;
 
     for (int y = 0; y < height; ++y) {
-        const std::span<const std::uint32_t> colours = pixels.Row(y);
-        std::transform(colours.begin(), colours.begin() + width, row.begin(), ColourToRgb555);
-        const std::span<const std::uint16_t> whole(row);
+        // Each pixel's code and transparency in one pass over the row.
+        ConvertToRgb555(pixels.Row(y).first(static_cast<std::size_t>(width)), row.data(),
+                        clear.data());
+        const std::span<const std::uint8_t> whole(clear);
 
         const int yOffset = PixelYOffset(frame, y);
         if (yOffset < kMinRunOffset || yOffset > kMaxRunOffset) {
@@ -105,8 +107,6 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
                       AnyOpaque(whole.subspan(static_cast<std::size_t>(reachEnd)));
         }
 
-        std::transform(row.begin() + reachFirst, row.begin() + reachEnd, clear.begin() + reachFirst,
-                       [](std::uint16_t c) { return static_cast<std::uint8_t>(IsTransparent(c)); });
         // One load of the index tells transparent, known or new colour.
         const std::uint16_t* colours555 = row.data();
         Code* out = codes.data();
@@ -195,31 +195,41 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
-std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
-                               PaletteIndex& palette) {
-    // The colours go into the palette in their order; a colour that found it
-    // full takes slot 0, and its pixels are counted here, once.
-    std::vector<std::uint8_t> slots(colours.colours.size());
-    bool anyLost = false;
-    std::vector<std::uint8_t> lost(colours.colours.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {
+    // A colour that found the palette full takes slot 0; its pixels are
+    // counted as the indices are filled in, once.
+    FrameSlots slots;
+    slots.slots.resize(colours.colours.size());
+    slots.lost.resize(colours.colours.size());
+    for (std::size_t i = 0; i < slots.slots.size(); ++i) {
         const std::uint16_t colour = colours.colours[i];
-        slots[i] = palette.FindOrAdd(colour);
-        lost[i] = !palette.Holds(colour);
-        anyLost = anyLost || lost[i];
+        slots.slots[i] = palette.FindOrAdd(colour);
+        slots.lost[i] = !palette.Holds(colour);
+        slots.anyLost = slots.anyLost || slots.lost[i];
     }
+    return slots;
+}
+
+std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
+                             const FrameSlots& slots) {
     const std::uint16_t* next = colours.pixels.data();
     const std::uint16_t* const end = next + colours.pixels.size();
+    const std::uint8_t* const slotOf = slots.slots.data();
     std::size_t lostPixels = 0;
     for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
         if (static_cast<std::size_t>(end - next) < node->pixels.size())
             throw std::logic_error("a frame's colours do not match its runs");
-        if (anyLost) {
-            for (std::size_t k = 0; k < node->pixels.size(); ++k) lostPixels += lost[next[k]];
+        if (slots.anyLost) {
+            for (std::size_t k = 0; k < node->pixels.size(); ++k) lostPixels += slots.lost[next[k]];
         }
-        for (std::uint8_t& pixel : node->pixels) pixel = slots[*next++];
+        for (std::uint8_t& pixel : node->pixels) pixel = slotOf[*next++];
     }
     return lostPixels;
+}
+
+std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
+                               PaletteIndex& palette) {
+    return FillFrameIndices(frame, colours, AddFrameColours(colours, palette));
 }
 
 void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,

@@ -34,6 +34,18 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
 std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
                                PaletteIndex& palette);
 
+// The same in its two halves, so that only the first waits for the frames
+// before: the colours' slots, in the animation's order; then, on any thread,
+// the runs' indices from them, returning the pixels that found the palette full.
+struct FrameSlots {
+    std::vector<std::uint8_t> slots;  // per colour of the frame
+    std::vector<std::uint8_t> lost;   // 1 where the colour found the palette full
+    bool anyLost = false;
+};
+FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette);
+std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
+                             const FrameSlots& slots);
+
 // Both steps for one frame, into `palette`; the pixels that found the palette
 // full are reported by their number.
 void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels, Reporter& reporter);

@@ -1,6 +1,7 @@
 #include "model/PixelRules.h"
 
 #include "model/Colour.h"
+#include "model/PixelRows.h"
 
 namespace quenfrel {
 
@@ -19,6 +20,13 @@ constexpr std::uint8_t kStipple[4][4] = {
 PixelCounts ApplyPixelRules(std::span<std::uint32_t> pixels, bool hasAlpha, const PixelRules& rules,
                             PixelPlace place) {
     PixelCounts counts;
+    if (!hasAlpha) {  // the common case, several pixels a step
+        const BandCounts bands =
+            CountBands(pixels, rules.keepBlack, rules.keepWhite, kVisibleBlack, kVisibleWhite);
+        counts.nearBlack = bands.black;
+        counts.nearWhite = bands.white;
+        return counts;
+    }
     const auto threshold =
         static_cast<std::uint32_t>(rules.alphaThreshold < 0 ? 0 : rules.alphaThreshold);
     const std::uint8_t* stippleRow = kStipple[place.y % 4];

@@ -25,7 +25,7 @@ public:
     // Now and then, with the number of frames encoded so far.
     virtual void FramesDone(std::size_t done) = 0;
     // The same while --quantize counts the frames' colours, before encoding.
-    virtual void FramesCounted(std::size_t done) = 0;
+    virtual void FramesCounted(std::size_t done) { static_cast<void>(done); }
     // An animation's warnings, one line each, before the animation is written.
     virtual void Warnings(const std::string& lines) = 0;
     // Animation `index` is written, with the palette its frames filled; or left

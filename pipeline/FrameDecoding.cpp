@@ -56,12 +56,8 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
                          std::optional<base::Problem>& problem,
                          std::vector<std::uint32_t> storage) {
     using Step = base::Problem::Step;
-    std::string reason;
-    const std::unique_ptr<ByteSource> file = files.Open(source.path, reason);
-    if (!file) {
-        problem = base::Problem(Step::kOpen, source.path, reason);
-        return {};
-    }
+    const std::unique_ptr<ByteSource> file = files.Open(source.path, problem);
+    if (!file) return {};
     // The readers refuse pictures wider or taller than a frame's 16-bit size
     // holds, and keep only the window asked for.
     picture::FrameWindowResult result;

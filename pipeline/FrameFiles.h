@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/Problem.h"
 #include "model/ByteSources.h"
 
 namespace quenfrel::pipeline {
@@ -15,7 +17,8 @@ public:
     virtual ~FrameFiles() = default;
     // The frame file at `path` (UTF-8), open for reading from its start; or
     // null, with `problem` saying why it can't be read ("no such file").
-    virtual std::unique_ptr<ByteSource> Open(const std::string& path, std::string& problem) = 0;
+    virtual std::unique_ptr<ByteSource> Open(const std::string& path,
+                                             std::optional<base::Problem>& problem) = 0;
 };
 
 }  // namespace quenfrel::pipeline

@@ -1,7 +1,7 @@
 #include "pipeline/ParallelBuild.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -68,29 +68,46 @@ private:
     std::size_t frame_ = 0;
 };
 
-// A frame's record on its way: its job's result, then, once its colours have
-// their slots, its record. `done` is set when the record is (or, for a frame
-// whose file can't be read, when its turn has come).
+// A frame's record on its way: its job's result, then its colours' slots, then
+// its record, all before its job ends. `slotted` is guarded by its animation's
+// turns.
 struct FrameSlot {
     FrameResult result;
+    std::exception_ptr failure;
+    FrameSlots slots;
+    bool skipped = false;  // a frame before it in its animation failed: no slots
+    bool slotted = false;
     std::vector<std::uint8_t> record;
     std::size_t lost = 0;  // pixels whose colour found the palette full
-    std::exception_ptr failure;
-    std::atomic<bool> done = false;
 };
 
 // One animation's palette, filled in the animation's frame order whichever
-// thread's job ends first: the job whose frame's turn has come takes the turn
-// and gives its frame's colours their slots, then those of the frames after
-// it that are already waiting; a job whose turn has not come leaves its frame
-// waiting and goes on. No thread waits for another here.
+// thread's job ends first. The job whose frame's turn has come gives its
+// colours their slots, then those of the frames after it already waiting (a
+// step per colour, not per pixel); then each frame's indices are filled in and
+// its record made on its own thread. A job whose turn has not come waits only
+// until the frames before it in its animation are decoded; they were started
+// before it, so they come.
 class AnimationTurns {
 public:
-    // Frame `k` of the animation is decoded, its result in `slot`.
-    void Arrive(std::size_t k, std::shared_ptr<FrameSlot> slot) {
+    // Frame `k` of the animation is decoded (or failed), its result in `slot`.
+    void Arrive(std::size_t k, const std::shared_ptr<FrameSlot>& slot) {
+        TakeTurns(k, slot);
+        {
+            std::unique_lock lock(mutex_);
+            slotted_.wait(lock, [&] { return slot->slotted; });
+        }
+        Fill(*slot);
+    }
+
+    // Once the animation's last frame is done.
+    const Palette& palette() const { return palette_; }
+
+private:
+    void TakeTurns(std::size_t k, const std::shared_ptr<FrameSlot>& slot) {
         {
             std::lock_guard lock(mutex_);
-            waiting_.emplace(k, std::move(slot));
+            waiting_.emplace(k, slot);
             if (turnTaken_ || k != next_) return;
             turnTaken_ = true;
         }
@@ -108,33 +125,47 @@ public:
                 }
             }
             // Only the turn's holder touches the palette.
-            for (const std::shared_ptr<FrameSlot>& frame : turn) Assign(*frame);
+            for (const std::shared_ptr<FrameSlot>& frame : turn) AddSlots(*frame);
+            {
+                std::lock_guard lock(mutex_);
+                for (const std::shared_ptr<FrameSlot>& frame : turn) frame->slotted = true;
+            }
+            slotted_.notify_all();
         }
     }
 
-    // Once the animation's last frame is done.
-    const Palette& palette() const { return palette_; }
+    void AddSlots(FrameSlot& slot) {
+        // A frame that failed ends the build: the frames after it need no slots.
+        if (stopped_ || slot.result.error || slot.failure) {
+            slot.skipped = true;
+            stopped_ = true;
+            return;
+        }
+        try {
+            slot.slots = AddFrameColours(slot.result.colours, index_);
+        } catch (...) {
+            slot.failure = std::current_exception();
+            stopped_ = true;
+        }
+    }
 
-private:
-    void Assign(FrameSlot& slot) {
+    static void Fill(FrameSlot& slot) {
         FrameResult& result = slot.result;
-        if (!result.error && !stopped_) {
+        if (!slot.skipped && !slot.failure) {
             try {
-                slot.lost = AssignFrameColours(result.frame, result.colours, index_);
+                slot.lost = FillFrameIndices(result.frame, result.colours, slot.slots);
                 slot.record = SerializeFrameRecord(result.frame);
             } catch (...) {
                 slot.failure = std::current_exception();
             }
         }
-        // A frame that can't be read ends the build: the frames after it need no slots.
-        stopped_ = stopped_ || result.error || slot.failure;
         result.frame = FrameInfo{};  // its runs and colours go now
         result.colours = FrameColours{};
-        slot.done.store(true, std::memory_order_release);
-        slot.done.notify_one();
+        slot.slots = FrameSlots{};
     }
 
     std::mutex mutex_;
+    std::condition_variable slotted_;  // jobs waiting for their frame's slots
     std::map<std::size_t, std::shared_ptr<FrameSlot>> waiting_;  // decoded, before their turn
     std::size_t next_ = 0;    // the frame whose colours go in next
     bool turnTaken_ = false;  // a thread is giving colours their slots
@@ -199,7 +230,11 @@ public:
             for (std::size_t k = 0; k < frames.size(); ++k) {
                 pool.Submit([this, &frame = frames[k], fitting, turns, k] {
                     auto slot = std::make_shared<FrameSlot>();
-                    slot->result = RunFrameJob(frame, settings_, fitting);
+                    try {
+                        slot->result = RunFrameJob(frame, settings_, fitting);
+                    } catch (...) {  // the frames after it must not wait for it
+                        slot->failure = std::current_exception();
+                    }
                     turns->Arrive(k, slot);
                     return slot;
                 });
@@ -219,7 +254,6 @@ private:
             messages_.str({});
             lost_ = 0;
         }
-        slot.done.wait(false, std::memory_order_acquire);
         if (slot.result.error) Fail(animation, *slot.result.error);
         if (slot.failure) std::rethrow_exception(slot.failure);
         messages_ << slot.result.messages;

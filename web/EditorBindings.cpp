@@ -64,10 +64,11 @@ class PageFiles : public pipeline::FrameFiles {
 public:
     explicit PageFiles(std::function<val(const std::string&)> bytesOf)
         : bytesOf_(std::move(bytesOf)) {}
-    std::unique_ptr<ByteSource> Open(const std::string& path, std::string& problem) override {
+    std::unique_ptr<ByteSource> Open(const std::string& path,
+                                     std::optional<base::Problem>& problem) override {
         const val bytes = bytesOf_(path);
         if (bytes.isUndefined() || bytes.isNull()) {
-            problem = "no such file";
+            problem = base::Problem(base::Problem::Step::kOpen, path, "no such file");
             return nullptr;
         }
         return std::make_unique<OwnedSource>(BytesOf(bytes));

@@ -195,16 +195,6 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         return kExitFailure;
     }
 
-    // A mistyped file name fails at once, before any picture is decoded; a
-    // manifest's files were checked as it was read. Replacing a frame's own
-    // file with the patch would lose the picture.
-    if (const std::string problem = FirstFrameFileProblem(
-            arguments.animations, arguments.manifest.empty(), arguments.output);
-        !problem.empty()) {
-        err << kPrefix << problem << '\n';
-        return kExitFailure;
-    }
-
     if (const std::string nothing = NothingToBuild(arguments); !nothing.empty()) {
         err << kPrefix << nothing << '\n';
         return kExitNothing;
@@ -234,7 +224,9 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         // Animations are decoded and encoded on a few threads and written in
         // project order, only a few of them held at once.
         BuildReport report(arguments, summary, err, progress);
-        InputFrameFiles files;
+        // A frame file that can't be read, or that is the output, is told as
+        // the build opens it, in project order.
+        InputFrameFiles files(arguments.output);
         const unsigned threads = arguments.threads ? arguments.threads : DefaultThreadCount();
         std::optional<QuantizeOptions> quantize;
         if (arguments.frameOptions.quantize)

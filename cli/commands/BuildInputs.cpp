@@ -54,7 +54,7 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
         project::ParsedManifest manifest = ReadManifestFile(
             arguments.manifest, [](const std::vector<AnimationArgument>& animations,
                                    const std::function<std::string(std::size_t)>& placeOf) {
-                return FirstFrameFileProblem(animations, true, {}, placeOf);
+                return FirstFrameFileProblem(animations, placeOf);
             });
         if (!manifest.ok()) return manifest.error;
         arguments.animations = std::move(manifest.animations);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/OrderedPool.h"
+#include "base/ThreadScratch.h"
 #include "base/Utf8Path.h"
 #include "cli/system/InputFiles.h"
 #include "model/ByteSources.h"
@@ -13,6 +14,12 @@
 namespace quenfrel::cli {
 
 namespace {
+
+constexpr std::string_view kFrameKind = "a .bmp or .png file";
+
+// Frame files up to this size are read whole at once; larger ones as they are
+// decoded, so that a thread never holds more than this of a file.
+constexpr std::uint64_t kReadWholeUpTo = std::uint64_t{4} << 20;
 
 // A frame's file, read from its start and closed with it.
 class OpenedFrameFile : public ByteSource {
@@ -31,35 +38,54 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ByteSource> InputFrameFiles::Open(const std::string& path, std::string& problem) {
-    OpenedInput input = OpenInputFile(path, "a .bmp or .png file", problem);
-    if (!input.IsOpen()) return nullptr;
-    return std::make_unique<OpenedFrameFile>(std::move(input));
+InputFrameFiles::InputFrameFiles(const std::string& output) : output_(output) {
+    if (output.empty()) return;
+    const platform::InputLook look = platform::LookAtInput(base::PathFromUtf8(output));
+    if (look.kind == platform::InputKind::kRegularFile) outputIdentity_ = look.identity;
+}
+
+std::unique_ptr<ByteSource> InputFrameFiles::Open(const std::string& path,
+                                                  std::optional<base::Problem>& problem) {
+    using Step = base::Problem::Step;
+    // Each thread reads its frames into one block of memory, reused.
+    struct Held {
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t>& bytes = ThreadScratch<Held>::Get().bytes;
+    platform::FrameInput frame =
+        platform::OpenFrameInput(base::PathFromUtf8(path), bytes, kReadWholeUpTo);
+    const platform::InputFile& input = frame.input;
+    if (input.kind != platform::InputKind::kRegularFile || (!input.file && !frame.whole)) {
+        problem =
+            base::Problem(Step::kOpen, path, ProblemOfInput(input.kind, input.error, kFrameKind));
+        return nullptr;
+    }
+    if (outputIdentity_.known && frame.identity == outputIdentity_) {
+        if (input.file) std::fclose(input.file);
+        problem = base::Problem(Step::kOpen, {}, "is also a frame file (" + path + ")");
+        problem->place = "-o " + output_;
+        return nullptr;
+    }
+    if (frame.readError.code != 0) {
+        problem =
+            base::Problem(Step::kRead, path, platform::Describe(frame.readError), frame.readBefore);
+        return nullptr;
+    }
+    if (frame.whole) return std::make_unique<MemorySource>(bytes);
+    return std::make_unique<OpenedFrameFile>(OpenedInput(input.file, input.size));
 }
 
 std::string FirstFrameFileProblem(const std::vector<pipeline::AnimationSource>& animations,
-                                  bool checkFiles, const std::string& output,
                                   const std::function<std::string(std::size_t frame)>& placeOf) {
     std::vector<const pipeline::FrameSource*> frames;
     for (const pipeline::AnimationSource& animation : animations)
         for (const pipeline::FrameSource& frame : animation.frames) frames.push_back(&frame);
-
-    std::error_code ec;
-    const std::filesystem::path outputPath = base::PathFromUtf8(output);
-    const bool compareOutput = !output.empty() && std::filesystem::exists(outputPath, ec);
-    if (!checkFiles && !compareOutput) return {};
     const auto problemOf = [&](std::size_t index) -> std::string {
         const pipeline::FrameSource& frame = *frames[index];
-        if (checkFiles) {
-            const std::string problem = ProblemReadingFile(frame.path, "a .bmp or .png file");
-            if (!problem.empty())
-                return (placeOf ? placeOf(index) : frame.place) + frame.path + ": " + problem;
-        }
-        std::error_code ignored;
-        if (compareOutput &&
-            std::filesystem::equivalent(outputPath, base::PathFromUtf8(frame.path), ignored))
-            return "-o " + output + ": is also a frame file (" + frame.path + ")";
-        return {};
+        const platform::InputLook look = platform::LookAtInput(base::PathFromUtf8(frame.path));
+        if (look.kind == platform::InputKind::kRegularFile) return {};
+        return (placeOf ? placeOf(index) : frame.place) + frame.path + ": " +
+               ProblemOfInput(look.kind, look.error, kFrameKind);
     };
 
     // The frames are checked in blocks on a few threads; the first problem in

@@ -23,34 +23,34 @@ OpenedInput& OpenedInput::operator=(OpenedInput&& other) noexcept {
     return *this;
 }
 
-OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::string& problem) {
-    const platform::InputFile input = platform::OpenInput(base::PathFromUtf8(path));
+std::string ProblemOfInput(platform::InputKind found, platform::SystemError error,
+                           std::string_view kind) {
     const std::string onlyFiles = ", not " + std::string(kind) + " (only regular files are read)";
-    switch (input.kind) {
+    switch (found) {
         case platform::InputKind::kRegularFile:
-            if (input.file) return OpenedInput(input.file, input.size);
-            problem = "cannot be read: " + platform::Describe(input.error);
-            return {};
+            return "cannot be read: " + platform::Describe(error);
         case platform::InputKind::kMissing:
-            problem = "no such file";
-            return {};
+            return "no such file";
         case platform::InputKind::kNoAccess:
-            problem = "permission denied";
-            return {};
+            return "permission denied";
         case platform::InputKind::kFolder:
-            problem = "is a folder, not " + std::string(kind);
-            return {};
+            return "is a folder, not " + std::string(kind);
         case platform::InputKind::kPipe:
-            problem = "is a pipe" + onlyFiles;
-            return {};
+            return "is a pipe" + onlyFiles;
         case platform::InputKind::kDevice:
-            problem = "is a device" + onlyFiles;
-            return {};
+            return "is a device" + onlyFiles;
         case platform::InputKind::kOther:
             break;
     }
-    problem = input.error.code != 0 ? "cannot be read: " + platform::Describe(input.error)
-                                    : "is not a regular file (only regular files are read)";
+    return error.code != 0 ? "cannot be read: " + platform::Describe(error)
+                           : "is not a regular file (only regular files are read)";
+}
+
+OpenedInput OpenInputFile(const std::string& path, std::string_view kind, std::string& problem) {
+    const platform::InputFile input = platform::OpenInput(base::PathFromUtf8(path));
+    if (input.kind == platform::InputKind::kRegularFile && input.file)
+        return OpenedInput(input.file, input.size);
+    problem = ProblemOfInput(input.kind, input.error, kind);
     return {};
 }
 

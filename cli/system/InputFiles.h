@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/system/Platform.h"
+
 namespace quenfrel::cli {
 
 // An input open for reading; closed on destruction.
@@ -29,6 +31,11 @@ private:
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
 };
+
+// Why a name that is not a regular file, or one that could not be opened, can't
+// be read: "no such file", "is a folder, not KIND".
+std::string ProblemOfInput(platform::InputKind found, platform::SystemError error,
+                           std::string_view kind);
 
 // Opens the file at `path` (UTF-8); when it can't, says why in `problem`.
 // `kind` names what the file should be ("a .bmp file", "a manifest").

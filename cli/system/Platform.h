@@ -1,7 +1,8 @@
-// What the command line needs of the operating system beyond the standard
-// library, with one implementation per system (Platform_posix.cpp,
-// Platform_windows.cpp): its arguments and console in UTF-8, files opened by
-// UTF-8 names, and what OutputFileSink needs to know of its target.
+// The files the command line reads and writes beyond the standard library,
+// with one implementation per system (Platform_posix.cpp, Platform_windows.cpp):
+// files opened by UTF-8 names, inputs that never make it wait, and what
+// OutputFileSink needs to know of its target. The console is in Console.h;
+// the signals that end the program, in base/SystemFiles.h.
 #pragma once
 
 #include <cstddef>
@@ -15,19 +16,6 @@
 #include "base/SystemFiles.h"
 
 namespace quenfrel::cli::platform {
-
-// The program's arguments after its own name, as UTF-8. On Windows they are
-// taken from the wide command line (GetCommandLineW, split by
-// CommandLineToArgvW), so that names outside the ANSI code page arrive whole.
-std::vector<std::string> Arguments(int argc, char** argv);
-
-// Has the console show the UTF-8 text the program prints (on Windows the console
-// code page is set to UTF-8 until the program ends).
-void UseUtf8Console();
-
-// Whether the file is shown on a terminal (on Windows: a console, which NUL,
-// another character device, is not).
-bool IsTerminal(std::FILE* file);
 
 // std::fopen for a path of any name; errno tells why it failed.
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
@@ -53,6 +41,38 @@ struct InputFile {
 // told by its kind and not read, even if it takes the name's place while it is
 // being opened. The caller closes `file`.
 InputFile OpenInput(const std::filesystem::path& path);
+
+// A file's identity on its system: two names of one file give the same.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool known = false;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A frame file, looked at once it is open.
+struct FrameInput {
+    InputFile input;  // `file` is null when the file was read whole
+    FileIdentity identity;
+    bool whole = false;     // read into the bytes given, and closed
+    SystemError readError;  // reading it whole failed after this many bytes:
+    std::uint64_t readBefore = 0;
+};
+// Opens a regular file as OpenInput does, in as few calls to the system as
+// can be: the open file is looked at once (kind, size, identity); a file of at
+// most `wholeUpTo` bytes is then read whole into `bytes` and closed at once,
+// a larger one left open in `input.file`.
+FrameInput OpenFrameInput(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                          std::uint64_t wholeUpTo);
+
+// What stands at `path`, from one look at it without opening it (a missing
+// name, a folder, a pipe, a device, a file and its identity).
+struct InputLook {
+    InputKind kind = InputKind::kMissing;
+    SystemError error;
+    FileIdentity identity;
+};
+InputLook LookAtInput(const std::filesystem::path& path);
 
 enum class TargetKind { Missing, RegularFile, Folder, Device };
 // A device or a pipe (/dev/full, NUL, CON) is written straight through.

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "cli/system/Console.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli::platform {
@@ -55,15 +56,44 @@ InputKind KindOfFailure(int error) {
 
 }  // namespace
 
-InputFile OpenInput(const fs::path& path) {
-    InputFile input;
+namespace {
+
+FileIdentity IdentityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            true};
+}
+
+// The regular file open at `fd`, made a blocking stream for reading.
+void StreamFrom(int fd, InputFile& input) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    input.file = ::fdopen(fd, "rb");
+    if (!input.file) {
+        input.error.code = errno;
+        input.kind = InputKind::kOther;
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+InputLook LookAtInput(const fs::path& path) {
+    InputLook look;
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        input.error.code = errno;
-        input.kind = KindOfFailure(errno);
-        return input;
+        look.error.code = errno;
+        look.kind = KindOfFailure(errno);
+        return look;
     }
-    input.kind = KindOfMode(status.st_mode);
+    look.kind = KindOfMode(status.st_mode);
+    if (look.kind == InputKind::kRegularFile) look.identity = IdentityOf(status);
+    return look;
+}
+
+InputFile OpenInput(const fs::path& path) {
+    InputFile input;
+    const InputLook look = LookAtInput(path);
+    input.kind = look.kind;
+    input.error = look.error;
     if (input.kind != InputKind::kRegularFile) return input;
     // Without blocking: a pipe put in the file's place would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -72,21 +102,65 @@ InputFile OpenInput(const fs::path& path) {
         input.kind = errno == EACCES || errno == EPERM ? InputKind::kNoAccess : InputKind::kOther;
         return input;
     }
+    struct stat status {};
     if (::fstat(fd, &status) != 0 ||
         (input.kind = KindOfMode(status.st_mode)) != InputKind::kRegularFile) {
         ::close(fd);
         return input;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    input.file = ::fdopen(fd, "rb");
-    if (!input.file) {
-        input.error.code = errno;
-        input.kind = InputKind::kOther;
-        ::close(fd);
-        return input;
-    }
     input.size = static_cast<std::uint64_t>(status.st_size);
+    StreamFrom(fd, input);
     return input;
+}
+
+FrameInput OpenFrameInput(const fs::path& path, std::vector<std::uint8_t>& bytes,
+                          std::uint64_t wholeUpTo) {
+    FrameInput frame;
+    InputFile& input = frame.input;
+    // Opened without blocking, and looked at before it is read: a pipe or a
+    // device at the name is told by its kind.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        input.error.code = errno;
+        input.kind = KindOfFailure(errno);
+        return frame;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 ||
+        (input.kind = KindOfMode(status.st_mode)) != InputKind::kRegularFile) {
+        ::close(fd);
+        return frame;
+    }
+    frame.identity = IdentityOf(status);
+    input.size = static_cast<std::uint64_t>(status.st_size);
+    if (input.size > wholeUpTo) {
+        StreamFrom(fd, input);
+        return frame;
+    }
+    // One read, asking for a byte more than the file holds: a short read is
+    // its end, unless the file grew meanwhile.
+    std::size_t held = 0;
+    bytes.resize(static_cast<std::size_t>(input.size) + 1);
+    for (;;) {
+        const ssize_t got = ::read(fd, bytes.data() + held, bytes.size() - held);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            frame.readError.code = errno;
+            break;
+        }
+        held += static_cast<std::size_t>(got);
+        if (got == 0 || held < bytes.size()) {
+            if (got == 0 || held >= input.size) break;
+            continue;  // a short read before the size the file told
+        }
+        bytes.resize(bytes.size() * 2);
+    }
+    ::close(fd);
+    bytes.resize(held);
+    frame.readBefore = held;
+    input.size = held;
+    frame.whole = true;
+    return frame;
 }
 
 TargetKind KindOf(const fs::path& path) {

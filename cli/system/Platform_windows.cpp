@@ -12,6 +12,7 @@
 #include <cwchar>
 
 #include "base/Utf8Path.h"
+#include "cli/system/Console.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli::platform {
@@ -124,6 +125,59 @@ InputFile OpenInput(const fs::path& path) {
     }
     input.size = static_cast<std::uint64_t>(size.QuadPart);
     return input;
+}
+
+namespace {
+
+FileIdentity IdentityOf(std::FILE* file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (!GetFileInformationByHandle(handle, &information)) return {};
+    return {information.dwVolumeSerialNumber,
+            std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow, true};
+}
+
+}  // namespace
+
+FrameInput OpenFrameInput(const fs::path& path, std::vector<std::uint8_t>& bytes,
+                          std::uint64_t wholeUpTo) {
+    FrameInput frame;
+    frame.input = OpenInput(path);
+    std::FILE* file = frame.input.file;
+    if (!file) return frame;
+    frame.identity = IdentityOf(file);
+    if (frame.input.size > wholeUpTo) return frame;
+    // Read to its end, a byte more asked for than it told: a file that grew, or
+    // one that tells no size, is read whole all the same.
+    bytes.resize(static_cast<std::size_t>(frame.input.size) + 1);
+    std::size_t held = 0;
+    for (;;) {
+        const std::size_t got = std::fread(bytes.data() + held, 1, bytes.size() - held, file);
+        held += got;
+        if (got == 0 || held < bytes.size()) break;
+        bytes.resize(bytes.size() * 2);
+    }
+    if (std::ferror(file)) {
+        const DWORD error = GetLastError();
+        frame.readError.code = static_cast<int>(error != 0 ? error : ERROR_READ_FAULT);
+    }
+    std::fclose(file);
+    frame.input.file = nullptr;
+    bytes.resize(held);
+    frame.readBefore = held;
+    frame.input.size = held;
+    frame.whole = true;
+    return frame;
+}
+
+InputLook LookAtInput(const fs::path& path) {
+    const InputFile input = OpenInput(path);
+    InputLook look{input.kind, input.error, {}};
+    if (input.file) {
+        look.identity = IdentityOf(input.file);
+        std::fclose(input.file);
+    }
+    return look;
 }
 
 TargetKind KindOf(const fs::path& path) {

@@ -8,6 +8,7 @@
 
 #include "model/FrameColours.h"
 #include "model/FrameEncoder.h"
+#include "model/PixelRows.h"
 #include "model/Project.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/ReferenceEncoder.h"
@@ -73,19 +74,26 @@ Snapshot Write(Project& project, FrameEncoding& encoding, ListReporter& reporter
     return shot;
 }
 
+// On every road of the pixels' conversion: the widest this processor has,
+// and SSE2 and one at a time forced.
 void ExpectSameEncoding(Project& project) {
-    FastEncoding fast;
-    ReferenceEncoding reference;
-    const Snapshot expected = Write(project, reference, reference.reporter);
-    TwoStepEncoding twoStep;
-    const Snapshot snapshots[] = {Write(project, fast, fast.reporter),
-                                  Write(project, twoStep, twoStep.reporter)};
-    for (const Snapshot& actual : snapshots) {
-        EXPECT_EQ(actual.runs, expected.runs);
-        EXPECT_EQ(actual.palettes, expected.palettes);
-        EXPECT_EQ(actual.messages, expected.messages);
-        EXPECT_EQ(actual.bytes, expected.bytes);
+    for (const PixelRoad road : {PixelRoad::kAvx2, PixelRoad::kSse2, PixelRoad::kOneByOne}) {
+        ChoosePixelRoad(road);
+        SCOPED_TRACE(static_cast<int>(ActivePixelRoad()));
+        FastEncoding fast;
+        ReferenceEncoding reference;
+        const Snapshot expected = Write(project, reference, reference.reporter);
+        TwoStepEncoding twoStep;
+        const Snapshot snapshots[] = {Write(project, fast, fast.reporter),
+                                      Write(project, twoStep, twoStep.reporter)};
+        for (const Snapshot& actual : snapshots) {
+            EXPECT_EQ(actual.runs, expected.runs);
+            EXPECT_EQ(actual.palettes, expected.palettes);
+            EXPECT_EQ(actual.messages, expected.messages);
+            EXPECT_EQ(actual.bytes, expected.bytes);
+        }
     }
+    ChoosePixelRoad(PixelRoad::kAvx2);
 }
 
 struct Frame {

@@ -331,8 +331,9 @@ TEST_F(ParallelBuild, StopsAtTheFirstFrameThatCannotBeRead) {
 class FailingFrameFiles : public FrameFiles {
 public:
     explicit FailingFrameFiles(std::size_t good) : good_(good) {}
-    std::unique_ptr<ByteSource> Open(const std::string& path, std::string& reason) override {
-        std::unique_ptr<ByteSource> file = files_.Open(path, reason);
+    std::unique_ptr<ByteSource> Open(const std::string& path,
+                                     std::optional<base::Problem>& problem) override {
+        std::unique_ptr<ByteSource> file = files_.Open(path, problem);
         return file ? std::make_unique<Failing>(std::move(file), good_) : nullptr;
     }
 

@@ -17,10 +17,11 @@ namespace quenfrel::test {
 
 class TestFrameFiles : public pipeline::FrameFiles {
 public:
-    std::unique_ptr<ByteSource> Open(const std::string& path, std::string& problem) override {
+    std::unique_ptr<ByteSource> Open(const std::string& path,
+                                     std::optional<base::Problem>& problem) override {
         std::ifstream in(base::PathFromUtf8(path), std::ios::binary);
         if (!in) {
-            problem = "cannot be opened";
+            problem = base::Problem(base::Problem::Step::kOpen, path, "cannot be opened");
             return nullptr;
         }
         return std::make_unique<HeldFile>(

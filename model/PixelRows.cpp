@@ -1,0 +1,193 @@
+#include "model/PixelRows.h"
+
+#include <atomic>
+
+#include "model/Colour.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define QUENFREL_X86 1
+#endif
+
+namespace quenfrel {
+
+namespace {
+
+// One pixel at a time: the reference for the wider roads, and their tail.
+void ConvertOneByOne(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
+                     std::uint8_t* clear) {
+    for (std::size_t i = 0; i < count; ++i) {
+        rgb555[i] = ColourToRgb555(colours[i]);
+        clear[i] = IsTransparent(rgb555[i]) ? 1 : 0;
+    }
+}
+
+BandCounts CountOneByOne(std::uint32_t* pixels, std::size_t count, bool keepBlack, bool keepWhite,
+                         std::uint32_t visibleBlack, std::uint32_t visibleWhite) {
+    BandCounts counts;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t rgb555 = ColourToRgb555(pixels[i]);
+        if (rgb555 == kTransparentBlack) {
+            ++counts.black;
+            if (keepBlack) pixels[i] = visibleBlack;
+        } else if (rgb555 == kTransparentWhite) {
+            ++counts.white;
+            if (keepWhite) pixels[i] = visibleWhite;
+        }
+    }
+    return counts;
+}
+
+#ifdef QUENFREL_X86
+
+// Four pixels' codes in 32-bit lanes: red from bits 3..7 to 10..14, green from
+// 11..15 to 5..9, blue from 19..23 to 0..4.
+inline __m128i Codes4(__m128i colours) {
+    const __m128i red = _mm_and_si128(_mm_slli_epi32(colours, 7), _mm_set1_epi32(0x7C00));
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(colours, 6), _mm_set1_epi32(0x03E0));
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(colours, 19), _mm_set1_epi32(0x001F));
+    return _mm_or_si128(_mm_or_si128(red, green), blue);
+}
+
+void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
+                 std::uint8_t* clear) {
+    const __m128i white = _mm_set1_epi16(static_cast<short>(kTransparentWhite));
+    const __m128i one = _mm_set1_epi8(1);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i low = Codes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i)));
+        const __m128i high =
+            Codes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i + 4)));
+        const __m128i codes = _mm_packs_epi32(low, high);  // at most 0x7FFF: no saturation
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb555 + i), codes);
+        const __m128i transparent = _mm_or_si128(_mm_cmpeq_epi16(codes, _mm_setzero_si128()),
+                                                 _mm_cmpeq_epi16(codes, white));
+        const __m128i bytes = _mm_and_si128(_mm_packs_epi16(transparent, transparent), one);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(clear + i), bytes);
+    }
+    ConvertOneByOne(colours + i, count - i, rgb555 + i, clear + i);
+}
+
+BandCounts CountSse2(std::uint32_t* pixels, std::size_t count, bool keepBlack, bool keepWhite,
+                     std::uint32_t visibleBlack, std::uint32_t visibleWhite) {
+    BandCounts counts;
+    const __m128i white = _mm_set1_epi32(kTransparentWhite);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i colours = _mm_loadu_si128(at);
+        const __m128i codes = Codes4(colours);
+        const __m128i isBlack = _mm_cmpeq_epi32(codes, _mm_setzero_si128());
+        const __m128i isWhite = _mm_cmpeq_epi32(codes, white);
+        const int blackMask = _mm_movemask_ps(_mm_castsi128_ps(isBlack));
+        const int whiteMask = _mm_movemask_ps(_mm_castsi128_ps(isWhite));
+        counts.black += static_cast<std::size_t>(__builtin_popcount(blackMask));
+        counts.white += static_cast<std::size_t>(__builtin_popcount(whiteMask));
+        if ((keepBlack && blackMask) || (keepWhite && whiteMask)) {
+            __m128i drawn = colours;
+            if (keepBlack) {
+                drawn = _mm_or_si128(
+                    _mm_andnot_si128(isBlack, drawn),
+                    _mm_and_si128(isBlack, _mm_set1_epi32(static_cast<int>(visibleBlack))));
+            }
+            if (keepWhite) {
+                drawn = _mm_or_si128(
+                    _mm_andnot_si128(isWhite, drawn),
+                    _mm_and_si128(isWhite, _mm_set1_epi32(static_cast<int>(visibleWhite))));
+            }
+            _mm_storeu_si128(at, drawn);
+        }
+    }
+    const BandCounts tail =
+        CountOneByOne(pixels + i, count - i, keepBlack, keepWhite, visibleBlack, visibleWhite);
+    counts.black += tail.black;
+    counts.white += tail.white;
+    return counts;
+}
+
+__attribute__((target("avx2"))) inline __m256i Codes8(__m256i colours) {
+    const __m256i red = _mm256_and_si256(_mm256_slli_epi32(colours, 7), _mm256_set1_epi32(0x7C00));
+    const __m256i green =
+        _mm256_and_si256(_mm256_srli_epi32(colours, 6), _mm256_set1_epi32(0x03E0));
+    const __m256i blue =
+        _mm256_and_si256(_mm256_srli_epi32(colours, 19), _mm256_set1_epi32(0x001F));
+    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
+__attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, std::size_t count,
+                                                 std::uint16_t* rgb555, std::uint8_t* clear) {
+    const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
+    const __m256i one = _mm256_set1_epi8(1);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i low =
+            Codes8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i)));
+        const __m256i high =
+            Codes8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i + 8)));
+        // The pack works within each 128-bit half: the quarters put back in order.
+        const __m256i codes = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb555 + i), codes);
+        const __m256i transparent = _mm256_or_si256(
+            _mm256_cmpeq_epi16(codes, _mm256_setzero_si256()), _mm256_cmpeq_epi16(codes, white));
+        const __m256i bytes = _mm256_and_si256(
+            _mm256_permute4x64_epi64(_mm256_packs_epi16(transparent, transparent), 0xD8), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(clear + i), _mm256_castsi256_si128(bytes));
+    }
+    ConvertSse2(colours + i, count - i, rgb555 + i, clear + i);
+}
+
+PixelRoad WidestRoad() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? PixelRoad::kAvx2 : PixelRoad::kSse2;
+}
+
+#else
+
+PixelRoad WidestRoad() {
+    return PixelRoad::kOneByOne;
+}
+
+#endif
+
+std::atomic<PixelRoad>& Chosen() {
+    static std::atomic<PixelRoad> chosen{WidestRoad()};
+    return chosen;
+}
+
+}  // namespace
+
+PixelRoad ActivePixelRoad() {
+    return Chosen().load(std::memory_order_relaxed);
+}
+
+void ChoosePixelRoad(PixelRoad road) {
+    const PixelRoad widest = WidestRoad();
+    Chosen().store(road < widest ? road : widest, std::memory_order_relaxed);
+}
+
+void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
+                     std::uint8_t* clear) {
+    switch (ActivePixelRoad()) {
+#ifdef QUENFREL_X86
+        case PixelRoad::kAvx2:
+            return ConvertAvx2(colours.data(), colours.size(), rgb555, clear);
+        case PixelRoad::kSse2:
+            return ConvertSse2(colours.data(), colours.size(), rgb555, clear);
+#endif
+        default:
+            return ConvertOneByOne(colours.data(), colours.size(), rgb555, clear);
+    }
+}
+
+BandCounts CountBands(std::span<std::uint32_t> pixels, bool keepBlack, bool keepWhite,
+                      std::uint32_t visibleBlack, std::uint32_t visibleWhite) {
+#ifdef QUENFREL_X86
+    if (ActivePixelRoad() != PixelRoad::kOneByOne)
+        return CountSse2(pixels.data(), pixels.size(), keepBlack, keepWhite, visibleBlack,
+                         visibleWhite);
+#endif
+    return CountOneByOne(pixels.data(), pixels.size(), keepBlack, keepWhite, visibleBlack,
+                         visibleWhite);
+}
+
+}  // namespace quenfrel

@@ -1,0 +1,37 @@
+// Rows of pixels (0x00BBGGRR) turned into RGB555 codes and their transparency
+// several pixels a step: 8 with SSE2, which every x86-64 processor has, 16
+// with AVX2 where the processor has it (chosen when the program starts), one
+// at a time elsewhere. Every road gives exactly what ColourToRgb555 and
+// IsTransparent give one pixel at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quenfrel {
+
+enum class PixelRoad { kOneByOne, kSse2, kAvx2 };
+
+// The road taken: the widest this processor has, unless a test chose another.
+PixelRoad ActivePixelRoad();
+// Takes `road` from now on, or the widest this processor has below it; for
+// tests, so that every road is tried on a processor that has them all.
+void ChoosePixelRoad(PixelRoad road);
+
+// The codes of `colours` into `rgb555`, and 1 into `clear` where a code is
+// transparent (0 elsewhere); both hold colours.size() entries.
+void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
+                     std::uint8_t* clear);
+
+// The pixels of a picture without alpha in the transparent black and white
+// bands, counted; with `keepBlack` or `keepWhite` those of the band are drawn
+// as `visibleBlack` or `visibleWhite` instead.
+struct BandCounts {
+    std::size_t black = 0;
+    std::size_t white = 0;
+};
+BandCounts CountBands(std::span<std::uint32_t> pixels, bool keepBlack, bool keepWhite,
+                      std::uint32_t visibleBlack, std::uint32_t visibleWhite);
+
+}  // namespace quenfrel

@@ -1,0 +1,80 @@
+// Every road of the rows' conversion gives the codes, the transparency and the
+// band counts of the one-pixel-at-a-time rules, for rows of any length.
+#include "model/PixelRows.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "model/Colour.h"
+#include "model/PixelRules.h"
+
+namespace quenfrel {
+namespace {
+
+class PixelRows : public ::testing::TestWithParam<PixelRoad> {
+protected:
+    void SetUp() override { ChoosePixelRoad(GetParam()); }
+    void TearDown() override { ChoosePixelRoad(PixelRoad::kAvx2); }
+
+    // Colours at and around the transparent bands' edges, alpha bits set too.
+    std::vector<std::uint32_t> Row(std::size_t width) {
+        static constexpr std::uint32_t kEdges[] = {0x000000, 0x070707, 0x080000, 0x000008,
+                                                   0xFFFFFF, 0xF8F8F8, 0xF7FFFF, 0xFFFFF7,
+                                                   0x123456, 0x7F7F7F};
+        std::vector<std::uint32_t> row(width);
+        for (std::uint32_t& pixel : row) {
+            pixel = random_() % 3 == 0 ? kEdges[random_() % 10] : random_() & 0xFFFFFF;
+            if (random_() % 4 == 0) pixel |= 0xFF000000u;
+        }
+        return row;
+    }
+
+    std::mt19937 random_{7};
+};
+
+TEST_P(PixelRows, ConvertLikeOnePixelAtATime) {
+    for (std::size_t width = 0; width < 70; ++width) {
+        const std::vector<std::uint32_t> row = Row(width);
+        std::vector<std::uint16_t> codes(width + 1, 0xABCD);
+        std::vector<std::uint8_t> clear(width + 1, 7);
+        ConvertToRgb555(row, codes.data(), clear.data());
+        for (std::size_t x = 0; x < width; ++x) {
+            ASSERT_EQ(codes[x], ColourToRgb555(row[x])) << width << " " << x;
+            ASSERT_EQ(clear[x], IsTransparent(codes[x]) ? 1 : 0) << width << " " << x;
+        }
+        EXPECT_EQ(codes[width], 0xABCD);  // nothing written past the row
+        EXPECT_EQ(clear[width], 7);
+    }
+}
+
+TEST_P(PixelRows, CountAndDrawTheBandsLikeOnePixelAtATime) {
+    for (const bool keep : {false, true}) {
+        for (std::size_t width = 0; width < 70; ++width) {
+            std::vector<std::uint32_t> row = Row(width);
+            for (std::uint32_t& pixel : row) pixel &= 0xFFFFFF;
+            std::vector<std::uint32_t> expected = row;
+            BandCounts counts;
+            for (std::uint32_t& pixel : expected) {
+                const std::uint16_t code = ColourToRgb555(pixel);
+                if (code == kTransparentBlack) {
+                    ++counts.black;
+                    if (keep) pixel = kVisibleBlack;
+                }
+                if (code == kTransparentWhite) ++counts.white;
+            }
+            const BandCounts got = CountBands(row, keep, false, kVisibleBlack, kVisibleWhite);
+            EXPECT_EQ(got.black, counts.black) << width;
+            EXPECT_EQ(got.white, counts.white) << width;
+            EXPECT_EQ(row, expected) << width;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, PixelRows,
+                         ::testing::Values(PixelRoad::kOneByOne, PixelRoad::kSse2,
+                                           PixelRoad::kAvx2));
+
+}  // namespace
+}  // namespace quenfrel
