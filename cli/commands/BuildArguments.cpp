@@ -137,6 +137,7 @@ public:
         frames.bmpAlpha = parsed.Given("--alpha");
         frames.alphaThreshold = parsed.Number("--alpha-threshold", frames.alphaThreshold);
         frames.alphaDither = parsed.Given("--alpha-dither");
+        frames.alphaChosen = frames.alphaDither || parsed.Given("--alpha-threshold");
         frames.keepBlack = parsed.Given("--keep-black");
         frames.keepWhite = parsed.Given("--keep-white");
         // --dither dithers what it quantizes.
