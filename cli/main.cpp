@@ -14,8 +14,8 @@
 #include "cli/Command.h"
 #include "cli/commands/CommandList.h"
 #include "cli/options/NearestName.h"
+#include "cli/system/Console.h"
 #include "cli/system/OutputFileSink.h"
-#include "cli/system/Platform.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-// What the command line needs of the operating system beyond the standard
-// library, with one implementation per system (Platform_posix.cpp,
-// Platform_windows.cpp): its arguments and console in UTF-8, files opened by
-// UTF-8 names, and what OutputFileSink needs to know of its target.
+// The files the command line reads and writes beyond the standard library,
+// with one implementation per system (Platform_posix.cpp, Platform_windows.cpp):
+// files opened by UTF-8 names, inputs that never make it wait, and what
+// OutputFileSink needs to know of its target. The console is in Console.h;
+// the signals that end the program, in base/SystemFiles.h.
 #pragma once
 
 #include <cstddef>
@@ -15,19 +16,6 @@
 #include "base/SystemFiles.h"
 
 namespace quenfrel::cli::platform {
-
-// The program's arguments after its own name, as UTF-8. On Windows they are
-// taken from the wide command line (GetCommandLineW, split by
-// CommandLineToArgvW), so that names outside the ANSI code page arrive whole.
-std::vector<std::string> Arguments(int argc, char** argv);
-
-// Has the console show the UTF-8 text the program prints (on Windows the console
-// code page is set to UTF-8 until the program ends).
-void UseUtf8Console();
-
-// Whether the file is shown on a terminal (on Windows: a console, which NUL,
-// another character device, is not).
-bool IsTerminal(std::FILE* file);
 
 // std::fopen for a path of any name; errno tells why it failed.
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);

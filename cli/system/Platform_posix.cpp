@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "cli/system/Console.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli::platform {

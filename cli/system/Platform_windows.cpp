@@ -12,6 +12,7 @@
 #include <cwchar>
 
 #include "base/Utf8Path.h"
+#include "cli/system/Console.h"
 #include "cli/system/Platform.h"
 
 namespace quenfrel::cli::platform {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/system/Platform.h"
+#include "cli/system/Console.h"
 
 namespace quenfrel::cli {
 
