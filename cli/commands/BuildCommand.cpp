@@ -1,5 +1,7 @@
 #include "cli/commands/BuildCommand.h"
 
+#include <cctype>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <optional>
@@ -68,8 +70,33 @@ std::string PlaceOf(const AnimationArgument& animation) {
     return "--anim " + animation.name + ":" + std::to_string(animation.blockNumber);
 }
 
+// Frames of one animation that are one picture saved twice: the same name in
+// the same folder as .bmp and as .png. Both stay frames.
+std::string SameNameTwice(const AnimationArgument& animation) {
+    std::string warnings;
+    std::map<std::string, std::map<std::string, std::string>> byName;  // name: extension, path
+    for (const FrameArgument& frame : animation.frames) {
+        const std::filesystem::path path = base::PathFromUtf8(frame.path);
+        std::string extension = base::Utf8FromPath(path.extension());
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".bmp" && extension != ".png") continue;
+        std::string& seen = byName[base::Utf8FromPath(path.parent_path() / path.stem())][extension];
+        if (seen.empty()) seen = frame.path;
+    }
+    for (const auto& [name, paths] : byName) {
+        if (paths.size() < 2) continue;
+        warnings += kWarning + PlaceOf(animation) + ": " + paths.at(".bmp") + " and " +
+                    paths.at(".png") +
+                    " are both frames, one name saved as BMP and as PNG; remove the one not "
+                    "meant\n";
+    }
+    return warnings;
+}
+
 // What is known to be amiss before any picture is read: animations left out
-// for want of frames, and animations that replace the same block.
+// for want of frames, frames saved twice under one name, and animations that
+// replace the same block.
 std::string WarningsBeforeBuilding(const BuildArguments& arguments) {
     std::ostringstream warnings;
     std::map<std::int32_t, const AnimationArgument*> byBlock;
@@ -78,6 +105,7 @@ std::string WarningsBeforeBuilding(const BuildArguments& arguments) {
             warnings << kWarning << PlaceOf(animation) << ": no frames, left out of the patch\n";
             continue;
         }
+        warnings << SameNameTwice(animation);
         const auto [first, added] = byBlock.emplace(animation.blockNumber, &animation);
         if (!added) {
             warnings << kWarning << PlaceOf(animation) << ": replaces block "

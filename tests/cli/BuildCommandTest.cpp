@@ -136,6 +136,24 @@ TEST_F(BuildCommand, NothingToWriteIsAnErrorAndWritesNoFile) {
     EXPECT_EQ(Build({"-o", Path("x.uop"), "--anim", "Walk:1", blank, dot}).status, 0);
 }
 
+// A folder holding one name as .bmp and as .png: both are frames, and the
+// build says so, naming them.
+TEST_F(BuildCommand, WarnsOfOneNameSavedAsBmpAndPng) {
+    fs::create_directories(folder_ / "walk");
+    Bmp("walk/walk1.bmp", Picture(1, 1, R));
+    Bmp("walk/walk1.PNG", Picture(1, 1, G));  // told apart by content
+    Bmp("walk/walk2.bmp", Picture(1, 1, B));
+    // As the folder gives them.
+    const std::string bmp = base::Utf8FromPath(folder_ / "walk" / "walk1.bmp");
+    const std::string png = base::Utf8FromPath(folder_ / "walk" / "walk1.PNG");
+    const CommandOutcome outcome = Build({"-o", Path("out.uop"), "--anim", "Walk:1", Path("walk")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, kWarning + "--anim Walk:1: " + bmp + " and " + png +
+                               " are both frames, one name saved as BMP and as PNG; remove the "
+                               "one not meant\n");
+    EXPECT_NE(outcome.out.find("3 frames"), std::string::npos) << outcome.out;
+}
+
 TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
     Picture wide(600, 1, W);
     wide.at(0, 0) = R;
