@@ -2,7 +2,6 @@
 
 #include <set>
 
-
 namespace quenfrel::pipeline {
 
 namespace {
@@ -31,7 +30,8 @@ public:
             if (i > 0) text += i + 1 == named_.size() && count_ == named_.size() ? " and " : ", ";
             text += named_[i];
         }
-        if (count_ > named_.size()) text += " and " + std::to_string(count_ - named_.size()) + " more";
+        if (count_ > named_.size())
+            text += " and " + std::to_string(count_ - named_.size()) + " more";
         return text;
     }
 
@@ -112,10 +112,11 @@ std::string AnimationMessages(const AnimationSource& animation,
         if (!drawing.alphaChosen) {
             lines += warning + counted + "; see --alpha-threshold, --alpha-dither\n";
         } else if (!note.empty()) {
-            lines += note + counted + (drawing.rules.alphaDither
-                                           ? " by --alpha-dither\n"
-                                           : " by --alpha-threshold " +
-                                                 std::to_string(drawing.rules.alphaThreshold) + "\n");
+            lines += note + counted +
+                     (drawing.rules.alphaDither
+                          ? " by --alpha-dither\n"
+                          : " by --alpha-threshold " +
+                                std::to_string(drawing.rules.alphaThreshold) + "\n");
         }
     }
     if (!reach.Empty()) {

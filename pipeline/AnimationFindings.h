@@ -18,13 +18,13 @@ enum ReachSide : unsigned { kLeft = 1, kRight = 2, kAbove = 4, kBelow = 8 };
 
 // What one frame's job found, beside its messages.
 struct FrameFindings {
-    PixelCounts counts;             // what the pixel rules did
-    bool hasAlpha = false;          // the file has an alpha channel
-    std::uint64_t pastReach = 0;    // opaque pixels left out, past reach
-    unsigned pastReachSides = 0;    // ReachSide bits of where they lie
-    std::string centerOutside;      // how its given center lies outside its picture
-    bool empty = false;             // no pixel is drawn
-    std::size_t paletteFull = 0;    // pixels whose colour found the palette full
+    PixelCounts counts;           // what the pixel rules did
+    bool hasAlpha = false;        // the file has an alpha channel
+    std::uint64_t pastReach = 0;  // opaque pixels left out, past reach
+    unsigned pastReachSides = 0;  // ReachSide bits of where they lie
+    std::string centerOutside;    // how its given center lies outside its picture
+    bool empty = false;           // no pixel is drawn
+    std::size_t paletteFull = 0;  // pixels whose colour found the palette full
 };
 
 // The messages of an animation whose frames, in order, found `frames`; each

@@ -68,7 +68,8 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         EncodeFrameRuns(inWindow, reader, reports, result.colours);
         frame.runs = std::move(inWindow.runs);
         findings.pastReach = window.opaqueOutside;
-        if (window.opaqueOutside > 0) findings.pastReachSides = SidesPastReach(frame, window.window);
+        if (window.opaqueOutside > 0)
+            findings.pastReachSides = SidesPastReach(frame, window.window);
         if (source.center) findings.centerOutside = CenterOutside(frame);
         findings.empty = result.colours.pixels.empty();
         result.messages = messages.str();

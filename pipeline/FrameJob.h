@@ -22,8 +22,8 @@ namespace quenfrel::pipeline {
 
 // What a frame's job found. A plain struct: each new finding is a field.
 struct FrameResult {
-    FrameInfo frame;        // its size, center and runs, the runs' indices not yet filled in
-    FrameColours colours;   // its own colours, and each opaque pixel's place among them
+    FrameInfo frame;         // its size, center and runs, the runs' indices not yet filled in
+    FrameColours colours;    // its own colours, and each opaque pixel's place among them
     std::string messages;    // its warnings, one line each
     FrameFindings findings;  // told for its whole animation (AnimationFindings.h)
     std::optional<base::Problem> error;  // the file can't be read or encoded; the rest is empty

@@ -94,12 +94,14 @@ TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     // Warned of: the animation left out, the black pixel of each walk1, and
     // the center 300 rows below walk2.
-    EXPECT_EQ(outcome.err,
-              kWarning + "--anim Nothing:99: no frames, left out of the patch\n" + kWarning +
-                  "--anim Walk:12: 2 near-black pixels left transparent, in frame " + a +
-                  "; --keep-black draws them\n" + kWarning +
-                  "--anim Walk:12: the center lies outside the picture in frame " + b +
-                  " (center -7,300 is 7 left of and 300 below its 3 x 2 picture); --center's Y counts from the bottom edge, negative upward (0 is just below the last row, minus the height the top row)\n");
+    EXPECT_EQ(outcome.err, kWarning + "--anim Nothing:99: no frames, left out of the patch\n" +
+                               kWarning +
+                               "--anim Walk:12: 2 near-black pixels left transparent, in frame " +
+                               a + "; --keep-black draws them\n" + kWarning +
+                               "--anim Walk:12: the center lies outside the picture in frame " + b +
+                               " (center -7,300 is 7 left of and 300 below its 3 x 2 picture); "
+                               "--center's Y counts from the bottom edge, negative upward (0 is "
+                               "just below the last row, minus the height the top row)\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")),
               Oracle({{12, {{&walk1, {}}, {&walk2, FrameCenter{-7, 300}}, {&walk1, {}}}},
                       {99, {}},
@@ -189,7 +191,8 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
     EXPECT_EQ(outcome.err, kWarning +
                                "--anim Many:3: more colours than the palette's 256; 2 pixels were "
                                "written with the palette's first colour, in frame " +
-                               b + " (2 pixels); use --quantize to fit the colours into the palette\n");
+                               b +
+                               " (2 pixels); use --quantize to fit the colours into the palette\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{3, {{&first, {}}, {&second, {}}}}}));
 
     Picture exactly(256, 1, W);
@@ -211,7 +214,8 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
                               ":3:3: animation Many (block 3): more colours than the palette's "
                               "256; 2 pixels were written with the palette's first colour, in "
                               "frame " +
-                              b + " (2 pixels); use --quantize to fit the colours into the palette\n");
+                              b +
+                              " (2 pixels); use --quantize to fit the colours into the palette\n");
 }
 
 TEST_F(BuildCommand, ReplacesAnExistingTargetOnlyWhenTheNewPatchIsComplete) {

@@ -88,11 +88,12 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
                                            "--alpha-threshold", "128", "--anim", "A:1", png});
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(built.err,
-              cli::NotePrefix() + "--anim A:1: 1 pixel of partial alpha left transparent and 1 "
-                                  "pixel made opaque, in frame " +
+              cli::NotePrefix() +
+                  "--anim A:1: 1 pixel of partial alpha left transparent and 1 "
+                  "pixel made opaque, in frame " +
                   png + " by --alpha-threshold 128\n" + cli::NotePrefix() +
-                  "--anim A:1: 2 opaque white or black pixels drawn one step off, in frame " +
-                  png + ", as RGB555 0x7FFE or 0x0001, since white and black are transparent\n");
+                  "--anim A:1: 2 opaque white or black pixels drawn one step off, in frame " + png +
+                  ", as RGB555 0x7FFE or 0x0001, since white and black are transparent\n");
     const PatchContents contents = Read("a.uop");
     const std::map<std::pair<int, int>, std::uint16_t> expected = {
         {{2, 0}, ColourToRgb555(0xFF0000)},
