@@ -31,13 +31,7 @@ class BuildMessages : public ::testing::Test {
 protected:
     // A PNG of 8-bit RGBA pixels (0xAABBGGRR), rows from the top.
     std::string Png(const std::string& name, int width, const std::vector<std::uint32_t>& rgba) {
-        PngLayout png;
-        png.width = width;
-        png.height = static_cast<int>(rgba.size()) / width;
-        png.colourType = 6;
-        for (std::uint32_t c : rgba)
-            for (int shift : {0, 8, 16, 24}) png.samples.push_back(c >> shift & 0xFF);
-        WriteFile(folder_.path() / name, PngBytes(png));
+        WriteFile(folder_.path() / name, RgbaPngBytes(width, rgba));
         return folder_ / name;
     }
     std::string Bmp(const std::string& name, const Picture& picture) {
