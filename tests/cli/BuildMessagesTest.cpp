@@ -56,10 +56,10 @@ TEST_F(BuildMessages, EachWarningAndNoteIsToldOnceInWordsAndOnlyWarningsFailStri
     const std::string soft = Png("soft.png", 4, {0x400000FF, 0xC00000FF, 0xFF00FF00, 0x00FF0000});
     Picture wide(600, 1, W);
     wide.at(0, 0) = R;
-    const std::string far = Bmp("wide.bmp", wide);
+    const std::string reaching = Bmp("wide.bmp", wide);
     const std::string dark = Bmp("dark.bmp", Picture(3, {K, 0x050505, R}));
     const std::string outline = Png("outline.png", 2, {0xFF000000, 0xFFFFFFFF});
-    const std::string small = Bmp("small.bmp", Picture(3, 2, R));
+    const std::string tiny = Bmp("tiny.bmp", Picture(3, 2, R));
     const std::string blank = Bmp("blank.bmp", Picture(2, 2, W));
 
     const std::string quantize = "; use --quantize to fit the colours into the palette\n";
@@ -99,11 +99,11 @@ TEST_F(BuildMessages, EachWarningAndNoteIsToldOnceInWordsAndOnlyWarningsFailStri
          "",
          false},
         {"pixels past reach",
-         {"--anim", "A:1", far, "--center", "550,0"},
+         {"--anim", "A:1", reaching, "--center", "550,0"},
          kWarning +
              "--anim A:1: 1 pixel outside offsets -512..511 from its center, to the left, "
              "left out, in frame " +
-             far + " (1 pixel); move the center or crop\n",
+             reaching + " (1 pixel); move the center or crop\n",
          true},
         {"near-black left transparent",
          {"--anim", "A:1", dark},
@@ -117,21 +117,21 @@ TEST_F(BuildMessages, EachWarningAndNoteIsToldOnceInWordsAndOnlyWarningsFailStri
              outline + ", as RGB555 0x7FFE or 0x0001, since white and black are transparent\n",
          false},
         {"a center meant up, given down",
-         {"--anim", "A:1", small, "--center", "1,13"},
-         kWarning + "--anim A:1: the center lies outside the picture in frame " + small +
+         {"--anim", "A:1", tiny, "--center", "1,13"},
+         kWarning + "--anim A:1: the center lies outside the picture in frame " + tiny +
              " (center 1,13 is 13 below its 3 x 2 picture)" + y,
          true},
         {"a center left of and above its picture",
-         {"--anim", "A:1", small, "--center", "-4,-5"},
-         kWarning + "--anim A:1: the center lies outside the picture in frame " + small +
+         {"--anim", "A:1", tiny, "--center", "-4,-5"},
+         kWarning + "--anim A:1: the center lies outside the picture in frame " + tiny +
              " (center -4,-5 is 4 left of and 3 above its 3 x 2 picture)" + y,
          true},
         {"a center on the picture's corners",
-         {"--anim", "A:1", small, "--center", "3,-2"},
+         {"--anim", "A:1", tiny, "--center", "3,-2"},
          "",
          false},
         {"an empty frame among drawn ones",
-         {"--anim", "A:1", small, blank},
+         {"--anim", "A:1", tiny, blank},
          kWarning + "--anim A:1: frame " + blank +
              " comes out empty, no pixel drawn; see --alpha-threshold, --keep-black and "
              "--keep-white\n",
