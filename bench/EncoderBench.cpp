@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "bench/BenchPictures.h"
 #include "model/Colour.h"
 #include "model/FrameColours.h"
 #include "model/FrameEncoder.h"
+#include "model/PixelRows.h"
 #include "model/RunArena.h"
 #include "model/RunHeader.h"
 #include "tests/support/ReferenceEncoder.h"
@@ -175,6 +177,40 @@ void ConvertOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
+// The rows' conversion as the encoder makes it (model/PixelRows.h: codes and
+// transparency, several pixels a step), beside a copy of the same bytes.
+void ConvertRows(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(picture.width));
+    std::vector<std::uint8_t> clear(static_cast<std::size_t>(picture.width));
+    test::PictureReader reader(picture);
+    for (auto _ : state) {
+        for (int y = 0; y < picture.height; ++y) {
+            ConvertToRgb555(reader.Row(y), row.data(), clear.data());
+            benchmark::DoNotOptimize(row.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+void CopyRows(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(picture.width));
+    test::PictureReader reader(picture);
+    for (auto _ : state) {
+        for (int y = 0; y < picture.height; ++y) {
+            const std::span<const std::uint32_t> colours = reader.Row(y);
+            std::memcpy(row.data(), colours.data(), colours.size_bytes());
+            benchmark::DoNotOptimize(row.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
 BENCHMARK(PlainLoop)->DenseRange(0, 2);
 BENCHMARK(PlainLoopScalar)->DenseRange(0, 2);
 BENCHMARK(Encode)->DenseRange(0, 2);
@@ -182,6 +218,8 @@ BENCHMARK(EncodeTwoStep)->DenseRange(0, 2);
 BENCHMARK(EncodeWithTheReference)->DenseRange(0, 2);
 BENCHMARK(RunListOnly)->DenseRange(0, 2);
 BENCHMARK(ConvertOnly)->DenseRange(0, 2);
+BENCHMARK(ConvertRows)->DenseRange(0, 2);
+BENCHMARK(CopyRows)->DenseRange(0, 2);
 
 }  // namespace
 }  // namespace quenfrel::bench
