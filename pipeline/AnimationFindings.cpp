@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "model/EscapedText.h"
+
 namespace quenfrel::pipeline {
 
 namespace {
@@ -21,7 +23,8 @@ public:
     void Add(const std::string& path, const std::string& detail = {}) {
         if (!files_.insert(path).second) return;
         if (count_++ < kFramesNamed)
-            named_.push_back(detail.empty() ? path : path + " (" + detail + ")");
+            named_.push_back(detail.empty() ? EscapedText(path)
+                                            : EscapedText(path) + " (" + detail + ")");
     }
     bool Empty() const { return count_ == 0; }
     std::string Text() const {
@@ -59,9 +62,10 @@ std::string AnimationMessages(const AnimationSource& animation,
                               const std::vector<FrameFindings>& frames, const std::string& prefix) {
     if (animation.frames.empty()) return {};
     const FrameDrawing& drawing = animation.frames.front().drawing;
-    const std::string warning = prefix + animation.place + ": ";
+    const std::string place = EscapedText(animation.place);
+    const std::string warning = prefix + place + ": ";
     const std::string note =
-        drawing.notePrefix.empty() ? std::string() : drawing.notePrefix + animation.place + ": ";
+        drawing.notePrefix.empty() ? std::string() : drawing.notePrefix + place + ": ";
     std::string lines;
 
     FrameList overflow, soft, reach, nearBlack, steppedOff, centers, empty;

@@ -23,6 +23,7 @@
 #include "cli/system/InputFiles.h"
 #include "cli/system/OutputFileSink.h"
 #include "cli/system/Terminal.h"
+#include "model/EscapedText.h"
 #include "patch/PatchReader.h"
 #include "pipeline/BuildPatch.h"
 
@@ -39,7 +40,7 @@ constexpr int kExitStrict = 1;
 constexpr int kExitNothing = 1;
 
 void WriteSummary(std::ostream& out, const AnimationArgument& animation, const Palette& palette) {
-    out << animation.name << " (" << animation.blockNumber << "): ";
+    out << EscapedText(animation.name) << " (" << animation.blockNumber << "): ";
     if (animation.frames.empty()) {
         out << "no frames, left out of the patch\n";
         return;
@@ -64,10 +65,11 @@ bool OnlyNotes(const std::string& lines) {
     return true;
 }
 
-// How messages name an animation where it was given.
+// How messages name an animation where it was given; a manifest's bytes are
+// shown escaped.
 std::string PlaceOf(const AnimationArgument& animation) {
-    if (!animation.place.empty()) return animation.place;
-    return "--anim " + animation.name + ":" + std::to_string(animation.blockNumber);
+    if (!animation.place.empty()) return EscapedText(animation.place);
+    return EscapedText("--anim " + animation.name + ":" + std::to_string(animation.blockNumber));
 }
 
 // Frames of one animation that are one picture saved twice: the same name in
@@ -86,8 +88,8 @@ std::string SameNameTwice(const AnimationArgument& animation) {
     }
     for (const auto& [name, paths] : byName) {
         if (paths.size() < 2) continue;
-        warnings += kWarning + PlaceOf(animation) + ": " + paths.at(".bmp") + " and " +
-                    paths.at(".png") +
+        warnings += kWarning + PlaceOf(animation) + ": " + EscapedText(paths.at(".bmp")) + " and " +
+                    EscapedText(paths.at(".png")) +
                     " are both frames, one name saved as BMP and as PNG; remove the one not "
                     "meant\n";
     }

@@ -91,5 +91,33 @@ TEST_F(EscapedMessages, EveryPlaceThatQuotesAFileShowsItsBytesAsHex) {
     }
 }
 
+// A build that succeeds tells its warnings and summary with the manifest's
+// names and the listed files' names escaped too.
+TEST_F(EscapedMessages, ABuildsWarningsAndSummaryShowNamesAsHex) {
+    const std::string frame = std::string(QUENFREL_SAMPLE_DIR) + "/coin1.bmp";
+#ifndef _WIN32
+    const std::string listed = "b\x1b[2J.bmp";
+#else
+    const std::string listed = "b.bmp";
+#endif
+    fs::create_directories(folder_ / "f");
+    fs::copy_file(frame, folder_ / "f" / listed);
+    // A center far to the left puts every pixel past reach: a warning naming the frame.
+    Save(
+        "m.json",
+        Bytes(
+            R"({"animations": [{"name": "W\u001b[2J\u0007", "block": 3, "center": {"x": 2000, "y": 0},)"
+            R"( "frames": "f/"}]})"));
+    const CommandOutcome run =
+        RunCommand(RunBuild, {"-o", Path("w.uop"), "--manifest", Path("m.json")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("W\\x1B[2J\\x07 (3): "), std::string::npos) << run.out;
+#ifndef _WIN32
+    EXPECT_NE(run.err.find("b\\x1B[2J.bmp"), std::string::npos) << run.err;
+#endif
+    EXPECT_TRUE(OnlyPrintable(run.out)) << run.out;
+    EXPECT_TRUE(OnlyPrintable(run.err)) << run.err;
+}
+
 }  // namespace
 }  // namespace quenfrel::cli
