@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/Problem.h"
-#include "base/ProblemText.h"
+#include "cli/commands/ProblemText.h"
 #include "model/Colour.h"
 #include "patch/ByteSink.h"
 #include "patch/PatchReader.h"
@@ -127,7 +127,7 @@ val DecodeFrame(const std::string& name, const val& bytes, const val& options, c
         std::optional<base::Problem> problem;
         const pipeline::DecodedFrame decoded = pipeline::DecodeFrame(source, files, problem);
         if (problem) {
-            result.set("error", base::ProblemText(*problem));
+            result.set("error", cli::ProblemText(*problem));
             return result;
         }
         const picture::WindowedPicture& picture = decoded.picture;
@@ -231,7 +231,7 @@ val BuildPatch(const val& project, const val& bytesOf) {
         }
         result.set("paletteMisses", misses);
     } catch (const base::ProblemError& failure) {
-        result.set("error", base::ProblemText(failure.problem()));
+        result.set("error", cli::ProblemText(failure.problem()));
     } catch (const std::bad_alloc&) {
         result.set("error", std::string("not enough memory to build the patch"));
     } catch (const std::exception& failure) {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "base/OrderedPool.h"
-#include "base/ProblemText.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/BuildArguments.h"
 #include "cli/commands/BuildInputs.h"
 #include "cli/commands/BuildProgress.h"
 #include "cli/commands/FrameFiles.h"
+#include "cli/commands/ProblemText.h"
 #include "cli/options/ParseOptions.h"
 #include "cli/system/InputFiles.h"
 #include "cli/system/OutputFileSink.h"
@@ -246,7 +246,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
                "--alpha-threshold, --keep-black and --keep-white\n";
         return kExitNothing;
     } catch (const base::ProblemError& error) {
-        err << kPrefix << base::ProblemText(error.problem()) << '\n';
+        err << kPrefix << ProblemText(error.problem()) << '\n';
         return kExitFailure;
     } catch (const WriteError& error) {
         err << kPrefix << error.what() << '\n';

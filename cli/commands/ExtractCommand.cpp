@@ -401,7 +401,7 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
         }
     } catch (const base::ProblemError& failure) {
         writer.Finish();
-        err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path)) << '\n';
+        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         writer.Finish();

@@ -200,8 +200,8 @@ int Inspect(PatchInput& input, Report report, std::ostream& err, const std::stri
     try {
         outcome = ReadPatch(cursor, report);
     } catch (const base::ProblemError& failure) {
-        err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path))
-            << " at offset " << cursor.Offset() << '\n';
+        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << " at offset "
+            << cursor.Offset() << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         err << kPrefix << path << ": " << tooLarge.what() << '\n';

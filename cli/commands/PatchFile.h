@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/Problem.h"
-#include "base/ProblemText.h"
+#include "cli/commands/ProblemText.h"
 #include "cli/options/ParseOptions.h"
 #include "model/ByteCursor.h"
 #include "patch/PatchReader.h"
@@ -67,7 +67,7 @@ bool ReadTellingWhyNot(const std::string& path, const std::string& prefix, std::
         read();
         return true;
     } catch (const base::ProblemError& failure) {
-        err << prefix << base::ProblemText(base::WithPath(failure.problem(), path)) << '\n';
+        err << prefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
     } catch (const PatchTooLarge& tooLarge) {
         err << prefix << path << ": " << tooLarge.what() << '\n';
     }

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ProblemText.h"
 #include "base/ReplacedFile.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/GifOutput.h"
 #include "cli/commands/PatchFile.h"
+#include "cli/commands/ProblemText.h"
 #include "cli/system/OutputFileSink.h"
 #include "patch/PatchReader.h"
 #include "render/AnimationGif.h"
@@ -222,10 +222,10 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
     } catch (const base::FileFailure& failure) {
-        err << kPrefix << base::ProblemText(failure.problem()) << '\n';
+        err << kPrefix << ProblemText(failure.problem()) << '\n';
         return kExitFailure;
     } catch (const base::ProblemError& failure) {
-        err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path)) << '\n';
+        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         err << kPrefix << path << ": " << tooLarge.what() << '\n';

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ProblemText.h"
 #include "base/ReplacedFolder.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/ManifestFile.h"
 #include "cli/commands/PaddedNumber.h"
 #include "cli/commands/PatchFile.h"
+#include "cli/commands/ProblemText.h"
 #include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpEncoder.h"
@@ -307,7 +307,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
                 << base::Utf8FromPath(failure.path().filename())
                 << " was written there meanwhile; nothing was unpacked" << kNotEmpty;
         } else {
-            err << kPrefix << base::ProblemText(failure.problem()) << "; nothing was unpacked\n";
+            err << kPrefix << ProblemText(failure.problem()) << "; nothing was unpacked\n";
         }
         return kExitFailure;
     }

@@ -1,0 +1,30 @@
+#include "cli/commands/ProblemText.h"
+
+namespace quenfrel::cli {
+
+std::string ProblemText(const base::Problem& problem) {
+    std::string text;
+    for (const std::string* part : {&problem.place, &problem.path}) {
+        if (!part->empty()) text += *part + ": ";
+    }
+    switch (problem.step) {
+        case base::Problem::Step::kRead:
+            text += "cannot be read: ";
+            break;
+        case base::Problem::Step::kWrite:
+            text += "cannot be written: ";
+            break;
+        case base::Problem::Step::kOpen:
+        case base::Problem::Step::kDecode:
+        case base::Problem::Step::kEncode:
+            break;
+    }
+    return text + problem.reason;
+}
+
+base::Problem WithPath(base::Problem problem, const std::string& path) {
+    problem.path = path;
+    return problem;
+}
+
+}  // namespace quenfrel::cli
