@@ -1,5 +1,7 @@
 #include "project/Manifest.h"
 
+#include "model/EscapedText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -528,9 +530,11 @@ std::string_view WideEncodingOf(std::string_view text) {
 
 }  // namespace
 
-ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
-                             const std::filesystem::path& folder,
-                             const FrameFileCheck& checkFiles) {
+namespace {
+
+ParsedManifest ParseManifestText(std::string_view text, const std::string& shownName,
+                                 const std::filesystem::path& folder,
+                                 const FrameFileCheck& checkFiles) {
     ParsedManifest result;
     if (const std::string_view encoding = WideEncodingOf(text); !encoding.empty()) {
         result.error = shownName + " is " + std::string(encoding) + ": save it as UTF-8";
@@ -586,6 +590,18 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
     if (result.error.empty() && events.problem)
         result.error = events.PlaceOf(events.problem->offset, false) + events.problem->message;
     if (result.ok()) result.animations = std::move(events.animations);
+    return result;
+}
+
+}  // namespace
+
+ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
+                             const std::filesystem::path& folder,
+                             const FrameFileCheck& checkFiles) {
+    ParsedManifest result = ParseManifestText(text, shownName, folder, checkFiles);
+    // The message may quote the manifest's own bytes (a frame's file name, a
+    // folder's listing): escaped, they can neither drive a terminal nor split it.
+    result.error = EscapedText(result.error);
     return result;
 }
 

@@ -146,6 +146,8 @@ void PreviewPageWriter::EntryHead(std::size_t index, const PatchEntry& entry,
     std::string head = index == 0 ? "{" : ",{";
     head += "\"entry\":" + std::to_string(index + 1) +
             ",\"block\":" + std::to_string(entry.blockNumber);
+    if (index < names_.size() && !names_[index].empty())
+        head += ",\"name\":" + ScriptString(names_[index]);
     if (frameCount > 0) head += ",\"colours\":\"" + Colours(entry.palette) + "\"";
     head += ",\"frames\":[";
     Put(head);

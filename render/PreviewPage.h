@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "patch/ByteSink.h"
 #include "patch/PatchReader.h"
@@ -51,6 +53,10 @@ public:
     PreviewPageWriter(ByteSink& page, std::string_view fileName, PreviewDataFiles* data = nullptr,
                       std::uint64_t dataFileBytes = kDataFileBytes);
 
+    // The animations' names, one an entry (an empty one gives none), shown on
+    // their cards; given before the patch is read.
+    void NameAnimations(std::vector<std::string> names) { names_ = std::move(names); }
+
     bool WantsRuns() const override { return true; }
     void EntryHead(std::size_t index, const PatchEntry& entry, std::int32_t frameCount) override;
     void Frame(std::size_t entry, std::size_t index, PatchFrame& frame) override;
@@ -69,6 +75,7 @@ private:
 
     ByteSink& page_;
     std::string fileName_;
+    std::vector<std::string> names_;
     PreviewDataFiles* data_;
     std::uint64_t dataFileBytes_;
     ByteSink* dataFile_ = nullptr;       // the data file being written

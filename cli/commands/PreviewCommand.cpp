@@ -11,6 +11,7 @@
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/GifOutput.h"
+#include "cli/commands/ManifestFile.h"
 #include "cli/commands/PatchFile.h"
 #include "cli/commands/ProblemText.h"
 #include "cli/system/OutputFileSink.h"
@@ -29,12 +30,16 @@ const std::string kPrefix = CommandPrefix("preview");
 
 constexpr std::array kOptions{
     options::Text("-o", "DIR", "folder", "the folder to write into").Required(),
+    options::Text("--names", "FILE.json", "manifest",
+                  "shows the animations' names from this manifest on their cards"),
     kGifOption,
     kFpsOption,
     options::EndOfOptions("takes the argument after it as the patch file"),
 };
-constexpr std::array<std::string_view, 1> kForms{"FILE.uop -o DIR [--gif [--fps N]]"};
-constexpr std::array<std::string_view, 2> kExamples{"walk.uop -o walk-preview",
+constexpr std::array<std::string_view, 1> kForms{
+    "FILE.uop -o DIR [--names FILE.json] [--gif [--fps N]]"};
+constexpr std::array<std::string_view, 3> kExamples{"walk.uop -o walk-preview",
+                                                    "walk.uop -o walk-preview --names walk.json",
                                                     "walk.uop -o walk-preview --gif --fps 12"};
 constexpr options::CommandSyntax kSyntax{
     .command = "preview",
@@ -53,7 +58,10 @@ On the page: play and pause, step a frame back and forward, the speed in
 frames a second (10 at first), zoom 1x to 8x with sharp pixels, and the
 background (checkerboard, white, black or a colour). Keys: space plays and
 pauses the selected animation, the left and right arrows step it. The address
-may choose the first state: index.html#entry=2&frame=3&zoom=4&paused)",
+may choose the first state: index.html#entry=2&frame=3&zoom=4&paused
+
+Each animation's card tells its entry and block; with --names also its name
+from the manifest the patch was built from, as unpack takes it.)",
     .notes = R"(An invalid patch is refused with its first problem, and nothing is written.
 Exit status: 0 when everything was written, 1 for an invalid patch, 2 for bad
 usage, a patch that can't be read or a file that can't be written.)",
@@ -94,6 +102,9 @@ namespace {
 // The first reading: the patch checked whole, and its page measured.
 class PageMeasure : public PatchVisitor {
 public:
+    void EntryHead(std::size_t, const PatchEntry& entry, std::int32_t frames) override {
+        animations.push_back({entry.blockNumber, frames > 0});
+    }
     void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
         dataBytes += render::PreviewDataBytes(frame);
     }
@@ -101,6 +112,7 @@ public:
 
     std::uint64_t dataBytes = 0;
     std::vector<PatchProblem> warnings;
+    std::vector<PatchAnimation> animations;
 };
 
 // The data files of a split page, each written whole under its own name.
@@ -185,6 +197,20 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
             readings.Check(path, kPrefix, "nothing was written", measure, outcome, err))
         return *status;
     TellTransparentWarnings(measure.warnings, path, kPrefix, err);
+    ManifestNames names;
+    if (const auto namesPath = arguments.parsed.Value("--names")) {
+        const std::string manifest(*namesPath);
+        names = NamesForPatch(manifest, measure.animations);
+        if (!names.error.empty()) {
+            err << kPrefix << "--names " << names.error << "; nothing was written\n";
+            return kExitFailure;
+        }
+        if (!names.fit) {
+            err << kProgramName << ": warning: --names " << manifest << ": its " << names.given
+                << " animations with frames are not the patch's " << names.wanted
+                << " with the same blocks in order; the cards show no names\n";
+        }
+    }
 
     if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
     const fs::path folder = base::PathFromUtf8(arguments.folder);
@@ -204,6 +230,7 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
             data.emplace(folder);
         }
         render::PreviewPageWriter page(sink, patchName, data ? &*data : nullptr);
+        page.NameAnimations(names.names);
         PageAndGifs visitor(page, arguments, folder, static_cast<std::size_t>(outcome.entryCount));
         ByteCursor cursor(*again);
         const PatchOutcome second = ReadPatch(cursor, visitor);

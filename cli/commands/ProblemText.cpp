@@ -1,11 +1,15 @@
 #include "cli/commands/ProblemText.h"
 
+#include "model/EscapedText.h"
+
 namespace quenfrel::cli {
 
 std::string ProblemText(const base::Problem& problem) {
     std::string text;
     for (const std::string* part : {&problem.place, &problem.path}) {
-        if (!part->empty()) text += *part + ": ";
+        // Paths and reasons may hold bytes of a file (a name from a manifest or
+        // a folder, a picture's header): shown escaped, they can't drive the terminal.
+        if (!part->empty()) text += EscapedText(*part) + ": ";
     }
     switch (problem.step) {
         case base::Problem::Step::kRead:
@@ -19,7 +23,7 @@ std::string ProblemText(const base::Problem& problem) {
         case base::Problem::Step::kEncode:
             break;
     }
-    return text + problem.reason;
+    return text + EscapedText(problem.reason);
 }
 
 base::Problem WithPath(base::Problem problem, const std::string& path) {

@@ -90,22 +90,6 @@ UnpackArguments ParseArguments(std::span<const std::string> args) {
     return arguments;
 }
 
-struct NamedAnimation {
-    std::string name;
-    std::int64_t block = 0;
-};
-
-// The names of a manifest's animations that have frames (the others are not
-// in the patch), in order; or why they can't be read.
-std::string ReadNames(const std::string& path, std::vector<NamedAnimation>& names) {
-    const project::ParsedManifest manifest = ReadManifestFile(path);
-    if (!manifest.ok()) return manifest.error;
-    for (const pipeline::AnimationSource& animation : manifest.animations) {
-        if (!animation.frames.empty()) names.push_back({animation.name, animation.blockNumber});
-    }
-    return {};
-}
-
 bool IsEmptyFolder(const fs::path& folder) {
     std::error_code ec;
     return fs::directory_iterator(folder, ec) == fs::directory_iterator() && !ec;
@@ -145,8 +129,7 @@ constexpr std::uint64_t kMostPicturePixels = std::uint64_t{1} << 26;
 
 // Writes the pictures and the manifest into `staging`, telling them by their
 // names in `folder`. Throws base::FileFailure for a file that can't be written.
-void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation>& names,
-                 bool namesFit, const std::vector<std::size_t>& withFrames, const fs::path& folder,
+void WriteUnpack(const PatchContents& contents, const ManifestNames& names, const fs::path& folder,
                  const fs::path& staging, std::ostream& out, std::ostream& err) {
     const std::string warning = std::string(kProgramName) + ": warning: ";
     const std::size_t entries = contents.entries.size();
@@ -155,12 +138,7 @@ void WriteUnpack(const PatchContents& contents, const std::vector<NamedAnimation
     for (std::size_t e = 0; e < entries; ++e) {
         const PatchEntry& entry = contents.entries[e];
         const std::string label = "entry" + Padded(e + 1, 2, entries);
-        std::string name = label;
-        if (namesFit) {
-            const auto at = std::find(withFrames.begin(), withFrames.end(), e);
-            if (at != withFrames.end())
-                name = names[static_cast<std::size_t>(at - withFrames.begin())].name;
-        }
+        const std::string name = names.fit && !names.names[e].empty() ? names.names[e] : label;
         manifest.emplace_back();
         manifest.back().name = name;
         manifest.back().blockNumber = entry.blockNumber;
@@ -258,23 +236,21 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
             << problem.message << "; drawn white, so transparent\n";
     }
 
-    std::vector<NamedAnimation> names;
+    ManifestNames names;
     if (!arguments.names.empty()) {
-        if (const std::string problem = ReadNames(arguments.names, names); !problem.empty()) {
-            err << kPrefix << "--names " << problem << '\n';
+        std::vector<PatchAnimation> animations;
+        for (const PatchEntry& entry : contents.entries)
+            animations.push_back({entry.blockNumber, !entry.frames.empty()});
+        names = NamesForPatch(arguments.names, animations);
+        if (!names.error.empty()) {
+            err << kPrefix << "--names " << names.error << '\n';
             return kExitFailure;
         }
-    }
-    std::vector<std::size_t> withFrames;
-    for (std::size_t e = 0; e < contents.entries.size(); ++e)
-        if (!contents.entries[e].frames.empty()) withFrames.push_back(e);
-    bool namesFit = !arguments.names.empty() && names.size() == withFrames.size();
-    for (std::size_t k = 0; namesFit && k < names.size(); ++k)
-        namesFit = names[k].block == contents.entries[withFrames[k]].blockNumber;
-    if (!arguments.names.empty() && !namesFit) {
-        err << warning << "--names " << arguments.names << ": its " << names.size()
-            << " animations with frames are not the patch's " << withFrames.size()
-            << " with the same blocks in order; the animations are named entryNN\n";
+        if (!names.fit) {
+            err << warning << "--names " << arguments.names << ": its " << names.given
+                << " animations with frames are not the patch's " << names.wanted
+                << " with the same blocks in order; the animations are named entryNN\n";
+        }
     }
 
     const fs::path folder = base::PathFromUtf8(arguments.folder);
@@ -294,7 +270,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
     try {
         base::ReplacedFolder staged(folder);
         std::ostringstream report;
-        WriteUnpack(contents, names, namesFit, withFrames, folder, staged.Staging(), report, err);
+        WriteUnpack(contents, names, folder, staged.Staging(), report, err);
         const std::vector<fs::path> replaced =
             arguments.force ? EarlierUnpack(folder) : std::vector<fs::path>();
         staged.Commit(replaced);

@@ -303,6 +303,79 @@ TEST_F(Preview, BadUsageGetsStatusTwo) {
     EXPECT_NE(help.out.find(" preview FILE.uop -o DIR"), std::string::npos);
 }
 
+TEST_F(Preview, NamesFromAManifestGoOnThePageOrAreToldWhyNot) {
+    const std::vector<std::uint8_t> bytes = PatchOfSprites(4, 2, 1).bytes;
+    const std::string patch = Save("two.uop", bytes);
+    const PatchContents contents = ReadPatch(bytes);
+    const auto manifest = [&](const std::string& first, std::int64_t secondBlock) {
+        const std::string text =
+            nlohmann::json{
+                {"animations",
+                 {{{"name", first},
+                   {"block", contents.entries[0].blockNumber},
+                   {"frames", {{{"file", "a.bmp"}}}}},
+                  {{"name", "Run"}, {"block", secondBlock}, {"frames", {{{"file", "b.bmp"}}}}}}}}
+                .dump();
+        return Save("names.json", std::vector<std::uint8_t>(text.begin(), text.end()));
+    };
+    const std::string hostile = "Walk</script><b>";
+    const std::string names = manifest(hostile, contents.entries[1].blockNumber);
+    const CommandOutcome named =
+        RunCommand(RunPreview, {patch, "-o", Path("named"), "--names", names});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.err, "");
+    const std::vector<std::uint8_t> page = ReadBytes(Path("named/index.html"));
+    const std::string html(page.begin(), page.end());
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    const nlohmann::json data = PageData(html);
+    EXPECT_EQ(data["animations"][0]["name"], hostile);
+    EXPECT_EQ(data["animations"][1]["name"], "Run");
+
+    // Other blocks: the page has no names, and the terminal says why.
+    const std::string other = manifest("Walk", contents.entries[1].blockNumber + 1);
+    const CommandOutcome unnamed =
+        RunCommand(RunPreview, {patch, "-o", Path("other"), "--names", other});
+    ASSERT_EQ(unnamed.status, 0) << unnamed.err;
+    EXPECT_EQ(unnamed.err, std::string(kProgramName) + ": warning: --names " + other +
+                               ": its 2 animations with frames are not the patch's 2 with the same "
+                               "blocks in order; the cards show no names\n");
+    const std::vector<std::uint8_t> otherPage = ReadBytes(Path("other/index.html"));
+    EXPECT_FALSE(
+        PageData(std::string(otherPage.begin(), otherPage.end()))["animations"][0].contains(
+            "name"));
+
+    // A manifest that can't be read writes nothing: a JSON error at its line and column.
+    const struct {
+        std::string text;
+        std::string told;  // after "--names PATH"
+    } cases[] = {
+        {"{\"animations\":\n [}",
+         ":2:3: syntax error while parsing value - unexpected '}'; expected "
+         "'[', '{', or a literal"},
+        {"{\"animations\": [{\"name\": \"A\", \"frames\": \"gone/\"}]}",
+         ":1:17: animations[0] has no \"block\""},
+    };
+    for (const auto& c : cases) {
+        const std::string bad =
+            Save("bad.json", std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+        const CommandOutcome run =
+            RunCommand(RunPreview, {patch, "-o", Path("bad"), "--names", bad});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err,
+                  CommandPrefix("preview") + "--names " + bad + c.told + "; nothing was written\n");
+    }
+    const CommandOutcome missing =
+        RunCommand(RunPreview, {patch, "-o", Path("bad"), "--names", Path("none.json")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("--names " + Path("none.json") + ": no such file"),
+              std::string::npos)
+        << missing.err;
+    const CommandOutcome bare = RunCommand(RunPreview, {patch, "-o", Path("bad"), "--names"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.err.find("--names needs a value (FILE.json)"), std::string::npos) << bare.err;
+    EXPECT_FALSE(fs::exists(Path("bad")));
+}
+
 // Every build writes GIF files, the Windows one too.
 TEST_F(Preview, GifsAreWrittenByEveryBuild) {
     const std::string patch = Save("ok.uop", PatchOfSprites(5, 1, 1).bytes);

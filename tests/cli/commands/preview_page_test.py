@@ -6,6 +6,7 @@ transparency, sharp zoomed pixels), and the keys step and play.
 Usage: preview_page_test.py QUENFREL SCRATCH_DIR [unittest arguments]
 """
 
+import json
 import os
 import re
 import shutil
@@ -54,6 +55,11 @@ FRAMES = [
 ]
 
 
+# Names given through --names: one that would be markup if the page took it
+# for HTML, and one of more than ASCII.
+NAMES = ["Steps <img src=x onerror=alert(1)></script>&amp;", "Punkt \u00b7 \u00e9t\u00e9"]
+
+
 def run(*args, env=None):
     done = subprocess.run([QUENFREL, *args], capture_output=True, text=True,
                           env=None if env is None else {**os.environ, **env})
@@ -83,9 +89,14 @@ class PreviewPageTest(unittest.TestCase):
             arguments += [path, "--center", "%d,%d" % (x, y)]
         arguments += ["--anim", "Dot:9", os.path.join(SCRATCH, "step2.bmp")]
         run(*arguments)
+        names = os.path.join(SCRATCH, "names.json")
+        with open(names, "w", encoding="utf-8") as f:
+            json.dump({"animations": [
+                {"name": NAMES[0], "block": 7, "frames": [{"file": "step0.bmp"}]},
+                {"name": NAMES[1], "block": 9, "frames": [{"file": "step2.bmp"}]}]}, f)
         env = None if cls.split_above is None else {"QUENFREL_PREVIEW_SPLIT_ABOVE": cls.split_above}
         cls.output = run("preview", os.path.join(SCRATCH, "test.uop"), "-o",
-                         os.path.join(SCRATCH, cls.page), env=env)
+                         os.path.join(SCRATCH, cls.page), "--names", names, env=env)
         output = cls.output
         cls.url = re.search(r"^open (file://\S+)$", output, re.M).group(1)
         run("extract", os.path.join(SCRATCH, "test.uop"), "-o", os.path.join(SCRATCH, "common"),
@@ -199,6 +210,15 @@ class PreviewPageTest(unittest.TestCase):
                          [])
         self.assert_frame_shown(2, 1, 5, WHITE, crosshair=cross)
 
+    def test_the_names_show_on_the_cards_as_text(self):
+        self.assertEqual(self.browser.open(self.url + "#paused"), [])
+        for entry, (name, block) in enumerate(zip(NAMES, [7, 9]), start=1):
+            self.assertEqual(self.browser.evaluate(
+                "document.querySelector('[data-entry=\"%d\"] h2').textContent" % entry),
+                "%s \u00b7 Entry %d \u00b7 block %d" % (name, entry, block))
+        self.assertEqual(self.browser.evaluate("document.querySelectorAll('main img').length"), 0)
+        self.assertEqual(self.browser.problems(), [])
+
     def test_many_animations_are_drawn_when_they_come_into_view(self):
         count = 300
         arguments = ["build", "-o", os.path.join(SCRATCH, "many.uop")]
@@ -220,6 +240,17 @@ class PreviewPageTest(unittest.TestCase):
             "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
         self.assertEqual(self.card(count, "drawn"), "true")
         self.assertEqual(self.browser.problems(), [])
+
+        # An entry asked for by the address is shown whole below the sticky toolbar.
+        for entry in [150, 7]:
+            self.assertEqual(self.browser.open(url + "#zoom=2&paused&entry=%d" % entry), [])
+            toolbar, top, bottom, height = self.browser.evaluate(
+                "(() => { const c = document.querySelector('[data-entry=\"%d\"]')"
+                ".getBoundingClientRect(); return [document.querySelector('header')"
+                ".getBoundingClientRect().bottom, c.top, c.bottom, innerHeight]; })()" % entry)
+            self.assertGreater(top, 0)
+            self.assertGreaterEqual(top, toolbar, "entry %d" % entry)
+            self.assertLessEqual(bottom, height, "entry %d" % entry)
 
 
 class SplitPreviewPageTest(PreviewPageTest):
