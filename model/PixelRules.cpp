@@ -39,11 +39,14 @@ PixelCounts ApplyPixelRules(std::span<std::uint32_t> pixels, bool hasAlpha, cons
             const std::uint32_t alpha = pixel >> 24;
             const bool left =
                 rules.alphaDither ? alpha <= stippleRow[column % 4] * 16u + 7u : alpha < threshold;
+            const bool soft = alpha > 0 && alpha < 255;
             if (left) {
                 pixel = 0xFFFFFF;
                 ++counts.transparent;
+                counts.softDropped += soft;
                 continue;
             }
+            counts.softOpaque += soft;
             pixel &= 0xFFFFFF;
             if (rgb555 == kTransparentBlack) {
                 pixel = kVisibleBlack;

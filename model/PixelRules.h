@@ -37,6 +37,19 @@ struct PixelCounts {
     std::size_t nearWhite = 0;  // without alpha: pixels in the white band
     std::size_t transparent =
         0;  // with alpha: pixels below the threshold, or left out by the stipple
+    // With alpha, of the pixels neither fully opaque nor fully transparent:
+    std::size_t softDropped = 0;  // those left transparent
+    std::size_t softOpaque = 0;   // those drawn opaque
+
+    // `times` the counts of `other` added to these.
+    void Add(const PixelCounts& other, std::uint64_t times = 1) {
+        moved += other.moved * times;
+        nearBlack += other.nearBlack * times;
+        nearWhite += other.nearWhite * times;
+        transparent += other.transparent * times;
+        softDropped += other.softDropped * times;
+        softOpaque += other.softOpaque * times;
+    }
 };
 
 // Where pixels lie in their picture, for the stipple: the first one's column

@@ -78,10 +78,7 @@ FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowCh
         const PixelCounts counts = ApplyPixelRules(
             std::span(image.pixels).subspan(static_cast<std::size_t>(y) * rowWidth, rowWidth),
             image.hasAlpha, rules, {0, static_cast<std::uint32_t>(y), 1});
-        result.counts.moved += counts.moved;
-        result.counts.nearBlack += counts.nearBlack;
-        result.counts.nearWhite += counts.nearWhite;
-        result.counts.transparent += counts.transparent;
+        result.counts.Add(counts);
     }
     WindowedPicture& picture = result.picture;
     picture.width = image.width;

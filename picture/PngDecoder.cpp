@@ -329,10 +329,7 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
     const std::uint32_t perByte = indexed && ihdr.bit_depth < 8 ? 8u / ihdr.bit_depth : 1u;
     std::array<std::uint64_t, 256> byteUses{};
     const auto addCounts = [&](const PixelCounts& counts, std::uint64_t times) {
-        result.counts.moved += counts.moved * times;
-        result.counts.nearBlack += counts.nearBlack * times;
-        result.counts.nearWhite += counts.nearWhite * times;
-        result.counts.transparent += counts.transparent * times;
+        result.counts.Add(counts, times);
     };
 
     // The stipple draws by the pixel's place: then each pixel is drawn by itself.

@@ -80,14 +80,17 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
     return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts, result.animated};
 }
 
+std::string AnimatedPngWarning(const DecodedFrame& decoded, const FrameSource& source,
+                               const std::string& prefix) {
+    if (!decoded.animated) return {};
+    return prefix + source.path +
+           ": an animated PNG: only its default image is read, as this frame; save each "
+           "of its frames as a picture of its own to use them\n";
+}
+
 std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& source,
                               const std::string& prefix) {
-    std::string lines;
-    if (decoded.animated) {
-        lines += prefix + source.path +
-                 ": an animated PNG: only its default image is read, as this frame; save each "
-                 "of its frames as a picture of its own to use them\n";
-    }
+    std::string lines = AnimatedPngWarning(decoded, source, prefix);
     const PixelCounts& counts = decoded.counts;
     const std::string& notePrefix = source.drawing.notePrefix;
     if (decoded.hasAlpha && counts.moved > 0 && !notePrefix.empty()) {
@@ -104,6 +107,30 @@ std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& so
 
 void FrameReports::Report(std::string_view message) {
     out_ << prefix_ << path_ << ": " << message << '\n';
+}
+
+unsigned SidesPastReach(const FrameInfo& frame, const picture::PixelWindow& window) {
+    unsigned sides = 0;
+    if (window.left > 0) sides |= kLeft;
+    if (window.left + window.width < frame.width) sides |= kRight;
+    if (window.top > 0) sides |= kAbove;
+    if (window.top + window.height < frame.height) sides |= kBelow;
+    return sides;
+}
+
+std::string CenterOutside(const FrameInfo& frame) {
+    std::string where;
+    const auto add = [&](int by, const char* side) {
+        where += (where.empty() ? "" : " and ") + std::to_string(by) + " " + side;
+    };
+    if (frame.centerX < 0) add(-frame.centerX, "left of");
+    if (frame.centerX > frame.width) add(frame.centerX - frame.width, "right of");
+    if (frame.centerY > 0) add(frame.centerY, "below");
+    if (frame.centerY < -frame.height) add(-frame.centerY - frame.height, "above");
+    if (where.empty()) return {};
+    return "center " + std::to_string(frame.centerX) + "," + std::to_string(frame.centerY) +
+           " is " + where + " its " + std::to_string(frame.width) + " x " +
+           std::to_string(frame.height) + " picture";
 }
 
 }  // namespace quenfrel::pipeline

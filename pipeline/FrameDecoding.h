@@ -15,6 +15,7 @@
 #include "model/Records.h"
 #include "model/Reporter.h"
 #include "picture/BmpDecoder.h"
+#include "pipeline/AnimationFindings.h"
 #include "pipeline/FrameFiles.h"
 #include "pipeline/Sources.h"
 
@@ -41,6 +42,17 @@ FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window
 DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
                          std::optional<base::Problem>& problem,
                          std::vector<std::uint32_t> storage = {});
+
+// The warning of an animated PNG, of which only the default image is read.
+std::string AnimatedPngWarning(const DecodedFrame& decoded, const FrameSource& source,
+                               const std::string& prefix);
+
+// The sides of the frame past the window held (see AnimationFindings.h).
+unsigned SidesPastReach(const FrameInfo& frame, const picture::PixelWindow& window);
+
+// How the frame's center lies outside its picture ("center 36,13 is 13 below
+// its 40 x 30 picture"); empty when it lies within it.
+std::string CenterOutside(const FrameInfo& frame);
 
 // The pixel rules' warnings of a decoded frame, one line each: opaque pixels
 // moved out of the transparent bands, near-black pixels left transparent.

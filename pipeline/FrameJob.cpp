@@ -5,7 +5,6 @@
 
 #include "base/ThreadScratch.h"
 #include "model/FrameEncoder.h"
-#include "model/Messages.h"
 #include "picture/BmpPixelReader.h"
 #include "pipeline/FrameDecoding.h"
 
@@ -50,8 +49,9 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         if (result.error) return result;
         DecodedFrame& decoded = picture.Decoded();
         picture::WindowedPicture& window = decoded.picture;
-        result.counts = decoded.counts;
-        result.hasAlpha = decoded.hasAlpha;
+        FrameFindings& findings = result.findings;
+        findings.counts = decoded.counts;
+        findings.hasAlpha = decoded.hasAlpha;
         if (fitting && !fitting->palette.empty()) {
             QuantizerFrame fitted{window.held.width, window.held.height, window.held.pixels};
             FitFrameColours(fitted, fitting->palette, fitting->dither);
@@ -62,12 +62,16 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         // own with the same center, which gives the frame's runs.
         FrameInfo inWindow = WindowFrame(frame, window.window);
         std::ostringstream messages;
-        messages << PixelRuleWarnings(decoded, source, settings.prefix);
+        messages << AnimatedPngWarning(decoded, source, settings.prefix);
         FrameReports reports(settings.prefix, source.path, messages);
         picture::BmpPixelReader reader(window.held);
         EncodeFrameRuns(inWindow, reader, reports, result.colours);
         frame.runs = std::move(inWindow.runs);
-        if (window.opaqueOutside > 0) reports.Report(kMsgFrameOutOfReach);
+        findings.pastReach = window.opaqueOutside;
+        if (window.opaqueOutside > 0)
+            findings.pastReachSides = SidesPastReach(frame, window.window);
+        if (source.center) findings.centerOutside = CenterOutside(frame);
+        findings.empty = result.colours.pixels.empty();
         result.messages = messages.str();
     } catch (const std::bad_alloc&) {
         result = FrameResult{};

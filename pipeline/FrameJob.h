@@ -12,9 +12,9 @@
 
 #include "base/Problem.h"
 #include "model/FrameColours.h"
-#include "model/PixelRules.h"
 #include "model/Quantizer.h"
 #include "model/Records.h"
+#include "pipeline/AnimationFindings.h"
 #include "pipeline/FrameFiles.h"
 #include "pipeline/Sources.h"
 
@@ -22,11 +22,10 @@ namespace quenfrel::pipeline {
 
 // What a frame's job found. A plain struct: each new finding is a field.
 struct FrameResult {
-    FrameInfo frame;        // its size, center and runs, the runs' indices not yet filled in
-    FrameColours colours;   // its own colours, and each opaque pixel's place among them
-    std::string messages;   // its warnings, one line each
-    PixelCounts counts;     // what the pixel rules did
-    bool hasAlpha = false;  // the file has an alpha channel
+    FrameInfo frame;         // its size, center and runs, the runs' indices not yet filled in
+    FrameColours colours;    // its own colours, and each opaque pixel's place among them
+    std::string messages;    // its warnings, one line each
+    FrameFindings findings;  // told for its whole animation (AnimationFindings.h)
     std::optional<base::Problem> error;  // the file can't be read or encoded; the rest is empty
 };
 

@@ -252,12 +252,13 @@ private:
         if (cursor.FirstOfItsAnimation()) {
             built_ = BuiltAnimation{};
             messages_.str({});
-            lost_ = 0;
+            findings_.clear();
         }
         if (slot.result.error) Fail(animation, *slot.result.error);
         if (slot.failure) std::rethrow_exception(slot.failure);
         messages_ << slot.result.messages;
-        lost_ += slot.lost;
+        findings_.push_back(slot.result.findings);
+        findings_.back().paletteFull = slot.lost;
         if (stream_) {
             stream_(animation, slot.record);
             slot.record = {};
@@ -277,13 +278,7 @@ private:
     }
 
     void FinishAnimation(std::size_t animation) {
-        if (lost_ > 0) {
-            messages_ << settings_.prefix << animations_[animation].place
-                      << ": more colours than the palette's 256; " << lost_
-                      << (lost_ == 1 ? " pixel was" : " pixels were")
-                      << " written with the palette's first colour (--quantize fits the colours "
-                         "into the palette)\n";
-        }
+        messages_ << AnimationMessages(animations_[animation], findings_, settings_.prefix);
         built_.messages = messages_.str();
         built_.palette = turnsOf_.front()->palette();
         turnsOf_.pop_front();
@@ -311,7 +306,7 @@ private:
     // The animation being handed back.
     BuiltAnimation built_;
     std::ostringstream messages_;
-    std::size_t lost_ = 0;
+    std::vector<FrameFindings> findings_;  // its frames' so far
     std::size_t done_ = 0;
 
 public:

@@ -44,6 +44,9 @@ struct FrameDrawing {
     // Starts the lines of notes (what was done that changes nothing visible);
     // empty: the notes are not told.
     std::string notePrefix{};
+    // The alpha handling was chosen (--alpha-threshold, --alpha-dither): what
+    // it did to partial alpha is a note, not a warning.
+    bool alphaChosen = false;
 };
 
 struct FrameSource {

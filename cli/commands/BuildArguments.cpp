@@ -75,7 +75,8 @@ constexpr std::array kOptions{
     options::Flag("--verbose",
                   "also tells the notes: what was done that changes\n"
                   "nothing visible (opaque black and white drawn one\n"
-                  "RGB555 step off)"),
+                  "RGB555 step off; partial alpha made hard by the\n"
+                  "--alpha-threshold or --alpha-dither given)"),
     options::Threads("decodes and encodes on N threads (1 to 64); by\n"
                      "default one a core, at most 8. The patch is the same\n"
                      "for any number"),
@@ -102,7 +103,11 @@ Frames are .bmp or .png pictures. Where a frame has alpha (a PNG with
 transparency, or a 32-bit BMP with --alpha), pixels of alpha below 128 are
 transparent and every other pixel is drawn; otherwise white and black pixels
 (and those close to them) are transparent.)",
-    .notes = R"(Warnings tell what a build left out or changed (see the README). More than
+    .notes = R"(Warnings tell of a possible loss, once per animation, with its frames and
+what to do: colours past the palette's 256, partial alpha made hard, pixels
+past reach, near-black pixels left transparent, a center outside its
+picture, an empty frame; --strict fails on them. Notes tell what changes
+nothing visible; they need --verbose and never fail --strict. More than
 10 frames show their progress on stderr when that is a terminal. Exit
 status: 0 when the patch was written, 1 when --strict met a warning or there
 was nothing to write (no animations, or no pixel in any frame), 2 on
@@ -137,6 +142,7 @@ public:
         frames.bmpAlpha = parsed.Given("--alpha");
         frames.alphaThreshold = parsed.Number("--alpha-threshold", frames.alphaThreshold);
         frames.alphaDither = parsed.Given("--alpha-dither");
+        frames.alphaChosen = frames.alphaDither || parsed.Given("--alpha-threshold");
         frames.keepBlack = parsed.Given("--keep-black");
         frames.keepWhite = parsed.Given("--keep-white");
         // --dither dithers what it quantizes.

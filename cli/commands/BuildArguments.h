@@ -24,6 +24,7 @@ struct FrameOptions {
     bool bmpAlpha = false;     // --alpha: the alpha mask of 32-bit BMP frames
     int alphaThreshold = 128;  // alpha below this is transparent
     bool alphaDither = false;  // --alpha-dither: a stipple instead of the threshold
+    bool alphaChosen = false;  // --alpha-threshold or --alpha-dither given
     bool keepBlack = false;
     bool keepWhite = false;
     bool quantize = false;

@@ -67,7 +67,8 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
         {arguments.frameOptions.bmpAlpha},
         {arguments.frameOptions.alphaThreshold, arguments.frameOptions.keepBlack,
          arguments.frameOptions.keepWhite, arguments.frameOptions.alphaDither},
-        arguments.verbose ? NotePrefix() : std::string()};
+        arguments.verbose ? NotePrefix() : std::string(),
+        arguments.frameOptions.alphaChosen};
     for (AnimationArgument& animation : arguments.animations) {
         ApplyAnimationCenter(animation);
         for (FrameArgument& frame : animation.frames) frame.drawing = drawing;

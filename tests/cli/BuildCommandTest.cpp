@@ -92,11 +92,16 @@ TEST_F(BuildCommand, WritesTheBytesOfTheCoreWriterInTheOrderGiven) {
         Build({"-o", Path("out.uop"), "--anim", "Walk:12", a, b, "--center", "-7,300", a, "--anim",
                "Nothing:99", "--anim", "Id:le:-5", c, "--center", "2,0", b});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    // Warned of: the animation left out, and the black pixel of each walk1.
-    const std::string black =
-        kWarning + a + ": 1 near-black pixel left transparent; --keep-black draws them\n";
-    EXPECT_EQ(outcome.err,
-              kWarning + "--anim Nothing:99: no frames, left out of the patch\n" + black + black);
+    // Warned of: the animation left out, the black pixel of each walk1, and
+    // the center 300 rows below walk2.
+    EXPECT_EQ(outcome.err, kWarning + "--anim Nothing:99: no frames, left out of the patch\n" +
+                               kWarning +
+                               "--anim Walk:12: 2 near-black pixels left transparent, in frame " +
+                               a + "; --keep-black draws them\n" + kWarning +
+                               "--anim Walk:12: the center lies outside the picture in frame " + b +
+                               " (center -7,300 is 7 left of and 300 below its 3 x 2 picture); "
+                               "--center's Y counts from the bottom edge, negative upward (0 is "
+                               "just below the last row, minus the height the top row)\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")),
               Oracle({{12, {{&walk1, {}}, {&walk2, FrameCenter{-7, 300}}, {&walk1, {}}}},
                       {99, {}},
@@ -162,9 +167,10 @@ TEST_F(BuildCommand, ReportsAFrameOutOfReachByItsFileAndStillWritesThePatch) {
     const CommandOutcome outcome =
         Build({"-o", Path("out.uop"), "--anim", "W:1", file, "--center", "550,0"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, kWarning + file +
-                               ": frame has pixels outside offsets -512..511 from its "
-                               "center; those pixels were left out.\n");
+    EXPECT_EQ(outcome.err, kWarning +
+                               "--anim W:1: 1 pixel outside offsets -512..511 from its center, "
+                               "to the left, left out, in frame " +
+                               file + " (1 pixel); move the center or crop\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{1, {{&wide, FrameCenter{550, 0}}}}}));
 }
 
@@ -184,8 +190,9 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, kWarning +
                                "--anim Many:3: more colours than the palette's 256; 2 pixels were "
-                               "written with the palette's first colour (--quantize fits the "
-                               "colours into the palette)\n");
+                               "written with the palette's first colour, in frame " +
+                               b +
+                               " (2 pixels); use --quantize to fit the colours into the palette\n");
     EXPECT_EQ(ReadBytes(Path("out.uop")), Oracle({{3, {{&first, {}}, {&second, {}}}}}));
 
     Picture exactly(256, 1, W);
@@ -205,8 +212,10 @@ TEST_F(BuildCommand, WarnsOfColoursThatFoundThePaletteFull) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.err, kWarning + manifest +
                               ":3:3: animation Many (block 3): more colours than the palette's "
-                              "256; 2 pixels were written with the palette's first colour "
-                              "(--quantize fits the colours into the palette)\n");
+                              "256; 2 pixels were written with the palette's first colour, in "
+                              "frame " +
+                              b +
+                              " (2 pixels); use --quantize to fit the colours into the palette\n");
 }
 
 TEST_F(BuildCommand, ReplacesAnExistingTargetOnlyWhenTheNewPatchIsComplete) {

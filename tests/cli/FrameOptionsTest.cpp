@@ -30,13 +30,7 @@ class FrameOptions : public ::testing::Test {
 protected:
     // A PNG of 8-bit RGBA pixels (0xAABBGGRR), rows from the top.
     std::string Png(const std::string& name, int width, const std::vector<std::uint32_t>& rgba) {
-        PngLayout png;
-        png.width = width;
-        png.height = static_cast<int>(rgba.size()) / width;
-        png.colourType = 6;
-        for (std::uint32_t c : rgba)
-            for (int shift : {0, 8, 16, 24}) png.samples.push_back(c >> shift & 0xFF);
-        WriteFile(folder_.path() / name, PngBytes(png));
+        WriteFile(folder_.path() / name, RgbaPngBytes(width, rgba));
         return folder_ / name;
     }
     std::string Bmp(const std::string& name, const Picture& picture) {
@@ -78,17 +72,22 @@ TEST_F(FrameOptions, AlphaDecidesTransparencyAndOpaqueBlackAndWhiteStayVisible) 
         Png("a.png", 7,
             {0x000000FF, 0x7F00FF00, 0x80FF0000, 0xFF123456, 0xFF000000, 0xFFFFFFFF, 0xFF0000FF});
     // That opaque black and white moved one step is a note: told with
-    // --verbose, and --strict lets it pass.
-    const CommandOutcome quiet =
-        RunBuild({"-o", folder_ / "q.uop", "--strict", "--anim", "A:1", png});
+    // --verbose, and --strict lets it pass; so is the partial alpha made hard
+    // by a threshold given.
+    const CommandOutcome quiet = RunBuild(
+        {"-o", folder_ / "q.uop", "--strict", "--alpha-threshold", "128", "--anim", "A:1", png});
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
-    const CommandOutcome built =
-        RunBuild({"-o", folder_ / "a.uop", "--verbose", "--strict", "--anim", "A:1", png});
+    const CommandOutcome built = RunBuild({"-o", folder_ / "a.uop", "--verbose", "--strict",
+                                           "--alpha-threshold", "128", "--anim", "A:1", png});
     ASSERT_EQ(built.status, 0) << built.err;
-    EXPECT_EQ(built.err, cli::NotePrefix() + png +
-                             ": 2 opaque white or black pixels drawn one step off, as RGB555 "
-                             "0x7FFE or 0x0001, since white and black are transparent\n");
+    EXPECT_EQ(built.err,
+              cli::NotePrefix() +
+                  "--anim A:1: 1 pixel of partial alpha left transparent and 1 "
+                  "pixel made opaque, in frame " +
+                  png + " by --alpha-threshold 128\n" + cli::NotePrefix() +
+                  "--anim A:1: 2 opaque white or black pixels drawn one step off, in frame " + png +
+                  ", as RGB555 0x7FFE or 0x0001, since white and black are transparent\n");
     const PatchContents contents = Read("a.uop");
     const std::map<std::pair<int, int>, std::uint16_t> expected = {
         {{2, 0}, ColourToRgb555(0xFF0000)},
@@ -126,8 +125,8 @@ TEST_F(FrameOptions, NearBlackIsToldAndKeptWhenAsked) {
     const std::string frame = Bmp("k.bmp", Picture(4, {K, 0x050505, W, R}));
     const CommandOutcome plain = RunBuild({"-o", folder_ / "k.uop", "--anim", "K:1", frame});
     ASSERT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.err, kWarning + frame +
-                             ": 2 near-black pixels left transparent; --keep-black draws them\n");
+    EXPECT_EQ(plain.err, kWarning + "--anim K:1: 2 near-black pixels left transparent, in frame " +
+                             frame + "; --keep-black draws them\n");
     const std::vector<std::uint8_t> before = ReadBytes(folder_ / "k.uop");
     EXPECT_EQ(FirstFrame("k.uop").size(), 1u);
 

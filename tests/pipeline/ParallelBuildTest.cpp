@@ -28,9 +28,15 @@
 namespace quenfrel::pipeline {
 namespace {
 
-// The encoder's report as a build tells it.
-std::string OutOfReach() {
-    return kMsgFrameOutOfReach;
+// Whether `messages` tell, in one line, of pixels out of reach in the frames
+// that `frames` starts and `end` ends.
+bool TellsOutOfReach(const std::string& messages, const std::string& frames,
+                     const std::string& end) {
+    const std::size_t at = messages.find(" outside offsets -512..511 from its center, ");
+    const std::size_t named = messages.find(", left out, in " + frames, at);
+    const std::size_t ends = messages.find(end + "; move the center or crop\n", named);
+    return at != std::string::npos && named != std::string::npos && ends != std::string::npos &&
+           messages.find('\n', at) == ends + end.size() + 25;
 }
 
 namespace fs = std::filesystem;
@@ -86,9 +92,12 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
 
 class ParallelBuild : public ::testing::Test {
 protected:
+    std::string FramePath(std::size_t frame) const {
+        return (folder_ / ("f" + std::to_string(frame) + ".bmp")).string();
+    }
     // Adds a frame to the last animation, as a file and as the oracle sees it.
     void AddFrame(Picture picture, std::optional<FrameCenter> center = {}) {
-        const fs::path path = folder_ / ("f" + std::to_string(pictures_.size()) + ".bmp");
+        const fs::path path = FramePath(pictures_.size());
         WriteBmpFile(path, picture);
         animations_.back().frames.push_back({path.string(), center, std::nullopt, {}});
         pictures_.push_back(std::make_unique<Picture>(std::move(picture)));
@@ -148,9 +157,9 @@ TEST_F(ParallelBuild, GivesTheCoreWritersBytesForAnyNumberOfThreads) {
     EXPECT_EQ(one.bytes, OraclePatch());
     EXPECT_EQ(one.handedOver, animations_.size());
     EXPECT_FALSE(one.error);
-    EXPECT_NE(one.messages.find(std::string("f") + std::to_string(pictures_.size() - 1) +
-                                ".bmp: " + OutOfReach()),
-              std::string::npos);
+    EXPECT_TRUE(TellsOutOfReach(one.messages, "frame " + FramePath(pictures_.size() - 1) + " (",
+                                " pixels)"))
+        << one.messages;
     EXPECT_NE(one.messages.find("--anim a100:100: more colours than the palette's 256"),
               std::string::npos);
     for (bool streamed : {false, true}) {
@@ -223,11 +232,9 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
     const Built built = BuildOn(3, animations_);
     EXPECT_FALSE(built.error);
     EXPECT_EQ(built.bytes, OraclePatch());
-    for (std::size_t frame = 0; frame < pictures_.size(); ++frame) {
-        EXPECT_NE(built.messages.find("f" + std::to_string(frame) + ".bmp: " + OutOfReach()),
-                  std::string::npos)
-            << frame;
-    }
+    // Told once for the animation: its first frames named, then how many more.
+    EXPECT_TRUE(TellsOutOfReach(built.messages, "frames " + FramePath(0) + " (", " and 4 more"))
+        << built.messages;
 }
 
 // A PNG costs the window it gives, whatever size it claims and however many

@@ -90,7 +90,11 @@ TEST_F(FolderBuild, TakesTheFolder_sBmpFilesInNaturalOrder) {
         cli::RunBuild, {"-o", folder_ / "folder.uop", "--anim", "Walk:1", idle, folder_ / "walk/",
                         idle, "--center", "1,1", "--anim", "Again:2", "--", folder_ / "walk"});
     ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
-    EXPECT_EQ(fromFolder.err, "");
+    EXPECT_EQ(
+        fromFolder.err,
+        kWarning + "--anim Walk:1: the center lies outside the picture in frame " + idle +
+            " (center 1,1 is 1 below its 2 x 1 picture); --center's Y counts from the bottom edge, "
+            "negative upward (0 is just below the last row, minus the height the top row)\n");
     EXPECT_NE(fromFolder.out.find("Walk (1): 5 frames"), std::string::npos) << fromFolder.out;
     const CommandOutcome fromFiles =
         RunCommand(cli::RunBuild, {"-o", folder_ / "files.uop", "--anim", "Walk:1", idle, f1, f2,

@@ -71,12 +71,24 @@ TEST_F(Manifest, WritesTheBytesOfTheSameBuildGivenAsArguments) {
 }
 )");
     ASSERT_EQ(fromManifest.status, 0) << fromManifest.err;
-    const std::string black = kWarning + (folder_ / "walk/1.bmp") +
-                              ": 1 near-black pixel left transparent; --keep-black draws them\n";
-    EXPECT_EQ(fromManifest.err, kWarning + (folder_ / "m.json") +
-                                    ":12:5: animation Nothing (block 99): no frames, left out of "
-                                    "the patch\n" +
-                                    black + black);
+    // Warned of as by the same arguments, each animation named where the manifest lists it.
+    const std::string walk = kWarning + (folder_ / "m.json") + ":3:5: animation Walk (block 12): ";
+    EXPECT_EQ(fromManifest.err,
+              kWarning + (folder_ / "m.json") +
+                  ":12:5: animation Nothing (block 99): no frames, left out of the patch\n" + walk +
+                  "2 near-black pixels left transparent, in frame " + (folder_ / "walk/1.bmp") +
+                  "; --keep-black draws them\n" + walk +
+                  "the center lies outside the picture in frame " + (folder_ / "walk/1.bmp") +
+                  " (center -7,300 is 7 left of and 300 below its 4 x 2 picture); --center's Y "
+                  "counts from the bottom edge, negative upward (0 is just below the last row, "
+                  "minus the height the top row)\n" +
+                  kWarning + (folder_ / "m.json") +
+                  ":14:5: animation Far (block 2147483647): the center lies outside the picture in "
+                  "frame " +
+                  absolute +
+                  " (center -500,200 is 500 left of and 200 below its 5 x 3 picture); --center's Y "
+                  "counts from the bottom edge, negative upward (0 is just below the last row, "
+                  "minus the height the top row)\n");
     const std::vector<std::uint8_t> written = ReadBytes(folder_ / "out.uop");
 
     const std::string walk1 = folder_ / "walk/1.bmp";

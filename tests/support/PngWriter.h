@@ -201,4 +201,15 @@ inline std::vector<std::uint8_t> LargeSquarePng(std::uint32_t width, std::uint32
     return file;
 }
 
+// An 8-bit RGBA PNG of `rgba` (0xAABBGGRR), rows from the top, `width` wide.
+inline std::vector<std::uint8_t> RgbaPngBytes(int width, const std::vector<std::uint32_t>& rgba) {
+    PngLayout png;
+    png.width = width;
+    png.height = static_cast<int>(rgba.size()) / width;
+    png.colourType = 6;
+    for (std::uint32_t c : rgba)
+        for (int shift : {0, 8, 16, 24}) png.samples.push_back(c >> shift & 0xFF);
+    return PngBytes(png);
+}
+
 }  // namespace quenfrel::test

@@ -617,7 +617,15 @@
             if (!result.frameNotes.has(path)) result.frameNotes.set(path, []);
             result.frameNotes.get(path).push(line.slice(colon + 2));
           } else {
-            result.notes.push(line.replace(/^animation [^:]*: /, ""));
+            // Told for the animation, and beside each frame it names.
+            const told = line.replace(/^animation [^:]*: /, "");
+            result.notes.push(told);
+            for (const named of paths) {
+              if (!told.includes(" " + named + " (") && !told.includes(" " + named + ";") &&
+                  !told.includes(" " + named + ",")) continue;
+              if (!result.frameNotes.has(named)) result.frameNotes.set(named, []);
+              result.frameNotes.get(named).push(told);
+            }
           }
         }
       }
