@@ -29,8 +29,8 @@ std::optional<std::uint8_t> TransparentIndex(const PatchEntry& entry) {
 namespace {
 
 // The two palette colours closest to each other; `from` the later slot.
-GifMerge NearestPair(const Palette& palette) {
-    GifMerge merge;
+picture::GifMerge NearestPair(const Palette& palette) {
+    picture::GifMerge merge;
     int best = -1;
     for (std::size_t a = 0; a < palette.size(); ++a) {
         const picture::Rgba p = WidenRgb555(palette[a]);
@@ -50,8 +50,8 @@ GifMerge NearestPair(const Palette& palette) {
 
 }  // namespace
 
-GifPicture AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fps) {
-    GifPicture picture;
+picture::GifPicture AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fps) {
+    picture::GifPicture picture;
     picture.width = canvas.Width();
     picture.height = canvas.Height();
     for (std::size_t slot = 0; slot < entry.palette.size(); ++slot) {
@@ -75,7 +75,7 @@ GifPicture AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fp
                 continue;
             }
             if (!picture.merge) picture.merge = NearestPair(entry.palette);
-            GifMerge& merge = *picture.merge;
+            picture::GifMerge& merge = *picture.merge;
             transparent[f] = merge.from;
             merge.frames.push_back(f);
             merge.pixels += static_cast<std::size_t>(std::count(
@@ -83,9 +83,9 @@ GifPicture AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fp
         }
         picture.transparent = transparent.empty() ? 0 : transparent[0];
     }
-    const std::optional<GifMerge> merge = picture.merge;
+    const std::optional<picture::GifMerge> merge = picture.merge;
     picture.frame = [&entry, canvas, transparent, merge](std::size_t f) {
-        GifFrame frame;
+        picture::GifFrame frame;
         frame.transparent = transparent[f];
         if (merge && merge->from == transparent[f]) {
             PatchFrame merged = entry.frames[f];

@@ -6,16 +6,11 @@
 // GIF only.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "patch/PatchReader.h"
-#include "picture/RgbaImage.h"
+#include "picture/GifWriter.h"
 #include "render/FrameCanvas.h"
 
 namespace quenfrel::render {
@@ -24,31 +19,6 @@ inline constexpr int kMinFps = 1;
 inline constexpr int kMaxFps = 50;  // a GIF delay counts hundredths of a second
 inline constexpr int kDefaultFps = 10;
 
-struct GifFrame {
-    std::vector<std::uint8_t> indices;  // width x height, rows from the top
-    std::uint8_t transparent = 0;       // the index that shows nothing in this frame
-};
-
-// Colour `from` drawn as colour `to`, in the frames that use all 256.
-struct GifMerge {
-    std::uint8_t from = 0;
-    std::uint8_t to = 0;
-    std::vector<std::size_t> frames;  // the frames concerned, counted from 0
-    std::size_t pixels = 0;           // the pixels moved in them
-};
-
-struct GifPicture {
-    int width = 0;
-    int height = 0;
-    std::array<picture::Rgba, 256> colours{};  // the colour table; alpha is not used
-    std::uint8_t transparent = 0;              // the index that shows nothing, unless a frame's own
-    int delayCentiseconds = 10;                // how long each frame shows
-    std::size_t frames = 0;
-    // Frame i, made when it is written: one frame is held at a time.
-    std::function<GifFrame(std::size_t)> frame;
-    std::optional<GifMerge> merge;
-};
-
 // The delay of one frame at `fps` frames a second, rounded to hundredths.
 int GifDelay(int fps);
 
@@ -56,6 +26,6 @@ int GifDelay(int fps);
 // that no run of the frames uses. Nothing when every one of the 256 is in use.
 std::optional<std::uint8_t> TransparentIndex(const PatchEntry& entry);
 
-GifPicture AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fps);
+picture::GifPicture AnimationGif(const PatchEntry& entry, const CanvasBox& canvas, int fps);
 
 }  // namespace quenfrel::render

@@ -42,9 +42,9 @@ std::string FramesNamed(const std::vector<std::size_t>& frames) {
 }
 
 // What the GIF alone changed, when its frames use every slot.
-std::string MergeNote(const render::GifPicture& gif) {
+std::string MergeNote(const picture::GifPicture& gif) {
     if (!gif.merge) return {};
-    const render::GifMerge& merge = *gif.merge;
+    const picture::GifMerge& merge = *gif.merge;
     const std::size_t pixels = merge.pixels;
     return "; note: " + FramesNamed(merge.frames) + (merge.frames.size() == 1 ? " uses" : " use") +
            " all 256 colours, so in the GIF " + std::to_string(pixels) +
@@ -60,7 +60,7 @@ GifOutcome WriteEntryGif(const PatchEntry& entry, std::size_t e, std::size_t ent
                          int fps) {
     const std::string path =
         base::Utf8FromPath(folder / AnimationGifName(e, entries, entry.blockNumber));
-    const render::GifPicture gif = render::AnimationGif(entry, canvas, fps);
+    const picture::GifPicture gif = render::AnimationGif(entry, canvas, fps);
     if (std::string problem = WriteGifFile(path, gif); !problem.empty()) return {false, problem};
     const std::size_t frames = entry.frames.size();
     return {true, "wrote " + path + ": " + std::to_string(frames) +

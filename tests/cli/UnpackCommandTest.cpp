@@ -203,5 +203,21 @@ TEST_F(Unpack, WritesIntoAFolderThatIsNotEmptyOnlyWhenForced) {
     EXPECT_FALSE(fs::exists(folder_ / "cut"));
 }
 
+// A patch with no entries holds an empty list of animations: that is what it
+// unpacks to, like any other patch.
+TEST_F(Unpack, APatchWithNoEntriesGivesAnEmptyManifest) {
+    Save("empty.uop", {'U', 'O', 'P', uop::kFormatByte, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (const std::string folder : {"new", "new/deeper"}) {
+        const CommandOutcome unpack =
+            RunCommand(RunUnpack, {Path("empty.uop"), "-o", Path(folder)});
+        EXPECT_EQ(unpack.status, 0) << unpack.err;
+        EXPECT_EQ(unpack.err, "");
+        EXPECT_NE(unpack.out.find("manifest.json: 0 animations, 0 frames"), std::string::npos)
+            << unpack.out;
+        EXPECT_EQ(Names(folder), (std::set<std::string>{"manifest.json"}));
+        EXPECT_EQ(Bytes(folder + "/manifest.json"), Text("{\n  \"animations\": []\n}\n"));
+    }
+}
+
 }  // namespace
 }  // namespace quenfrel::cli
