@@ -40,4 +40,13 @@ private:
     std::array<std::atomic<const Char*>, N> slots_{};
 };
 
+namespace interrupts {
+
+// The temporary files and folders registered now, as each system's handler
+// reads them when the program is ended.
+RegisteredNames<64>& TemporaryFiles();
+RegisteredNames<4>& TemporaryFolders();
+
+}  // namespace interrupts
+
 }  // namespace quenfrel::base

@@ -198,9 +198,6 @@ namespace {
 
 constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// The names are the c_str() of paths their owners keep alive while registered.
-RegisteredNames<64> gFiles;
-RegisteredNames<4> gFolders;
 std::atomic<int> gSignal{0};
 std::atomic<int> gMaking{0};            // files being made on any thread
 thread_local bool tMakingHere = false;  // ... and on this one
@@ -240,8 +237,8 @@ void RemoveTreeAt(int parent, const char* name, int depth) {
 }
 
 void RemoveRegistered() {
-    gFiles.ForEach([](const char* path) { ::unlink(path); });
-    gFolders.ForEach([](const char* path) { RemoveTreeAt(AT_FDCWD, path, 4); });
+    TemporaryFiles().ForEach([](const char* path) { ::unlink(path); });
+    TemporaryFolders().ForEach([](const char* path) { RemoveTreeAt(AT_FDCWD, path, 4); });
 }
 
 extern "C" void RemoveAndEnd(int signal) {
@@ -281,22 +278,6 @@ void RemoveTemporariesWhenEnded() {
         for (const int other : kHandled) sigaddset(&handler.sa_mask, other);
         ::sigaction(signal, &handler, nullptr);
     }
-}
-
-void RegisterFile(const fs::path& path) {
-    gFiles.Add(path);
-}
-
-void ForgetFile(const fs::path& path) {
-    gFiles.Remove(path);
-}
-
-void RegisterFolder(const fs::path& path) {
-    gFolders.Add(path);
-}
-
-void ForgetFolder(const fs::path& path) {
-    gFolders.Remove(path);
 }
 
 bool BeginMaking() {

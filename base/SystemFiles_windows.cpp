@@ -187,8 +187,6 @@ namespace interrupts {
 
 namespace {
 
-RegisteredNames<64> gFiles;
-RegisteredNames<4> gFolders;
 std::atomic<bool> gEnded{false};
 std::atomic<int> gMaking{0};
 
@@ -202,8 +200,8 @@ void RemoveTree(const wchar_t* folder) {
 BOOL WINAPI RemoveAndEnd(DWORD) {
     gEnded = true;
     for (int waited = 0; waited < 1000 && gMaking.load() > 0; ++waited) Sleep(1);
-    gFiles.ForEach([](const wchar_t* path) { DeleteFileW(path); });
-    gFolders.ForEach([](const wchar_t* path) { RemoveTree(path); });
+    TemporaryFiles().ForEach([](const wchar_t* path) { DeleteFileW(path); });
+    TemporaryFolders().ForEach([](const wchar_t* path) { RemoveTree(path); });
     return FALSE;  // the default handler ends the process
 }
 
@@ -211,22 +209,6 @@ BOOL WINAPI RemoveAndEnd(DWORD) {
 
 void RemoveTemporariesWhenEnded() {
     SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
-}
-
-void RegisterFile(const fs::path& path) {
-    gFiles.Add(path);
-}
-
-void ForgetFile(const fs::path& path) {
-    gFiles.Remove(path);
-}
-
-void RegisterFolder(const fs::path& path) {
-    gFolders.Add(path);
-}
-
-void ForgetFolder(const fs::path& path) {
-    gFolders.Remove(path);
 }
 
 bool BeginMaking() {
