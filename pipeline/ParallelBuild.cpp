@@ -29,7 +29,7 @@ struct Stopped {};
 // A few frames per thread run ahead of the one handed back, enough that the
 // threads still have frames to start while the writer takes a few at once.
 std::size_t FramesAhead(unsigned threads) {
-    return 8 * std::size_t{std::max(1u, threads)} + 8;
+    return 4 * std::size_t{std::max(1u, threads)} + 4;
 }
 
 // Walks the project's frames in order, one animation after the other, and
