@@ -88,7 +88,7 @@ TEST_F(Inspect, AnInvalidPatchEndsWithItsFirstProblemAndStatusOne) {
     EXPECT_EQ(report["valid"], false);
     EXPECT_EQ(report["problem"]["offset"], 582);
     EXPECT_EQ(report["entries"][0]["frames"][1]["incomplete"], true);
-    EXPECT_EQ(report["problem"]["message"], ReadPatch(bytes_).problem->message);
+    EXPECT_EQ(report["problem"]["message"], ReadPatch(bytes_).problem->reason);
 }
 
 TEST_F(Inspect, AFreePaletteSlotIsAWarningOfAValidPatch) {

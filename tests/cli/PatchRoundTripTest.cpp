@@ -75,7 +75,7 @@ TEST_F(RoundTrip, ConformanceImagesComeBackPixelForPixel) {
     ASSERT_EQ(build.status, 0) << build.err;
 
     const PatchContents contents = ReadPatch(ReadBytes(Path("suite.uop")));
-    ASSERT_TRUE(contents.valid()) << contents.problem->message;
+    ASSERT_TRUE(contents.valid()) << contents.problem->reason;
     EXPECT_TRUE(contents.warnings.empty());
     ASSERT_EQ(contents.entries.size(), images.size());
 
