@@ -6,7 +6,7 @@
 
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 
 namespace quenfrel::cli {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/Utf8Path.h"
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 
 namespace quenfrel::cli {
 
