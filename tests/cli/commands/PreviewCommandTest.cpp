@@ -19,7 +19,7 @@
 #include "render/CommonCanvas.h"
 #include "render/FrameCanvas.h"
 #include "render/PreviewPage.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 #include "tests/cli/commands/PatchOfSprites.h"
 #include "tests/support/PngRead.h"
 #include "tests/support/TempFolder.h"

@@ -6,7 +6,7 @@
 #include "model/RunHeader.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 #include "tests/picture/AllocationProbe.h"
 #include "tests/support/PipeFeeder.h"
 #include "tests/support/TestPatches.h"

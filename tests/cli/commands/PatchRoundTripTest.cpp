@@ -13,7 +13,7 @@
 #include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpDecoder.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 #include "tests/support/FrameFileLoading.h"
 #include "tests/support/PixelMaps.h"
 
