@@ -13,15 +13,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "patch/ByteSink.h"
+#include "base/ByteSink.h"
 
 namespace quenfrel {
 
-class GatheringSink : public ByteSink {
+class GatheringSink : public base::ByteSink {
 public:
     static constexpr std::size_t kWriteSize = std::size_t{1} << 20;
 
-    explicit GatheringSink(ByteSink& out) : out_(out), sent_(out.Position()) {
+    explicit GatheringSink(base::ByteSink& out) : out_(out), sent_(out.Position()) {
         gathered_.reserve(kWriteSize);
     }
 
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    ByteSink& out_;
+    base::ByteSink& out_;
     std::uint64_t sent_;  // bytes written beneath
     std::vector<std::uint8_t> gathered_;
 };

@@ -10,7 +10,7 @@
 
 namespace quenfrel::pipeline {
 
-void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
+void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animations,
                 const BuildSettings& settings, BuildObserver& observer) {
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)

@@ -125,7 +125,7 @@ std::uint64_t PreviewDataBytes(const PatchFrame& frame) {
     return (bytes + 2) / 3 * 4 + 3;  // its digits, the quotes and a comma
 }
 
-PreviewPageWriter::PreviewPageWriter(ByteSink& page, std::string_view fileName,
+PreviewPageWriter::PreviewPageWriter(base::ByteSink& page, std::string_view fileName,
                                      PreviewDataFiles* data, std::uint64_t dataFileBytes)
     : page_(page), fileName_(fileName), data_(data), dataFileBytes_(dataFileBytes) {
     // The title only in the part before the data, so that a file name that
@@ -155,9 +155,13 @@ void PreviewPageWriter::EntryHead(std::size_t index, const PatchEntry& entry,
 
 void PreviewPageWriter::Frame(std::size_t, std::size_t, PatchFrame& frame) {
     canvas_.Include(CanvasOf(frame, CanvasChoice::Bbox));
-    const std::string runs = "\"" + CenteredRuns(frame) + "\"";
+    // Appended rather than added: GCC 12 warns falsely (-Wrestrict) of "," + runs.
+    std::string runs = "\"";
+    runs += CenteredRuns(frame);
+    runs += '"';
     if (!data_) {
-        Put(framesOfEntry_ == 0 ? runs : "," + runs);
+        if (framesOfEntry_ > 0) Put(",");
+        Put(runs);
     } else {
         if (dataFile_ && inDataFile_ >= dataFileBytes_) EndDataFile();
         if (!dataFile_) {
@@ -173,7 +177,8 @@ void PreviewPageWriter::Frame(std::size_t, std::size_t, PatchFrame& frame) {
         }
         std::string text;
         if (framesInStatement_ == 0) text = "previewFrames.push([" + std::to_string(entry_) + ", [";
-        text += framesInStatement_ == 0 ? runs : "," + runs;
+        if (framesInStatement_ > 0) text += ',';
+        text += runs;
         dataFile_->Write(text.data(), text.size());
         inDataFile_ += text.size();
         ++framesInStatement_;
@@ -221,7 +226,7 @@ void PreviewPageWriter::Finish() {
 }
 
 PreviewPage MakePreviewPage(const PatchContents& contents, std::string_view fileName) {
-    MemorySink sink;
+    base::MemorySink sink;
     PreviewPageWriter writer(sink, fileName);
     for (std::size_t e = 0; e < contents.entries.size(); ++e) {
         PatchEntry entry = contents.entries[e];

@@ -10,15 +10,15 @@ namespace quenfrel {
 namespace {
 
 // Counts the writes that reach it.
-class CountingSink : public MemorySink {
+class CountingSink : public base::MemorySink {
 public:
     void Write(const void* buffer, std::size_t count) override {
         ++writes;
-        MemorySink::Write(buffer, count);
+        base::MemorySink::Write(buffer, count);
     }
     void WriteBack(std::uint64_t offset, const void* buffer, std::size_t count) override {
         ++writeBacks;
-        MemorySink::WriteBack(offset, buffer, count);
+        base::MemorySink::WriteBack(offset, buffer, count);
     }
     int writes = 0;
     int writeBacks = 0;
@@ -26,7 +26,7 @@ public:
 
 TEST(GatheringSink, GivesTheBytesOfWritesAndWriteBacksMadeStraightThrough) {
     std::mt19937 rng(3);
-    MemorySink straight;
+    base::MemorySink straight;
     CountingSink beneath;
     GatheringSink gathered(beneath);
     std::vector<std::uint8_t> block;
