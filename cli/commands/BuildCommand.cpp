@@ -76,7 +76,25 @@ std::string PlaceOf(const AnimationArgument& animation) {
 
 // Frames of one animation that are one picture saved twice: the same name in
 // the same folder as .bmp and as .png. Both stay frames.
+// Whether `path` ends in `suffix`, whatever the case of its letters.
+bool EndsInLetters(std::string_view path, std::string_view suffix) {
+    if (path.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[path.size() - suffix.size() + i]);
+        if (std::tolower(c) != suffix[i]) return false;
+    }
+    return true;
+}
+
 std::string SameNameTwice(const AnimationArgument& animation) {
+    // A name saved both ways ends in ".bmp" once and in ".png" once: most
+    // animations have only one of the two, and need no look at their names.
+    bool bmp = false, png = false;
+    for (const FrameArgument& frame : animation.frames) {
+        bmp = bmp || EndsInLetters(frame.path, ".bmp");
+        png = png || EndsInLetters(frame.path, ".png");
+    }
+    if (!bmp || !png) return {};
     std::string warnings;
     std::map<std::string, std::map<std::string, std::string>> byName;  // name: extension, path
     for (const FrameArgument& frame : animation.frames) {
