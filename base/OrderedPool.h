@@ -83,7 +83,8 @@ public:
     std::size_t Threads() const { return threads_.size(); }
 
     // Hands back the results that are done; waits while `ahead` jobs are in
-    // flight; then queues the job.
+    // flight; then queues the job. Without threads of its own, the pool needs
+    // a deferred job's result by the time it and its follow-ups end.
     void Submit(Job job) {
         SubmitDeferred([job = std::move(job)](Ticket) { return std::optional<Result>(job()); });
     }
@@ -197,7 +198,10 @@ private:
             }
             task.run = nullptr;  // what it holds goes before the lock is taken
             LockBriefly(lock);
-            if (done.failure) stopAt_ = std::min(stopAt_, task.ticket + 1);
+            if (done.failure) {
+                stopAt_ = std::min(stopAt_, task.ticket + 1);
+                sourceLeft_ = 0;  // the jobs not yet made would come after it
+            }
         }
         if (!done.done || task.ticket < handedBack_) return;  // later, or the pool is closing
         slots_[task.ticket - handedBack_] = std::move(done);
@@ -272,6 +276,7 @@ private:
     void Stop() {
         std::lock_guard lock(mutex_);
         stopAt_ = 0;
+        sourceLeft_ = 0;
     }
 
     const std::size_t ahead_;

@@ -226,15 +226,16 @@ public:
 
     void Encode() {
         ProjectCursor cursor(animations_, consume_);
+        turnsOf_.assign(animations_.size(), nullptr);
+        std::size_t frameCount = 0;
+        for (const AnimationSource& animation : animations_) frameCount += animation.frames.size();
+        // The jobs are made in project order, on the pool's threads as room
+        // comes: the next frame is frame `k` of animation `a`.
+        std::size_t a = 0, k = 0;
         OrderedPool<FrameResultSlot> pool(
             threads_, FramesAhead(threads_),
             [&](std::shared_ptr<FrameSlot>& slot) { HandBack(cursor, *slot); });
         threadsStarted_ = pool.Threads();
-        turnsOf_.assign(animations_.size(), nullptr);
-        std::size_t frameCount = 0;
-        for (const AnimationSource& animation : animations_) frameCount += animation.frames.size();
-        // The jobs are made in project order, on the pool's threads as room comes.
-        std::size_t a = 0, k = 0;
         pool.SubmitEach(frameCount, [&](std::size_t) -> OrderedPool<FrameResultSlot>::DeferredJob {
             while (k == animations_[a].frames.size()) ++a, k = 0;
             if (k == 0) turnsOf_[a] = std::make_shared<AnimationTurns>();
