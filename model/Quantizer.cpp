@@ -99,7 +99,7 @@ ChannelCut CutAlong(const std::vector<Point>& points, const Box& box, int channe
 // `forEachPart`.
 bool SplitBox(const std::vector<Point>& points, Box& box, Box& other,
               const ForEachPart& forEachPart) {
-    constexpr std::size_t kSharedFrom = 4096;
+    constexpr std::size_t kSharedFrom = 1024;
     if (box.members.size() < 2) return false;
     std::array<ChannelCut, 3> cuts;
     const auto cutAlong = [&](std::size_t channel) {
@@ -157,7 +157,7 @@ double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 void Refine(const std::vector<Point>& points, std::vector<std::array<double, 3>>& centres,
             const ForEachPart& forEachPart) {
     constexpr int kMaxRounds = 24;
-    constexpr std::size_t kPointsInPart = 2048;
+    constexpr std::size_t kPointsInPart = 512;
     const std::size_t parts = (points.size() + kPointsInPart - 1) / kPointsInPart;
     std::vector<std::uint32_t> cluster(points.size(), UINT32_MAX);
     std::vector<char> movedInPart(parts);

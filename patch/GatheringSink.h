@@ -23,7 +23,7 @@ class GatheringSink : public base::ByteSink {
 public:
     static constexpr std::size_t kWriteSize = std::size_t{1} << 20;
     // Beyond this, what is held goes out too, and is written back beneath.
-    static constexpr std::size_t kHeldAtMost = std::size_t{4} << 20;
+    static constexpr std::size_t kHeldAtMost = std::size_t{2} << 20;
 
     explicit GatheringSink(base::ByteSink& out) : out_(out), sent_(out.Position()) {
         gathered_.reserve(kWriteSize);
