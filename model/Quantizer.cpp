@@ -27,11 +27,20 @@ bool IsOpaque(std::uint32_t colour) {
     return !IsTransparent(ColourToRgb555(colour));
 }
 
-// A box of the median cut: its points and their total squared error about
-// their mean.
+// A box of the median cut: its points in the order of each channel (ties by
+// their index), the channel whose order is the box's own (that of the cut that
+// made it; the points' own order for the first box), and the points' total
+// squared error about their mean.
 struct Box {
-    std::vector<std::uint32_t> members;
+    std::array<std::vector<std::uint32_t>, 3> byChannel;
+    std::vector<std::uint32_t> first;  // the first box's points, in their order
+    int madeAlong = -1;
     double error = 0;
+
+    const std::vector<std::uint32_t>& Members() const {
+        return madeAlong < 0 ? first : byChannel[static_cast<std::size_t>(madeAlong)];
+    }
+    std::size_t Size() const { return byChannel[0].size(); }
 };
 
 struct Moments {
@@ -58,32 +67,28 @@ double BoxError(const std::vector<Point>& points, const std::vector<std::uint32_
     return std::max(0.0, m.Error());
 }
 
-// Where a box is best split along one channel: its members in that channel's
-// order, and the cut with the least total error of the two halves.
+// A box of fewer points has its three channels looked at on one thread.
+constexpr std::size_t kChannelsSharedFrom = 1024;
+
+// Where a box is best split along one channel: the cut, in that channel's
+// order, with the least total error of the two halves.
 struct ChannelCut {
-    std::vector<std::uint32_t> order;
     double error = -1;
     std::size_t cut = 1;
 };
 
-ChannelCut CutAlong(const std::vector<Point>& points, const Box& box, int channel) {
-    const std::size_t n = box.members.size();
+ChannelCut CutAlong(const std::vector<Point>& points, const std::vector<std::uint32_t>& order) {
+    const std::size_t n = order.size();
     ChannelCut best;
-    best.order = box.members;
-    std::sort(best.order.begin(), best.order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return points[a].mean[channel] != points[b].mean[channel]
-                   ? points[a].mean[channel] < points[b].mean[channel]
-                   : a < b;
-    });
     std::vector<double> leftError(n);
     Moments left;
     for (std::size_t k = 0; k < n; ++k) {
-        left.Add(points[best.order[k]]);
+        left.Add(points[order[k]]);
         leftError[k] = left.Error();
     }
     Moments right;
     for (std::size_t k = n - 1; k >= 1; --k) {
-        right.Add(points[best.order[k]]);
+        right.Add(points[order[k]]);
         const double total = leftError[k - 1] + right.Error();
         if (best.error < 0 || total < best.error) {
             best.error = total;
@@ -95,51 +100,84 @@ ChannelCut CutAlong(const std::vector<Point>& points, const Box& box, int channe
 
 // Splits the box where the two halves' squared error is least, along the
 // channel on which that is least (the first on a tie); false when the box
-// holds one point. The channels of a large box are tried on threads of
-// `forEachPart`.
-bool SplitBox(const std::vector<Point>& points, Box& box, Box& other,
+// holds one point. Each half keeps its points in every channel's order, taken
+// from the box's in one pass, so no box is sorted again. The channels of a
+// large box are tried on threads of `forEachPart`.
+bool SplitBox(const std::vector<Point>& points, Box& box, Box& other, std::vector<char>& inOther,
               const ForEachPart& forEachPart) {
-    constexpr std::size_t kSharedFrom = 1024;
-    if (box.members.size() < 2) return false;
+    if (box.Size() < 2) return false;
     std::array<ChannelCut, 3> cuts;
     const auto cutAlong = [&](std::size_t channel) {
-        cuts[channel] = CutAlong(points, box, static_cast<int>(channel));
+        cuts[channel] = CutAlong(points, box.byChannel[channel]);
     };
-    if (forEachPart && box.members.size() >= kSharedFrom) {
+    if (forEachPart && box.Size() >= kChannelsSharedFrom) {
         forEachPart(3, cutAlong);
     } else {
         for (std::size_t channel = 0; channel < 3; ++channel) cutAlong(channel);
     }
-    ChannelCut* best = &cuts[0];
-    for (ChannelCut& cut : cuts)
-        if (cut.error < best->error) best = &cut;
-    box.members = std::move(best->order);
-    other.members.assign(box.members.begin() + static_cast<std::ptrdiff_t>(best->cut),
-                         box.members.end());
-    box.members.resize(best->cut);
-    box.error = BoxError(points, box.members);
-    other.error = BoxError(points, other.members);
+    std::size_t best = 0;
+    for (std::size_t channel = 1; channel < 3; ++channel)
+        if (cuts[channel].error < cuts[best].error) best = channel;
+    const std::vector<std::uint32_t>& along = box.byChannel[best];
+    const auto cut = static_cast<std::ptrdiff_t>(cuts[best].cut);
+    for (auto i = along.begin() + cut; i != along.end(); ++i) inOther[*i] = 1;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        std::vector<std::uint32_t>& order = box.byChannel[channel];
+        std::vector<std::uint32_t>& split = other.byChannel[channel];
+        split.clear();
+        std::size_t kept = 0;
+        for (const std::uint32_t i : order) {
+            if (inOther[i]) {
+                split.push_back(i);
+            } else {
+                order[kept++] = i;
+            }
+        }
+        order.resize(kept);
+    }
+    for (const std::uint32_t i : other.byChannel[0]) inOther[i] = 0;
+    box.first.clear();
+    box.madeAlong = other.madeAlong = static_cast<int>(best);
+    box.error = BoxError(points, box.Members());
+    other.error = BoxError(points, other.Members());
     return true;
 }
 
 std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points, std::size_t count,
                                              const ForEachPart& forEachPart) {
     std::vector<Box> boxes(1);
-    boxes[0].members.resize(points.size());
-    std::iota(boxes[0].members.begin(), boxes[0].members.end(), 0u);
-    boxes[0].error = BoxError(points, boxes[0].members);
+    Box& all = boxes[0];
+    all.first.resize(points.size());
+    std::iota(all.first.begin(), all.first.end(), 0u);
+    const auto sortAlong = [&](std::size_t channel) {
+        std::vector<std::uint32_t>& order = all.byChannel[channel];
+        order = all.first;
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return points[a].mean[channel] != points[b].mean[channel]
+                       ? points[a].mean[channel] < points[b].mean[channel]
+                       : a < b;
+        });
+    };
+    if (forEachPart && points.size() >= kChannelsSharedFrom) {
+        forEachPart(3, sortAlong);
+    } else {
+        for (std::size_t channel = 0; channel < 3; ++channel) sortAlong(channel);
+    }
+    all.error = BoxError(points, all.first);
+    std::vector<char> inOther(points.size());
     while (boxes.size() < count) {
         std::size_t worst = 0;
         for (std::size_t i = 1; i < boxes.size(); ++i)
             if (boxes[i].error > boxes[worst].error) worst = i;
         Box other;
-        if (boxes[worst].error <= 0 || !SplitBox(points, boxes[worst], other, forEachPart)) break;
+        if (boxes[worst].error <= 0 || !SplitBox(points, boxes[worst], other, inOther, forEachPart))
+            break;
         boxes.push_back(std::move(other));
     }
     std::vector<std::array<double, 3>> centres;
     for (const Box& box : boxes) {
         Moments m;
-        for (std::uint32_t i : box.members) m.Add(points[i]);
+        for (std::uint32_t i : box.Members()) m.Add(points[i]);
         centres.push_back({m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight});
     }
     return centres;
