@@ -82,8 +82,7 @@ public:
 private:
     // The palette is full: every colour not held answers slot 0 from now on.
     void MarkTheRestLost() {
-        for (std::uint16_t& code : codes_)
-            if (code == kNew) code = kLost;
+        for (std::uint16_t& code : codes_) code = code == kNew ? kLost : code;  // branch-free
     }
 
     std::size_t NextFreeFrom(std::size_t slot) {

@@ -1,6 +1,9 @@
 #include "model/PixelRows.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 
 #include "model/Colour.h"
 
@@ -9,16 +12,25 @@
 #define QUENFREL_X86 1
 #endif
 
+// The mask's bytes are its words' bytes in order, low first.
+static_assert(std::endian::native == std::endian::little);
+
 namespace quenfrel {
 
 namespace {
 
-// One pixel at a time: the reference for the wider roads, and their tail.
+// One pixel at a time: the reference for the wider roads, and their tail. The
+// mask's bytes are written whole, from the first, which lies at pixel 0.
 void ConvertOneByOne(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
-                     std::uint8_t* clear) {
-    for (std::size_t i = 0; i < count; ++i) {
-        rgb555[i] = ColourToRgb555(colours[i]);
-        clear[i] = IsTransparent(rgb555[i]) ? 1 : 0;
+                     std::uint8_t* mask) {
+    for (std::size_t first = 0; first < count; first += 8) {
+        const std::size_t end = std::min(count, first + 8);
+        unsigned byte = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            rgb555[i] = ColourToRgb555(colours[i]);
+            byte |= (IsTransparent(rgb555[i]) ? 0u : 1u) << (i - first);
+        }
+        mask[first / 8] = static_cast<std::uint8_t>(byte);
     }
 }
 
@@ -50,9 +62,8 @@ inline __m128i Codes4(__m128i colours) {
 }
 
 void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
-                 std::uint8_t* clear) {
+                 std::uint8_t* mask) {
     const __m128i white = _mm_set1_epi16(static_cast<short>(kTransparentWhite));
-    const __m128i one = _mm_set1_epi8(1);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i low = Codes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i)));
@@ -62,10 +73,10 @@ void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t*
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb555 + i), codes);
         const __m128i transparent = _mm_or_si128(_mm_cmpeq_epi16(codes, _mm_setzero_si128()),
                                                  _mm_cmpeq_epi16(codes, white));
-        const __m128i bytes = _mm_and_si128(_mm_packs_epi16(transparent, transparent), one);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(clear + i), bytes);
+        const int marks = _mm_movemask_epi8(_mm_packs_epi16(transparent, transparent));
+        mask[i / 8] = static_cast<std::uint8_t>(~marks);
     }
-    ConvertOneByOne(colours + i, count - i, rgb555 + i, clear + i);
+    ConvertOneByOne(colours + i, count - i, rgb555 + i, mask + i / 8);
 }
 
 BandCounts CountSse2(std::uint32_t* pixels, std::size_t count, bool keepBlack, bool keepWhite,
@@ -115,9 +126,8 @@ __attribute__((target("avx2"))) inline __m256i Codes8(__m256i colours) {
 }
 
 __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, std::size_t count,
-                                                 std::uint16_t* rgb555, std::uint8_t* clear) {
+                                                 std::uint16_t* rgb555, std::uint8_t* mask) {
     const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
-    const __m256i one = _mm256_set1_epi8(1);
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m256i low =
@@ -129,11 +139,13 @@ __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, s
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb555 + i), codes);
         const __m256i transparent = _mm256_or_si256(
             _mm256_cmpeq_epi16(codes, _mm256_setzero_si256()), _mm256_cmpeq_epi16(codes, white));
-        const __m256i bytes = _mm256_and_si256(
-            _mm256_permute4x64_epi64(_mm256_packs_epi16(transparent, transparent), 0xD8), one);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(clear + i), _mm256_castsi256_si128(bytes));
+        // Each half packs its eight marks twice: bytes 0..7 and 16..23 are the pixels'.
+        const auto marks = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_packs_epi16(transparent, transparent)));
+        const auto opaque = static_cast<std::uint16_t>(~((marks & 0xFF) | (marks >> 8 & 0xFF00)));
+        std::memcpy(mask + i / 8, &opaque, sizeof opaque);
     }
-    ConvertSse2(colours + i, count - i, rgb555 + i, clear + i);
+    ConvertSse2(colours + i, count - i, rgb555 + i, mask + i / 8);
 }
 
 PixelRoad WidestRoad() {
@@ -166,16 +178,21 @@ void ChoosePixelRoad(PixelRoad road) {
 }
 
 void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
-                     std::uint8_t* clear) {
+                     std::uint64_t* opaque) {
+    if (colours.empty()) return;
+    // The mask is written a byte at a time, the pixels' first: the bytes past
+    // them are the last word's.
+    opaque[MaskWords(colours.size()) - 1] = 0;
+    auto* const mask = reinterpret_cast<std::uint8_t*>(opaque);
     switch (ActivePixelRoad()) {
 #ifdef QUENFREL_X86
         case PixelRoad::kAvx2:
-            return ConvertAvx2(colours.data(), colours.size(), rgb555, clear);
+            return ConvertAvx2(colours.data(), colours.size(), rgb555, mask);
         case PixelRoad::kSse2:
-            return ConvertSse2(colours.data(), colours.size(), rgb555, clear);
+            return ConvertSse2(colours.data(), colours.size(), rgb555, mask);
 #endif
         default:
-            return ConvertOneByOne(colours.data(), colours.size(), rgb555, clear);
+            return ConvertOneByOne(colours.data(), colours.size(), rgb555, mask);
     }
 }
 
