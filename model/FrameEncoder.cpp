@@ -64,7 +64,8 @@ public:
     explicit CodeSink(std::vector<Code>& codes) : codes_(codes) {}
 
     Code* Room(std::size_t count) {
-        if (codes_.size() < used_ + count) codes_.resize(std::max(used_ + count, 2 * codes_.size()));
+        if (codes_.size() < used_ + count)
+            codes_.resize(std::max(used_ + count, 2 * codes_.size()));
         return codes_.data() + used_;
     }
     void Used(std::size_t count) { used_ += count; }
@@ -154,8 +155,7 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
             leftOut = leftOut || AnyOpaque(mask, 0, width);
             continue;
         }
-        if (!leftOut)
-            leftOut = AnyOpaque(mask, 0, reachFirst) || AnyOpaque(mask, reachEnd, width);
+        if (!leftOut) leftOut = AnyOpaque(mask, 0, reachFirst) || AnyOpaque(mask, reachEnd, width);
 
         Code* const out = codes.Room(static_cast<std::size_t>(reachEnd - reachFirst));
         std::size_t written = 0;
