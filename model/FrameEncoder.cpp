@@ -96,26 +96,33 @@ bool AnyOpaque(const std::uint64_t* mask, int first, int end) {
 
 // The codes of a run's colours from `index`, eight a step while each of them
 // takes no more than a lookup; a step that meets a new colour is taken again
-// one colour at a time, in order.
+// one colour at a time, in order. A run's last step ends at its end, looking
+// again at colours the step before took, whose codes stay as they were.
 template <typename Index, typename Code>
 void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
-    int k = 0;
-    for (; k + 8 <= count; k += 8) {
+    if (count < 8) {
+        for (int k = 0; k < count; ++k) out[k] = index.Take(colours[k]);
+        return;
+    }
+    // The eight colours from `at` on, of which those from `at + fresh` on are new.
+    const auto step = [&](int at, int fresh) {
         std::uint16_t seen = 0;
         std::size_t lost = 0;
         for (int i = 0; i < 8; ++i) {
-            const std::uint16_t code = index.Lookup(colours[k + i]);
+            const std::uint16_t code = index.Lookup(colours[at + i]);
             seen |= code;
-            lost += Index::LostBy(code);
-            out[k + i] = static_cast<Code>(code);
+            lost += i >= fresh ? Index::LostBy(code) : 0;
+            out[at + i] = static_cast<Code>(code);
         }
         if (Index::NeedsMore(seen)) [[unlikely]] {
-            for (int i = 0; i < 8; ++i) out[k + i] = index.Take(colours[k + i]);
+            for (int i = fresh; i < 8; ++i) out[at + i] = index.Take(colours[at + i]);
         } else {
             index.CountLost(lost);
         }
-    }
-    for (; k < count; ++k) out[k] = index.Take(colours[k]);
+    };
+    int k = 0;
+    for (; k + 8 <= count; k += 8) step(k, 0);
+    if (k < count) step(count - 8, k - (count - 8));
 }
 
 // Finds the frame's runs row by row from the mask of opaque pixels and gives
