@@ -40,7 +40,7 @@ inline bool DecodeAll(std::span<char* const> paths, std::vector<picture::Image>&
     for (const char* path : paths) {
         picture::DecodeResult decoded = picture::LoadBmpFile(path);
         if (!decoded.ok()) {
-            std::fprintf(stderr, "%s: %s\n", path, decoded.error.c_str());
+            std::fprintf(stderr, "%s: %s\n", path, decoded.problem->reason.c_str());
             return false;
         }
         images.push_back(std::move(decoded.image));

@@ -84,7 +84,7 @@ Animation MakeAnimation() {
             break;
         }
         picture::DecodeResult decoded = picture::LoadFrameFile(path);
-        if (!decoded.ok()) animation.error = path + ": " + decoded.error;
+        if (!decoded.ok()) animation.error = path + ": " + decoded.problem->reason;
         animation.frames.push_back(std::move(decoded.image.pixels));
     }
     const auto quantized = [&](const std::string& options, double& error) {

@@ -83,10 +83,13 @@ public:
 
     WindowResult Run() {
         WindowResult result;
-        result.error = ReadHeaders();
-        if (result.error.empty()) result.error = AllocateWindow();
-        if (result.error.empty()) result.error = ReadPixels();
-        if (result.error.empty()) result.picture = std::move(picture_);
+        std::string reason = ReadHeaders();
+        if (reason.empty()) reason = AllocateWindow();
+        if (reason.empty()) reason = ReadPixels();
+        if (reason.empty())
+            result.picture = std::move(picture_);
+        else
+            result.problem = Refusal(std::move(reason));
         return result;
     }
 
@@ -196,7 +199,7 @@ DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {
         return PixelWindow{0, 0, width, height};
     });
     DecodeResult result;
-    result.error = std::move(read.error);
+    result.problem = std::move(read.problem);
     if (result.ok()) result.image = std::move(read.picture.held);
     return result;
 }

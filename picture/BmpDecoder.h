@@ -1,7 +1,7 @@
 // Reads the pixels of a ".bmp" file as the platform's own bitmap loader does, as
 // 0x00BBGGRR colours, top row first. One call decodes; a refused file comes back
-// with one sentence that says why, written to follow the file's name and a colon
-// ("frame.bmp: the file's pixel data runs past the end of the file ...").
+// as a problem whose reason says why ("the file's pixel data runs past the end of
+// the file ..."); the caller, which knows the file's name, gives its path.
 //
 // Read: the core (OS/2 1.x) header and the info header with its V2..V5
 // extensions; 1, 2, 4, 8, 16, 24 and 32 bits per pixel; uncompressed, RLE8, RLE4
@@ -19,10 +19,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/Problem.h"
 #include "model/ByteSources.h"
 
 namespace quenfrel::picture {
@@ -53,16 +55,21 @@ struct WindowedPicture {
     std::uint64_t opaqueOutside = 0;
 };
 
+// Why a file was refused: a kDecode problem without a path.
+inline base::Problem Refusal(std::string reason) {
+    return base::Problem(base::Problem::Step::kDecode, {}, std::move(reason));
+}
+
 struct DecodeResult {
     Image image;
-    std::string error;  // empty when the file was read; otherwise `image` is empty
-    bool ok() const { return error.empty(); }
+    std::optional<base::Problem> problem;  // set when the file was refused; `image` is empty then
+    bool ok() const { return !problem; }
 };
 
 struct WindowResult {
     WindowedPicture picture;
-    std::string error;  // as in DecodeResult
-    bool ok() const { return error.empty(); }
+    std::optional<base::Problem> problem;  // as in DecodeResult
+    bool ok() const { return !problem; }
 };
 
 // Chooses the window once the picture's size is known; it is cut to the picture.

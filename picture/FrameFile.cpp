@@ -122,23 +122,23 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
     const bool png = HasPngSignature(head);
     const bool bmp = got >= 2 && head[0] == 'B' && head[1] == 'M';
     if (got == 0) {
-        result.error = "the file is empty";
+        result.problem = Refusal("the file is empty");
     } else if (!png && !bmp) {
-        result.error = NeitherBmpNorPng(head);
+        result.problem = Refusal(NeitherBmpNorPng(head));
     } else if (png) {
         ReplayedHead whole(file, head);
         return DecodePngWindow(whole, rules, choose, std::move(storage));
     } else if (!options.bmpAlpha) {
         ReplayedHead whole(file, head);
         WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage));
-        result.error = std::move(window.error);
+        result.problem = std::move(window.problem);
         result.picture = std::move(window.picture);
         result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
     } else {
         const std::vector<std::uint8_t> bytes = ReadRest(file, head);
         DecodeResult decoded = DecodeBmp(bytes);
         if (!decoded.ok()) {
-            result.error = std::move(decoded.error);
+            result.problem = std::move(decoded.problem);
             return result;
         }
         ReadBmpAlpha(bytes, decoded.image);
@@ -146,6 +146,4 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
     }
     return result;
 }
-
-#include <string_view>
 }  // namespace quenfrel::picture

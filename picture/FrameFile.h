@@ -1,6 +1,6 @@
 // Opens a frame's picture file, a ".bmp" or a ".png", told apart by the file's
 // first bytes rather than its name. The one place that says why a frame file
-// can't be decoded: `error` is the reason, which the caller tells with the path.
+// can't be decoded: `problem` tells it, and the caller gives it the path.
 #pragma once
 
 #include <string>

@@ -2,8 +2,9 @@
 // drawn by the frame's pixel rules.
 #pragma once
 
-#include <string>
+#include <optional>
 
+#include "base/Problem.h"
 #include "model/PixelRules.h"
 #include "picture/BmpDecoder.h"
 
@@ -16,8 +17,8 @@ struct FrameWindowResult {
     bool hasAlpha = false;  // the picture had alpha, so `rules` decided with it
     PixelCounts counts;     // what the rules did, within the window for a BMP without alpha
     bool animated = false;  // an animated PNG, of which the default image was read
-    std::string error;      // as in DecodeResult
-    bool ok() const { return error.empty(); }
+    std::optional<base::Problem> problem;  // as in DecodeResult
+    bool ok() const { return !problem; }
 };
 
 }  // namespace quenfrel::picture

@@ -219,11 +219,14 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
     const std::size_t got = ReadUpTo(file, head.data(), head.size());
     const std::span<const std::uint8_t> headBytes(head.data(), got);
     if (!HasPngSignature(headBytes)) {
-        result.error = "the file is not a PNG file (it does not start with the PNG signature)";
+        result.problem =
+            Refusal("the file is not a PNG file (it does not start with the PNG signature)");
         return result;
     }
-    result.error = CheckHeader(headBytes, file.Size());
-    if (!result.ok()) return result;
+    if (std::string refused = CheckHeader(headBytes, file.Size()); !refused.empty()) {
+        result.problem = Refusal(std::move(refused));
+        return result;
+    }
 
     const std::unique_ptr<spng_ctx, SpngFree> owned(spng_ctx_new(0));
     spng_ctx* ctx = owned.get();
@@ -250,7 +253,7 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
         }
         if (stream.failure) std::rethrow_exception(stream.failure);
         result = {};
-        result.error = Explain(error, stream.trail, pixelsDone, crcMatches);
+        result.problem = Refusal(Explain(error, stream.trail, pixelsDone, crcMatches));
         return result;
     };
 
@@ -428,9 +431,10 @@ FrameWindowResult Decode(ByteSource& file, const PixelRules* rules, const Window
             if (uses[index] == 0) continue;
             if (index >= palette.n_entries) {
                 result = {};
-                result.error = "the file is not a valid PNG picture (its pixels use colour " +
-                               std::to_string(index) + " of a palette of " +
-                               std::to_string(palette.n_entries) + ")";
+                result.problem =
+                    Refusal("the file is not a valid PNG picture (its pixels use colour " +
+                            std::to_string(index) + " of a palette of " +
+                            std::to_string(palette.n_entries) + ")");
                 return result;
             }
             if (!byColour) continue;
@@ -474,7 +478,7 @@ DecodeResult DecodePng(std::span<const std::uint8_t> bytes) {
                                        },
                                        {});
     DecodeResult result;
-    result.error = std::move(decoded.error);
+    result.problem = std::move(decoded.problem);
     if (result.ok()) result.image = std::move(decoded.picture.held);
     return result;
 }

@@ -26,7 +26,7 @@ inline constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n
 bool HasPngSignature(std::span<const std::uint8_t> file);
 
 // The window's pixels drawn by `rules` (see LoadFrameWindow); a refused file
-// comes back with one sentence that says why, as DecodeBmp's do.
+// comes back with the problem that says why, as DecodeBmp's do.
 FrameWindowResult DecodePngWindow(ByteSource& file, const PixelRules& rules,
                                   const WindowChoice& choose,
                                   std::vector<std::uint32_t> storage = {});

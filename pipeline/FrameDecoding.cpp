@@ -55,7 +55,6 @@ FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window
 DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
                          std::optional<base::Problem>& problem,
                          std::vector<std::uint32_t> storage) {
-    using Step = base::Problem::Step;
     const std::unique_ptr<ByteSource> file = files.Open(source.path, problem);
     if (!file) return {};
     // The readers refuse pictures wider or taller than a frame's 16-bit size
@@ -74,7 +73,8 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
         return {};
     }
     if (!result.ok()) {
-        problem = base::Problem(Step::kDecode, source.path, result.error);
+        problem = std::move(result.problem);
+        problem->path = source.path;
         return {};
     }
     return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts, result.animated};

@@ -155,9 +155,13 @@ void PreviewPageWriter::EntryHead(std::size_t index, const PatchEntry& entry,
 
 void PreviewPageWriter::Frame(std::size_t, std::size_t, PatchFrame& frame) {
     canvas_.Include(CanvasOf(frame, CanvasChoice::Bbox));
-    const std::string runs = "\"" + CenteredRuns(frame) + "\"";
+    // Appended rather than added: GCC 12 warns falsely (-Wrestrict) of "," + runs.
+    std::string runs = "\"";
+    runs += CenteredRuns(frame);
+    runs += '"';
     if (!data_) {
-        Put(framesOfEntry_ == 0 ? runs : "," + runs);
+        if (framesOfEntry_ > 0) Put(",");
+        Put(runs);
     } else {
         if (dataFile_ && inDataFile_ >= dataFileBytes_) EndDataFile();
         if (!dataFile_) {
@@ -173,7 +177,8 @@ void PreviewPageWriter::Frame(std::size_t, std::size_t, PatchFrame& frame) {
         }
         std::string text;
         if (framesInStatement_ == 0) text = "previewFrames.push([" + std::to_string(entry_) + ", [";
-        text += framesInStatement_ == 0 ? runs : "," + runs;
+        if (framesInStatement_ > 0) text += ',';
+        text += runs;
         dataFile_->Write(text.data(), text.size());
         inDataFile_ += text.size();
         ++framesInStatement_;

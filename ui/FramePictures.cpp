@@ -40,7 +40,7 @@ FramePicture Decoded(const std::wstring& path) {
         file, {}, quenfrel::PixelRules{}, [](std::int32_t width, std::int32_t height) {
             return quenfrel::picture::PixelWindow{0, 0, width, height};
         });
-    if (!decoded.ok()) return Failed(std::move(decoded.error));
+    if (!decoded.ok()) return Failed(std::move(decoded.problem->reason));
     const quenfrel::picture::Image& image = decoded.picture.held;
     FramePicture picture;
     picture.bitmap = BitmapOfPixels(image.width, image.height, image.pixels);

@@ -101,7 +101,7 @@ TEST(BmpRefusal, RefusesWithAReasonAndWithoutAllocatingTheClaim) {
         test::AllocationProbe probe;
         DecodeResult result = DecodeBmp(file);
         EXPECT_FALSE(result.ok());
-        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+        EXPECT_NE(ReasonOf(result).find(c.reason), std::string::npos) << ReasonOf(result);
         EXPECT_TRUE(result.image.pixels.empty());
         EXPECT_LT(probe.Largest(), 4096u);
     }
@@ -118,12 +118,12 @@ TEST(BmpRefusal, RefusesWhatIsNoBitmapFile) {
     cut.resize(30);
     auto cutFileHeader = MakeBmp(Rgb24(1, 1, 4));
     cutFileHeader.resize(12);
-    EXPECT_NE(DecodeBmp(notBmp).error.find("not a BMP file"), std::string::npos);
-    EXPECT_NE(DecodeBmp({}).error.find("not a BMP file"), std::string::npos);
-    EXPECT_NE(DecodeBmp(cut).error.find("ends inside its bitmap header"), std::string::npos);
-    EXPECT_NE(DecodeBmp(cutFileHeader).error.find("ends inside its file header"),
+    EXPECT_NE(ReasonOf(DecodeBmp(notBmp)).find("not a BMP file"), std::string::npos);
+    EXPECT_NE(ReasonOf(DecodeBmp({})).find("not a BMP file"), std::string::npos);
+    EXPECT_NE(ReasonOf(DecodeBmp(cut)).find("ends inside its bitmap header"), std::string::npos);
+    EXPECT_NE(ReasonOf(DecodeBmp(cutFileHeader)).find("ends inside its file header"),
               std::string::npos);
-    EXPECT_EQ(LoadBmpFile("/nonexistent/frame.bmp").error, "the file cannot be opened");
+    EXPECT_EQ(ReasonOf(LoadBmpFile("/nonexistent/frame.bmp")), "the file cannot be opened");
 }
 
 TEST(BmpClaims, ReadsHugeColourCountsWithoutAllocatingThem) {
@@ -137,7 +137,7 @@ TEST(BmpClaims, ReadsHugeColourCountsWithoutAllocatingThem) {
     auto file = MakeBmp(layout);
     test::AllocationProbe probe;
     DecodeResult result = DecodeBmp(file);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.problem->reason;
     EXPECT_EQ(result.image.pixels, (std::vector<std::uint32_t>{R, W}));
     EXPECT_LT(probe.Largest(), 4096u);
 }
@@ -166,7 +166,7 @@ void ExpectPixels(const std::vector<PixelCase>& cases) {
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.what);
         DecodeResult result = DecodeBmp(MakeBmp(c.layout));
-        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_TRUE(result.ok()) << result.problem->reason;
         EXPECT_EQ(result.image.width, c.layout.width);
         EXPECT_EQ(result.image.height, std::abs(c.layout.height));
         EXPECT_EQ(result.image.pixels, c.expected);
@@ -267,7 +267,7 @@ TEST(BmpFormats, ReadsEveryWidthUpToTheFilesEnd) {
                                    std::uint32_t{pixel[0]} << 16);
             }
             DecodeResult result = DecodeBmp(MakeBmp(Indexed(bits, width, 1, {}, stored)));
-            ASSERT_TRUE(result.ok()) << result.error;
+            ASSERT_TRUE(result.ok()) << result.problem->reason;
             EXPECT_EQ(result.image.pixels, expected);
         }
     }

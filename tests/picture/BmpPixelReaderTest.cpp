@@ -17,7 +17,7 @@ TEST(BmpPixelReader, ServesTheEncoderTheDecodedRows) {
     layout.pixels = {0xFF, 0xFF, 0xFF, 0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
     DecodeResult decoded = DecodeBmp(test::MakeBmp(layout));
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    ASSERT_TRUE(decoded.ok()) << decoded.problem->reason;
     BmpPixelReader reader(decoded.image);
 
     auto top = reader.Row(0);

@@ -84,11 +84,11 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
                                           : Expect::kRefused;
     if (expect == Expect::kRefused) {
         EXPECT_FALSE(result.ok()) << "read a file expected to be refused";
-        EXPECT_NE(result.error, "the file cannot be opened");
+        EXPECT_NE(ReasonOf(result), "the file cannot be opened");
         EXPECT_TRUE(result.image.pixels.empty());
         return;
     }
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.problem->reason;
     ASSERT_EQ(result.image.pixels.size(),
               std::size_t(result.image.width) * std::size_t(result.image.height));
     if (expect == Expect::kRead) return;
@@ -122,7 +122,7 @@ TEST_P(BmpSuite, ReadsAsTheLoaderDoes) {
     const WindowResult windowed =
         DecodeBmpWindow(source, [&](std::int32_t, std::int32_t) { return middle; });
     std::fclose(opened);
-    ASSERT_TRUE(windowed.ok()) << windowed.error;
+    ASSERT_TRUE(windowed.ok()) << windowed.problem->reason;
     std::vector<std::uint32_t> inside;
     std::uint64_t opaqueOutside = 0;
     for (std::int32_t y = 0; y < ref.height; ++y)

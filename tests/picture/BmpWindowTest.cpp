@@ -126,14 +126,14 @@ TEST(BmpWindow, HoldsTheWholePicturesPixelsAndCountsTheOpaqueOnesOutside) {
     for (const Format& format : formats) {
         const std::vector<std::uint8_t> file = MakeBmp(format.layout);
         const DecodeResult whole = DecodeBmp(file);
-        ASSERT_TRUE(whole.ok()) << format.what << ": " << whole.error;
+        ASSERT_TRUE(whole.ok()) << format.what << ": " << whole.problem->reason;
         const Image& all = whole.image;
         for (const PixelWindow& asked : windows) {
             SCOPED_TRACE(std::string(format.what) + ", window at " + std::to_string(asked.left) +
                          "," + std::to_string(asked.top) + " of " + std::to_string(asked.width) +
                          " x " + std::to_string(asked.height));
             const WindowResult read = DecodeWindow(file, asked);
-            ASSERT_TRUE(read.ok()) << read.error;
+            ASSERT_TRUE(read.ok()) << read.problem->reason;
             const WindowedPicture& picture = read.picture;
             EXPECT_EQ(picture.width, all.width);
             EXPECT_EQ(picture.height, all.height);
@@ -172,7 +172,7 @@ TEST(BmpWindow, HoldsTheWholePicturesPixelsAndCountsTheOpaqueOnesOutside) {
                 const WindowResult reused = DecodeBmpWindow(
                     again, [&](std::int32_t, std::int32_t) { return asked; },
                     std::vector<std::uint32_t>(earlier, 0x123456));
-                ASSERT_TRUE(reused.ok()) << reused.error;
+                ASSERT_TRUE(reused.ok()) << reused.problem->reason;
                 EXPECT_EQ(reused.picture.held.pixels, inside) << "reusing " << earlier;
             }
         }
@@ -210,7 +210,7 @@ TEST(BmpWindow, ASparseRleFileClaimingAHugePictureCostsOnlyTheWindow) {
     test::AllocationProbe probe;
     const PixelWindow window{kSize / 2 - 512, kSize / 2 - 512, 1024, 1024};
     const WindowResult read = DecodeWindow(file, window);
-    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_TRUE(read.ok()) << read.problem->reason;
     EXPECT_LT(probe.Largest(), 5u << 20);
     const WindowedPicture& picture = read.picture;
     EXPECT_EQ(picture.width, kSize);

@@ -133,7 +133,7 @@ TEST(PngDecoder, ReadsEveryColourTypeAndBitDepthToTheSamplesColours) {
         SCOPED_TRACE(Describe(c));
         const PngLayout png = Layout(c);
         const DecodeResult result = DecodePng(PngBytes(png));
-        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_TRUE(result.ok()) << result.problem->reason;
         EXPECT_EQ(result.image.width, kWidth);
         EXPECT_EQ(result.image.height, kHeight);
         EXPECT_EQ(result.image.hasAlpha, c.colourType >= 4 || c.transparentKey);
@@ -177,7 +177,7 @@ TEST(PngDecoder, RefusesBrokenFilesWithAReason) {
         SCOPED_TRACE(c.what);
         const DecodeResult result = DecodePng(c.file);
         EXPECT_FALSE(result.ok());
-        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+        EXPECT_NE(ReasonOf(result).find(c.reason), std::string::npos) << ReasonOf(result);
         EXPECT_TRUE(result.image.pixels.empty());
     }
 }
@@ -250,7 +250,7 @@ TEST(PngDecoder, ChecksEveryChecksumAndIndexAndReadsOddButValidFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const DecodeResult result = DecodePng(c.file);
-        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(ReasonOf(result), c.error);
         if (result.ok()) {
             EXPECT_EQ(result.image.pixels, expected);
         }
@@ -267,7 +267,7 @@ TEST(PngDecoder, ReadsTheDefaultImageOfAnAnimatedPng) {
         DecodePngWindow(source, {.alphaThreshold = 0}, [](std::int32_t width, std::int32_t height) {
             return PixelWindow{0, 0, width, height};
         });
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.problem->reason;
     EXPECT_TRUE(result.animated);
     std::vector<std::uint32_t> expected = Expected(png);
     for (std::uint32_t& pixel : expected) pixel &= 0x00FFFFFF;
@@ -291,17 +291,17 @@ TEST(FrameFile, OpensBmpAndPngByTheirContent) {
     test::WriteFile(folder.path() / "text.bmp", {'h', 'e', 'l', 'l', 'o'});
 
     const DecodeResult fromPng = LoadFrameFile(folder.path() / "really-a-png.bmp");
-    ASSERT_TRUE(fromPng.ok()) << fromPng.error;
+    ASSERT_TRUE(fromPng.ok()) << fromPng.problem->reason;
     EXPECT_EQ(fromPng.image.pixels, Expected(png));
     const DecodeResult fromBmp = LoadFrameFile(folder.path() / "really-a-bmp.png");
-    ASSERT_TRUE(fromBmp.ok()) << fromBmp.error;
+    ASSERT_TRUE(fromBmp.ok()) << fromBmp.problem->reason;
     EXPECT_EQ(fromBmp.image.pixels, picture.pixels);
     EXPECT_FALSE(fromBmp.image.hasAlpha);
 
-    EXPECT_EQ(LoadFrameFile(folder.path() / "empty.png").error, "the file is empty");
-    EXPECT_NE(LoadFrameFile(folder.path() / "text.bmp").error.find("neither a BMP nor a PNG"),
+    EXPECT_EQ(ReasonOf(LoadFrameFile(folder.path() / "empty.png")), "the file is empty");
+    EXPECT_NE(ReasonOf(LoadFrameFile(folder.path() / "text.bmp")).find("neither a BMP nor a PNG"),
               std::string::npos);
-    EXPECT_EQ(LoadFrameFile(folder.path() / "missing.png").error, "the file cannot be opened");
+    EXPECT_EQ(ReasonOf(LoadFrameFile(folder.path() / "missing.png")), "the file cannot be opened");
     // Pictures of other kinds are named.
     const struct {
         std::vector<std::uint8_t> start;
@@ -316,11 +316,10 @@ TEST(FrameFile, OpensBmpAndPngByTheirContent) {
     };
     for (const auto& other : others) {
         MemorySource source(other.start);
-        EXPECT_EQ(LoadFrameWindow(source, {}, {},
-                                  [](std::int32_t w, std::int32_t h) {
-                                      return PixelWindow{0, 0, w, h};
-                                  })
-                      .error,
+        EXPECT_EQ(ReasonOf(LoadFrameWindow(source, {}, {},
+                                           [](std::int32_t w, std::int32_t h) {
+                                               return PixelWindow{0, 0, w, h};
+                                           })),
                   std::string("this is a ") + other.kind + " picture: save it as PNG or BMP");
     }
 }
@@ -369,11 +368,11 @@ TEST(FrameFile, ReadsTheAlphaOfA32BitBmpWhenAskedAndTheHeaderGivesIt) {
         SCOPED_TRACE(c.what);
         test::WriteFile(folder.path() / "frame.bmp", c.file);
         const DecodeResult asShown = LoadFrameFile(folder.path() / "frame.bmp");
-        ASSERT_TRUE(asShown.ok()) << asShown.error;
+        ASSERT_TRUE(asShown.ok()) << asShown.problem->reason;
         EXPECT_FALSE(asShown.image.hasAlpha);
         EXPECT_EQ(asShown.image.pixels, colours);
         const DecodeResult asked = LoadFrameFile(folder.path() / "frame.bmp", {.bmpAlpha = true});
-        ASSERT_TRUE(asked.ok()) << asked.error;
+        ASSERT_TRUE(asked.ok()) << asked.problem->reason;
         EXPECT_EQ(asked.image.hasAlpha, c.hasAlpha);
         EXPECT_EQ(asked.image.pixels, c.hasAlpha ? withAlpha : colours);
     }

@@ -19,7 +19,7 @@ inline picture::RgbaImage LoadPng(const std::string& path) {
                                           std::istreambuf_iterator<char>());
     const picture::DecodeResult decoded = picture::DecodePng(bytes);
     if (!decoded.ok()) {
-        ADD_FAILURE() << path << ": " << decoded.error;
+        ADD_FAILURE() << path << ": " << decoded.problem->reason;
         return {};
     }
     const picture::Image& picture = decoded.image;

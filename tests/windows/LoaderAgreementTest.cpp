@@ -68,7 +68,7 @@ void ExpectSamePixels(const std::string& path) {
     const Loaded window = LoadInWindow(path);
     ASSERT_TRUE(window.ok) << "the window does not load it";
     const quenfrel::picture::DecodeResult read = quenfrel::picture::LoadBmpFile(path);
-    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_TRUE(read.ok()) << read.problem->reason;
     ASSERT_EQ(read.image.width, window.width);
     ASSERT_EQ(read.image.height, window.height);
     std::size_t differ = 0, first = 0;
