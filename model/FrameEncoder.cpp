@@ -262,19 +262,35 @@ private:
     std::size_t lost_ = 0;
 };
 
+// Each opaque pixel's place among its frame's colours, as the runs are found.
+struct FramePlaces {
+    std::vector<std::uint16_t> places;
+};
+
 }  // namespace
 
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
                      FrameColours& colours) {
     RunListBuilder runs;
-    CodeSink<std::uint16_t> codes(colours.pixels);
+    std::vector<std::uint16_t>& places = ThreadScratch<FramePlaces>::Get().places;
+    CodeSink<std::uint16_t> codes(places);
     bool leftOut = false;
     {
         FrameColourIndex index(colours.colours);
         leftOut = ScanFrame(frame, pixels, index, runs, codes);
     }
-    colours.pixels.resize(codes.Codes().size());
-    runs.Finish(frame);
+    const std::span<const std::uint16_t> found = codes.Codes();
+    if (colours.colours.size() <= kPaletteSize) {
+        // Each place fits the byte that its slot takes later.
+        colours.pixels.clear();
+        std::vector<std::uint8_t>& bytes = runs.Indices();
+        bytes.resize(std::max(bytes.size(), found.size()));
+        std::copy(found.begin(), found.end(), bytes.begin());
+        runs.Finish(frame, std::span(bytes).first(found.size()));
+    } else {
+        colours.pixels.assign(found.begin(), found.end());
+        runs.Finish(frame);
+    }
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
@@ -293,10 +309,28 @@ FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {
 
 std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
                              const FrameSlots& slots) {
+    std::size_t lostPixels = 0;
+    if (colours.pixels.empty()) {  // the runs hold each pixel's place: a byte
+        if (slots.slots.size() > kPaletteSize)
+            throw std::logic_error("a frame's colours do not match its runs");
+        std::array<std::uint16_t, kPaletteSize> slotOf{};
+        std::copy(slots.slots.begin(), slots.slots.end(), slotOf.begin());
+        bool same = true;  // every place is its slot, as in an animation's first frame
+        for (std::size_t place = 0; place < slots.slots.size(); ++place)
+            same = same && slotOf[place] == place;
+        if (same) return 0;
+        for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
+            for (std::uint8_t& pixel : node->pixels) {
+                const std::uint16_t slot = slotOf[pixel];
+                pixel = static_cast<std::uint8_t>(slot);
+                lostPixels += slot / kLostSlot;
+            }
+        }
+        return lostPixels;
+    }
     const std::uint16_t* next = colours.pixels.data();
     const std::uint16_t* const end = next + colours.pixels.size();
     const std::uint16_t* const slotOf = slots.slots.data();
-    std::size_t lostPixels = 0;
     for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
         if (static_cast<std::size_t>(end - next) < node->pixels.size())
             throw std::logic_error("a frame's colours do not match its runs");
