@@ -30,7 +30,7 @@ void SerializeProject(benchmark::State& state) {
     const ProjectView view = project.View();
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        MemorySink patch;
+        base::MemorySink patch;
         PatchWriter writer(patch, static_cast<std::int32_t>(view.size()));
         for (const AnimationView& animation : view) {
             FrameRecords records = FrameRecords::Of(animation.frames);

@@ -67,7 +67,7 @@ inline std::string CheckFrameDecoding(std::span<const std::uint8_t> file) {
 
 // The bytes the writer writes for what the reader read from a valid patch.
 inline std::vector<std::uint8_t> RewritePatch(const PatchContents& contents) {
-    MemorySink bytes;
+    base::MemorySink bytes;
     PatchWriter writer(bytes, contents.entryCount);
     for (const PatchEntry& entry : contents.entries) {
         std::vector<FrameInfo> frames(entry.frames.size());
@@ -101,8 +101,9 @@ inline std::vector<std::uint8_t> RewritePatch(const PatchContents& contents) {
 inline std::string CheckPatchReading(std::span<const std::uint8_t> file) {
     const PatchContents contents = ReadPatch(file);
     if (!contents.valid()) {
-        if (contents.problem->message.empty()) return "a problem without a message";
-        if (contents.problem->offset > file.size()) return "a problem past the end of the file";
+        if (contents.problem->reason.empty()) return "a problem without a message";
+        if (!contents.problem->offset) return "a problem without an offset";
+        if (*contents.problem->offset > file.size()) return "a problem past the end of the file";
         return {};
     }
     if (contents.entries.size() != static_cast<std::size_t>(contents.entryCount))

@@ -36,6 +36,11 @@ std::string Hex(std::uint32_t value, int digits) {
     return text;
 }
 
+// What was found at a byte of the file, as a problem or a warning.
+base::Problem Found(std::size_t offset, std::string what) {
+    return base::Problem(base::Problem::Step::kDecode, {}, std::move(what), offset);
+}
+
 // Names of entries and frames in messages, counting from 1 as people count them.
 // They are written out only when a message is made.
 struct EntryName {
@@ -178,7 +183,7 @@ public:
 private:
     // Keeps the first problem. Returns false, so that a check can end with it.
     bool Fail(std::size_t offset, std::string message) {
-        if (!outcome_.problem) outcome_.problem = PatchProblem{offset, std::move(message)};
+        if (!outcome_.problem) outcome_.problem = Found(offset, std::move(message));
         return false;
     }
 
@@ -559,8 +564,8 @@ private:
         if (found == indices.end()) return false;
         const std::size_t at = from + static_cast<std::size_t>(found - indices.begin());
         visitor_.Warning(
-            {at, Cat(name, " uses palette slot ", int{*found}, " at offset ", at,
-                     ", which is free (0) in the palette of ", EntryName{name.entry})});
+            Found(at, Cat(name, " uses palette slot ", int{*found}, " at offset ", at,
+                          ", which is free (0) in the palette of ", EntryName{name.entry})));
         return true;
     }
 
@@ -591,7 +596,7 @@ public:
     void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
         contents_.entries.back().frames.push_back(std::move(frame));
     }
-    void Warning(const PatchProblem& warning) override { contents_.warnings.push_back(warning); }
+    void Warning(const base::Problem& warning) override { contents_.warnings.push_back(warning); }
 
 private:
     PatchContents& contents_;

@@ -1,7 +1,8 @@
 // Reads a ".uop" patch file back and checks everything its format fixes: the
 // file and entry headers, each body length, the frame counts and offsets against
 // the records, the runs and the terminators, and that nothing follows the last
-// entry. Reading stops at the first problem, which is told with its byte offset.
+// entry. Reading stops at the first problem, a base::Problem of step kDecode with
+// its byte offset and, as its reason, what was expected there and what was found.
 // Whatever the bytes hold, nothing is read out of bounds and no count is believed
 // before the bytes it claims are there.
 //
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Problem.h"
 #include "model/ByteCursor.h"
 #include "model/Records.h"
 
@@ -69,20 +71,16 @@ struct PatchEntry {
     std::vector<PatchFrame> frames;
 };
 
-struct PatchProblem {
-    std::size_t offset = 0;  // in the file
-    std::string message;     // what was expected there, and what was found
-};
-
 struct PatchContents {
     std::int32_t entryCount = 0;  // as the file header announces it
     // What was read before the first problem; the last entry, and its last
     // frame, may be incomplete when there is one.
     std::vector<PatchEntry> entries;
-    std::optional<PatchProblem> problem;
+    std::optional<base::Problem> problem;
     // Allowed by the format but never written by this program: a run index that
-    // points at a free palette slot. At most one per frame, its first.
-    std::vector<PatchProblem> warnings;
+    // points at a free palette slot. At most one per frame, its first; told as
+    // problems of step kDecode, with their offsets.
+    std::vector<base::Problem> warnings;
 
     bool valid() const { return !problem.has_value(); }
 };
@@ -108,12 +106,12 @@ public:
     }
     // The entry's body was read and checked to its end.
     virtual void EntryEnd(std::size_t index) { (void)index; }
-    virtual void Warning(const PatchProblem& warning) { (void)warning; }
+    virtual void Warning(const base::Problem& warning) { (void)warning; }
 };
 
 struct PatchOutcome {
     std::int32_t entryCount = 0;
-    std::optional<PatchProblem> problem;
+    std::optional<base::Problem> problem;
     std::size_t bytesRead = 0;  // up to the end of a valid file, or to the problem
     bool valid() const { return !problem.has_value(); }
 };

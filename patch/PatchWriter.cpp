@@ -30,7 +30,7 @@ public:
     }
 
     std::vector<std::uint8_t> Release() { return std::move(bytes_); }
-    void WriteTo(ByteSink& out) const {
+    void WriteTo(base::ByteSink& out) const {
         if (!bytes_.empty()) out.Write(bytes_.data(), bytes_.size());
     }
 
@@ -51,7 +51,7 @@ void FrameRecords::Add(std::vector<std::uint8_t> record) {
     records_.push_back(std::move(record));
 }
 
-void FrameRecords::WriteRecords(ByteSink& out) {
+void FrameRecords::WriteRecords(base::ByteSink& out) {
     for (const std::vector<std::uint8_t>& record : records_)
         out.Write(record.data(), record.size());
 }
@@ -79,7 +79,7 @@ std::int32_t CountEntries(std::span<const std::size_t> frameCounts) {
     return count;
 }
 
-PatchWriter::PatchWriter(ByteSink& out, std::int32_t entryCount) : out_(out) {
+PatchWriter::PatchWriter(base::ByteSink& out, std::int32_t entryCount) : out_(out) {
     LittleEndianBuffer header(uop::kFileHeaderSize);
     header.Bytes(uop::kMagic, sizeof uop::kMagic);
     header.U8(uop::kFormatByte);
@@ -151,7 +151,7 @@ void PatchWriter::FinishEntry(std::int32_t blockNumber, const Palette& palette) 
     inEntry_ = false;
 }
 
-void WritePatch(ByteSink& out, const ProjectView& project, FrameEncoding& encoding) {
+void WritePatch(base::ByteSink& out, const ProjectView& project, FrameEncoding& encoding) {
     std::vector<std::size_t> frameCounts;
     for (const AnimationView& animation : project) frameCounts.push_back(animation.frames.size());
     PatchWriter writer(out, CountEntries(frameCounts));

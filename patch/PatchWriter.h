@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "base/ByteSink.h"
 #include "model/Project.h"
-#include "patch/ByteSink.h"
 
 namespace quenfrel {
 
@@ -29,7 +29,7 @@ public:
 
 // For each animation: clears its palette, encodes its frames in order, and only
 // then writes its entry. Animations without frames are left out of the file.
-void WritePatch(ByteSink& out, const ProjectView& project, FrameEncoding& encoding);
+void WritePatch(base::ByteSink& out, const ProjectView& project, FrameEncoding& encoding);
 
 // One animation's frames as encoded: the sizes of their records, for the
 // entry's head, and then the records themselves.
@@ -39,7 +39,7 @@ public:
     // Each frame's record size (EncodedFrameSize), in frame order.
     virtual std::span<const std::int32_t> RecordSizes() const = 0;
     // Writes the records in frame order, back to back, each of its size told.
-    virtual void WriteRecords(ByteSink& out) = 0;
+    virtual void WriteRecords(base::ByteSink& out) = 0;
 };
 
 // Frame records kept in memory.
@@ -50,7 +50,7 @@ public:
 
     void Add(std::vector<std::uint8_t> record);
     std::span<const std::int32_t> RecordSizes() const override { return sizes_; }
-    void WriteRecords(ByteSink& out) override;
+    void WriteRecords(base::ByteSink& out) override;
     std::size_t Count() const { return records_.size(); }
 
 private:
@@ -68,7 +68,7 @@ std::int32_t CountEntries(std::span<const std::size_t> frameCounts);
 class PatchWriter {
 public:
     // Writes the file header of a patch of `entryCount` entries.
-    PatchWriter(ByteSink& out, std::int32_t entryCount);
+    PatchWriter(base::ByteSink& out, std::int32_t entryCount);
 
     // Writes the next entry: the animation's block number, its palette as the
     // encoding filled it, and its frames.
@@ -83,7 +83,7 @@ public:
     void FinishEntry(std::int32_t blockNumber, const Palette& palette);
 
 private:
-    ByteSink& out_;
+    base::ByteSink& out_;
     // The entry begun and not yet finished: where its head goes, and the sizes
     // of the records written so far out of how many.
     std::uint64_t headAt_ = 0;

@@ -16,8 +16,8 @@ namespace {
 // Where giflib's bytes go: the sink, as they come. A write that fails is kept
 // and ends the encoding (giflib is C: nothing may be thrown through it).
 struct GifOutput {
-    ByteSink& sink;
-    std::optional<WriteError> failure;
+    base::ByteSink& sink;
+    std::optional<base::WriteError> failure;
 };
 
 int Append(GifFileType* gif, const GifByteType* data, int size) {
@@ -25,7 +25,7 @@ int Append(GifFileType* gif, const GifByteType* data, int size) {
     if (output->failure) return 0;
     try {
         output->sink.Write(data, static_cast<std::size_t>(size));
-    } catch (const WriteError& error) {
+    } catch (const base::WriteError& error) {
         output->failure = error;
         return 0;
     }
@@ -87,7 +87,7 @@ std::string Encode(const GifPicture& picture, GifOutput& output) {
 
 }  // namespace
 
-void WriteGif(ByteSink& out, const GifPicture& picture) {
+void WriteGif(base::ByteSink& out, const GifPicture& picture) {
     GifOutput output{out, std::nullopt};
     if (std::string why = Encode(picture, output); !why.empty()) {
         throw base::ProblemError(base::Problem(base::Problem::Step::kEncode, {}, std::move(why)));

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "patch/ByteSink.h"
+#include "base/ByteSink.h"
 #include "picture/RgbaImage.h"
 
 namespace quenfrel::picture {
@@ -43,6 +43,6 @@ struct GifPicture {
 // the canvas before the next. A failed write of the sink is thrown as it came;
 // giflib's own failure as a base::ProblemError (kEncode, no path), its reason
 // the whole text ("cannot encode the GIF: ...").
-void WriteGif(ByteSink& out, const GifPicture& picture);
+void WriteGif(base::ByteSink& out, const GifPicture& picture);
 
 }  // namespace quenfrel::picture

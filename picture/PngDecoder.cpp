@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "base/EscapedText.h"
 #include "model/ByteSources.h"
 #include "model/Colour.h"
-#include "model/EscapedText.h"
 #include "picture/BmpHeader.h"
 
 namespace quenfrel::picture {
@@ -75,7 +75,7 @@ public:
     std::uint64_t LeftInChunk() const { return held_ == 0 ? nextHeader_ - passed_ : 0; }
     bool CrcMatches() const { return LeftInChunk() == 0 && crc_ == storedCrc_; }
     // The chunk whose header came last, shown safely.
-    std::string Current() const { return EscapedText(current_); }
+    std::string Current() const { return base::EscapedText(current_); }
     bool Animated() const { return animated_; }
 
 private:

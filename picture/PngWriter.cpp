@@ -61,7 +61,7 @@ struct PngWriter::Stream {
     z_stream z{};
 };
 
-PngWriter::PngWriter(ByteSink& sink, int width, int height)
+PngWriter::PngWriter(base::ByteSink& sink, int width, int height)
     : sink_(sink),
       stream_(std::make_unique<Stream>()),
       rowBytes_(4 * static_cast<std::size_t>(width)),
@@ -162,9 +162,9 @@ void PngWriter::Chunk(const char type[4], const std::uint8_t* data, std::size_t 
 namespace {
 
 // Gathers the small writes of the encoder into large ones.
-class BufferedSink : public ByteSink {
+class BufferedSink : public base::ByteSink {
 public:
-    explicit BufferedSink(ByteSink& file) : file_(file) { buffer_.reserve(kSize); }
+    explicit BufferedSink(base::ByteSink& file) : file_(file) { buffer_.reserve(kSize); }
     void Write(const void* buffer, std::size_t count) override {
         if (buffer_.size() + count > kSize) Flush();
         if (count >= kSize) {
@@ -181,13 +181,13 @@ public:
 
 private:
     static constexpr std::size_t kSize = std::size_t{1} << 17;
-    ByteSink& file_;
+    base::ByteSink& file_;
     std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace
 
-void WritePng(ByteSink& out, const RowPicture& picture) {
+void WritePng(base::ByteSink& out, const RowPicture& picture) {
     BufferedSink sink(out);
     PngWriter png(sink, picture.Width(), picture.Height());
     std::vector<Rgba> row(static_cast<std::size_t>(picture.Width()));

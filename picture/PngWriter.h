@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "patch/ByteSink.h"
+#include "base/ByteSink.h"
 #include "picture/RgbaImage.h"
 #include "picture/RowPicture.h"
 
@@ -18,7 +18,7 @@ class PngWriter {
 public:
     // Writes the signature and header of a picture of width x height (each at
     // least 1) to `sink`.
-    PngWriter(ByteSink& sink, int width, int height);
+    PngWriter(base::ByteSink& sink, int width, int height);
     ~PngWriter();
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
@@ -33,7 +33,7 @@ private:
     void Chunk(const char type[4], const std::uint8_t* data, std::size_t count);
 
     struct Stream;
-    ByteSink& sink_;
+    base::ByteSink& sink_;
     std::unique_ptr<Stream> stream_;
     std::size_t rowBytes_;
     std::vector<std::uint8_t> previous_, current_;
@@ -44,6 +44,6 @@ private:
 
 // The whole of `picture` as a PNG file, drawn and encoded a row at a time and
 // written into `out` in large pieces.
-void WritePng(ByteSink& out, const RowPicture& picture);
+void WritePng(base::ByteSink& out, const RowPicture& picture);
 
 }  // namespace quenfrel::picture

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "model/EscapedText.h"
+#include "base/EscapedText.h"
 
 namespace quenfrel::pipeline {
 
@@ -23,8 +23,8 @@ public:
     void Add(const std::string& path, const std::string& detail = {}) {
         if (!files_.insert(path).second) return;
         if (count_++ < kFramesNamed)
-            named_.push_back(detail.empty() ? EscapedText(path)
-                                            : EscapedText(path) + " (" + detail + ")");
+            named_.push_back(detail.empty() ? base::EscapedText(path)
+                                            : base::EscapedText(path) + " (" + detail + ")");
     }
     bool Empty() const { return count_ == 0; }
     std::string Text() const {
@@ -62,7 +62,7 @@ std::string AnimationMessages(const AnimationSource& animation,
                               const std::vector<FrameFindings>& frames, const std::string& prefix) {
     if (animation.frames.empty()) return {};
     const FrameDrawing& drawing = animation.frames.front().drawing;
-    const std::string place = EscapedText(animation.place);
+    const std::string place = base::EscapedText(animation.place);
     const std::string warning = prefix + place + ": ";
     const std::string note =
         drawing.notePrefix.empty() ? std::string() : drawing.notePrefix + place + ": ";

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteSink.h"
 #include "model/Quantizer.h"
 #include "model/Records.h"
-#include "patch/ByteSink.h"
 #include "pipeline/FrameFiles.h"
 #include "pipeline/ParallelBuild.h"
 #include "pipeline/Sources.h"
@@ -49,7 +49,7 @@ struct BuildSettings {
 
 // Writes the patch of `animations` into `out`. Throws base::ProblemError for the first
 // frame that can't be read; a failed write passes on as it is.
-void BuildPatch(ByteSink& out, const std::vector<AnimationSource>& animations,
+void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animations,
                 const BuildSettings& settings, BuildObserver& observer);
 
 }  // namespace quenfrel::pipeline

@@ -1,6 +1,6 @@
 #include "project/Manifest.h"
 
-#include "model/EscapedText.h"
+#include "base/EscapedText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -601,7 +601,7 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
     ParsedManifest result = ParseManifestText(text, shownName, folder, checkFiles);
     // The message may quote the manifest's own bytes (a frame's file name, a
     // folder's listing): escaped, they can neither drive a terminal nor split it.
-    result.error = EscapedText(result.error);
+    result.error = base::EscapedText(result.error);
     return result;
 }
 

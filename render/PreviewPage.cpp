@@ -125,7 +125,7 @@ std::uint64_t PreviewDataBytes(const PatchFrame& frame) {
     return (bytes + 2) / 3 * 4 + 3;  // its digits, the quotes and a comma
 }
 
-PreviewPageWriter::PreviewPageWriter(ByteSink& page, std::string_view fileName,
+PreviewPageWriter::PreviewPageWriter(base::ByteSink& page, std::string_view fileName,
                                      PreviewDataFiles* data, std::uint64_t dataFileBytes)
     : page_(page), fileName_(fileName), data_(data), dataFileBytes_(dataFileBytes) {
     // The title only in the part before the data, so that a file name that
@@ -226,7 +226,7 @@ void PreviewPageWriter::Finish() {
 }
 
 PreviewPage MakePreviewPage(const PatchContents& contents, std::string_view fileName) {
-    MemorySink sink;
+    base::MemorySink sink;
     PreviewPageWriter writer(sink, fileName);
     for (std::size_t e = 0; e < contents.entries.size(); ++e) {
         PatchEntry entry = contents.entries[e];

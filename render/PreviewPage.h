@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "patch/ByteSink.h"
+#include "base/ByteSink.h"
 #include "patch/PatchReader.h"
 #include "render/FrameCanvas.h"
 
@@ -41,7 +41,7 @@ public:
     virtual ~PreviewDataFiles() = default;
     // Starts the file `name` ("data/0001.js", relative to the page) and returns
     // where its bytes go until End().
-    virtual ByteSink& Start(const std::string& name) = 0;
+    virtual base::ByteSink& Start(const std::string& name) = 0;
     // The file started last is complete.
     virtual void End() = 0;
 };
@@ -50,7 +50,8 @@ public:
 // about `dataFileBytes` of frame data each.
 class PreviewPageWriter : public PatchVisitor {
 public:
-    PreviewPageWriter(ByteSink& page, std::string_view fileName, PreviewDataFiles* data = nullptr,
+    PreviewPageWriter(base::ByteSink& page, std::string_view fileName,
+                      PreviewDataFiles* data = nullptr,
                       std::uint64_t dataFileBytes = kDataFileBytes);
 
     // The animations' names, one an entry (an empty one gives none), shown on
@@ -73,15 +74,15 @@ private:
     void EndStatement();
     void EndDataFile();
 
-    ByteSink& page_;
+    base::ByteSink& page_;
     std::string fileName_;
     std::vector<std::string> names_;
     PreviewDataFiles* data_;
     std::uint64_t dataFileBytes_;
-    ByteSink* dataFile_ = nullptr;       // the data file being written
-    std::uint64_t inDataFile_ = 0;       // frame data written into it
-    std::size_t framesInStatement_ = 0;  // of the entry's frames in the data file
-    std::string dataScripts_;            // the page's tags that load the data files
+    base::ByteSink* dataFile_ = nullptr;  // the data file being written
+    std::uint64_t inDataFile_ = 0;        // frame data written into it
+    std::size_t framesInStatement_ = 0;   // of the entry's frames in the data file
+    std::string dataScripts_;             // the page's tags that load the data files
     std::size_t dataFiles_ = 0;
     std::size_t entry_ = 0;
     std::size_t framesOfEntry_ = 0;

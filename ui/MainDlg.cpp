@@ -525,7 +525,7 @@ quenfrel::ProjectView CMainDlg::ProjectFromTree() const {
     return project;
 }
 
-void CMainDlg::WritePatch(quenfrel::ByteSink& out) {
+void CMainDlg::WritePatch(quenfrel::base::ByteSink& out) {
     WindowFrameEncoding encoding(*this);
     quenfrel::WritePatch(out, ProjectFromTree(), encoding);
 }

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteSink.h"
 #include "framework/CDialog.h"
 #include "framework/CFile.h"
 #include "framework/CStatic.h"
 #include "framework/CTreeCtrl.h"
 #include "model/Project.h"
-#include "patch/ByteSink.h"
 #include "patch/PatchWriter.h"
 #include "ui/ProjectItems.h"
 #include "ui/WritingSummary.h"
@@ -44,7 +44,7 @@ public:
     // Create Patch's steps: the whole tree, read from the tree as it is written,
     // and one frame. The encoder's reports go to the summary shown once the
     // patch is written.
-    void WritePatch(quenfrel::ByteSink& out);
+    void WritePatch(quenfrel::base::ByteSink& out);
     void EncodeFrame(quenfrel::FrameInfo& frame, quenfrel::Palette& palette);
     static std::int32_t EncodedFrameSize(const quenfrel::FrameInfo& frame);
 

@@ -7,12 +7,12 @@
 
 #include <optional>
 
+#include "base/ByteSink.h"
 #include "base/ReplacedFile.h"
 #include "framework/CFile.h"
 #include "framework/CString.h"
-#include "patch/ByteSink.h"
 
-class PatchTarget : public quenfrel::ByteSink {
+class PatchTarget : public quenfrel::base::ByteSink {
 public:
     explicit PatchTarget(const char* path) : path_(path) {}
     // Not committed: the file is closed and the temporary file removed.

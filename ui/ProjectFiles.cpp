@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/ProblemText.h"
 #include "base/Utf8Path.h"
 #include "framework/CFileDialog.h"
 #include "framework/MessageBox.h"
@@ -147,8 +148,7 @@ bool CMainDlg::ReadPatchFile(const std::wstring& path, std::vector<StagedAnimati
         return false;
     }
     if (!contents.valid()) {
-        error = "at offset " + std::to_string(contents.problem->offset) + ": " +
-                contents.problem->message;
+        error = quenfrel::base::ProblemText(*contents.problem);
         return false;
     }
     std::size_t outside = 0;

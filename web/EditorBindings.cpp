@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteSink.h"
 #include "base/Problem.h"
-#include "cli/commands/ProblemText.h"
+#include "base/ProblemText.h"
 #include "model/Colour.h"
-#include "patch/ByteSink.h"
 #include "patch/PatchReader.h"
 #include "picture/PngWriter.h"
 #include "pipeline/BuildPatch.h"
@@ -111,7 +111,7 @@ std::vector<std::uint8_t> CanvasPixels(const picture::Image& image) {
 
 // A patch's frame as the bytes of a PNG file, drawn a row at a time.
 std::vector<std::uint8_t> PngOf(const picture::RowPicture& picture) {
-    MemorySink png;
+    base::MemorySink png;
     picture::WritePng(png, picture);
     return png.data();
 }
@@ -127,7 +127,7 @@ val DecodeFrame(const std::string& name, const val& bytes, const val& options, c
         std::optional<base::Problem> problem;
         const pipeline::DecodedFrame decoded = pipeline::DecodeFrame(source, files, problem);
         if (problem) {
-            result.set("error", cli::ProblemText(*problem));
+            result.set("error", base::ProblemText(*problem));
             return result;
         }
         const picture::WindowedPicture& picture = decoded.picture;
@@ -216,7 +216,7 @@ val BuildPatch(const val& project, const val& bytesOf) {
         if (options["quantize"].as<bool>())
             quantize = QuantizeOptions{kPaletteSize, options["dither"].as<bool>()};
         PageFiles files([&](const std::string& path) { return bytesOf(path); });
-        MemorySink sink;
+        base::MemorySink sink;
         pipeline::BuildPatch(sink, animations, {1, "", files, quantize}, observer);
         result.set("bytes", ArrayOf(sink.data().data(), sink.data().size()));
         val colours = val::array();
@@ -231,7 +231,7 @@ val BuildPatch(const val& project, const val& bytesOf) {
         }
         result.set("paletteMisses", misses);
     } catch (const base::ProblemError& failure) {
-        result.set("error", cli::ProblemText(failure.problem()));
+        result.set("error", base::ProblemText(failure.problem()));
     } catch (const std::bad_alloc&) {
         result.set("error", std::string("not enough memory to build the patch"));
     } catch (const std::exception& failure) {
@@ -239,6 +239,11 @@ val BuildPatch(const val& project, const val& bytesOf) {
     }
     result.set("warnings", observer.warnings);
     return result;
+}
+
+// What the patch reader found, in the page's words: "at byte 582, expected ...".
+std::string AtByte(const base::Problem& found) {
+    return "at byte " + std::to_string(found.offset.value_or(0)) + ", " + found.reason;
 }
 
 // A patch read back: {animations: [{block, colours, frames: [{centerX,
@@ -250,9 +255,7 @@ val ReadPatch(const std::string& name, const val& bytes) {
         const std::vector<std::uint8_t> file = BytesOf(bytes);
         const PatchContents contents = quenfrel::ReadPatch(file);
         if (!contents.valid()) {
-            result.set("error", name + ": not a valid patch: at byte " +
-                                    std::to_string(contents.problem->offset) + ", " +
-                                    contents.problem->message);
+            result.set("error", name + ": not a valid patch: " + AtByte(*contents.problem));
             return result;
         }
         val animations = val::array();
@@ -282,9 +285,8 @@ val ReadPatch(const std::string& name, const val& bytes) {
         }
         result.set("animations", animations);
         std::string warnings;
-        for (const PatchProblem& warning : contents.warnings)
-            warnings += name + ": at byte " + std::to_string(warning.offset) + ", " +
-                        warning.message + "\n";
+        for (const base::Problem& warning : contents.warnings)
+            warnings += name + ": " + AtByte(warning) + "\n";
         result.set("warnings", warnings);
     } catch (const std::bad_alloc&) {
         result.set("error", name + ": not enough memory to read the patch");

@@ -9,21 +9,22 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/EscapedText.h"
 #include "base/OrderedPool.h"
+#include "base/ProblemText.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/BuildArguments.h"
 #include "cli/commands/BuildInputs.h"
 #include "cli/commands/BuildProgress.h"
 #include "cli/commands/FrameFiles.h"
-#include "cli/commands/ProblemText.h"
 #include "cli/options/ParseOptions.h"
 #include "cli/system/InputFiles.h"
 #include "cli/system/OutputFileSink.h"
 #include "cli/system/Terminal.h"
-#include "model/EscapedText.h"
 #include "patch/PatchReader.h"
 #include "pipeline/BuildPatch.h"
 
@@ -40,7 +41,7 @@ constexpr int kExitStrict = 1;
 constexpr int kExitNothing = 1;
 
 void WriteSummary(std::ostream& out, const AnimationArgument& animation, const Palette& palette) {
-    out << EscapedText(animation.name) << " (" << animation.blockNumber << "): ";
+    out << base::EscapedText(animation.name) << " (" << animation.blockNumber << "): ";
     if (animation.frames.empty()) {
         out << "no frames, left out of the patch\n";
         return;
@@ -68,8 +69,9 @@ bool OnlyNotes(const std::string& lines) {
 // How messages name an animation where it was given; a manifest's bytes are
 // shown escaped.
 std::string PlaceOf(const AnimationArgument& animation) {
-    if (!animation.place.empty()) return EscapedText(animation.place);
-    return EscapedText("--anim " + animation.name + ":" + std::to_string(animation.blockNumber));
+    if (!animation.place.empty()) return base::EscapedText(animation.place);
+    return base::EscapedText("--anim " + animation.name + ":" +
+                             std::to_string(animation.blockNumber));
 }
 
 // Frames of one animation that are one picture saved twice: the same name in
@@ -88,8 +90,8 @@ std::string SameNameTwice(const AnimationArgument& animation) {
     }
     for (const auto& [name, paths] : byName) {
         if (paths.size() < 2) continue;
-        warnings += kWarning + PlaceOf(animation) + ": " + EscapedText(paths.at(".bmp")) + " and " +
-                    EscapedText(paths.at(".png")) +
+        warnings += kWarning + PlaceOf(animation) + ": " + base::EscapedText(paths.at(".bmp")) +
+                    " and " + base::EscapedText(paths.at(".png")) +
                     " are both frames, one name saved as BMP and as PNG; remove the one not "
                     "meant\n";
     }
@@ -182,7 +184,7 @@ class NothingBuilt : public std::exception {};
 }  // namespace
 
 int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    const ParsedBuildArguments parsed = ParseBuildArguments(args);
+    ParsedBuildArguments parsed = ParseBuildArguments(args);
     if (parsed.arguments.help) {
         out << options::HelpText(BuildSyntax());
         return kExitOk;
@@ -191,7 +193,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         options::TellUsageError("build", parsed.error, err);
         return kExitFailure;
     }
-    BuildArguments arguments = parsed.arguments;
+    BuildArguments arguments = std::move(parsed.arguments);
     if (const std::string error = ResolveBuildInputs(arguments); !error.empty()) {
         err << kPrefix << error << '\n';
         return kExitFailure;
@@ -248,9 +250,9 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
                "--alpha-threshold, --keep-black and --keep-white\n";
         return kExitNothing;
     } catch (const base::ProblemError& error) {
-        err << kPrefix << ProblemText(error.problem()) << '\n';
+        err << kPrefix << base::ProblemText(error.problem()) << '\n';
         return kExitFailure;
-    } catch (const WriteError& error) {
+    } catch (const base::WriteError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
     } catch (const std::bad_alloc&) {

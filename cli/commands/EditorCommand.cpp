@@ -8,7 +8,7 @@
 #include "cli/Command.h"
 #include "cli/commands/PreviewCommand.h"
 #include "cli/options/ParseOptions.h"
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 
 namespace quenfrel::cli {
 

@@ -146,8 +146,8 @@ std::string Layout(const render::CanvasBox& canvas, const PatchFrame& frame,
 // at a time. Warnings are kept to be told once the patch is known to be valid.
 class Checker : public PatchVisitor {
 public:
-    void Warning(const PatchProblem& warning) override { warnings.push_back(warning); }
-    std::vector<PatchProblem> warnings;
+    void Warning(const base::Problem& warning) override { warnings.push_back(warning); }
+    std::vector<base::Problem> warnings;
 };
 
 // One entry with everything its pictures are drawn from.
@@ -395,13 +395,12 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
         const PatchOutcome second = ReadPatch(cursor, gatherer);
         if (!second.valid()) {
             writer.Finish();
-            err << kPrefix << path << ": changed while it was read: invalid at offset "
-                << second.problem->offset << ": " << second.problem->message << '\n';
+            TellInvalid(*second.problem, path, kPrefix, "it changed while it was read", err);
             return kExitFailure;
         }
     } catch (const base::ProblemError& failure) {
         writer.Finish();
-        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
+        err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path)) << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         writer.Finish();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/Problem.h"
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 #include "pipeline/FrameFiles.h"
 #include "pipeline/Sources.h"
 

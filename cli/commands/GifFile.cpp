@@ -13,7 +13,7 @@ std::string WriteGifFile(const std::string& path, const picture::GifPicture& pic
         sink.Commit();
     } catch (const base::ProblemError& error) {
         return path + ": " + error.problem().reason;
-    } catch (const WriteError& error) {
+    } catch (const base::WriteError& error) {
         return error.what();
     }
     return {};

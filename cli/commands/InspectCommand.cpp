@@ -98,15 +98,14 @@ public:
         }
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
-    void Warning(const PatchProblem& warning) override {
-        out_ << "warning at offset " << warning.offset << ": " << warning.message << '\n';
+    void Warning(const base::Problem& warning) override {
+        out_ << base::WarningText(warning) << '\n';
     }
     void End(const PatchOutcome& outcome) {
         if (outcome.valid()) {
             out_ << "valid\n";
         } else {
-            out_ << "invalid at offset " << outcome.problem->offset << ": "
-                 << outcome.problem->message << '\n';
+            out_ << base::ProblemText(*outcome.problem) << '\n';
         }
     }
 
@@ -160,7 +159,7 @@ public:
         }
         framesWritten_ = true;
     }
-    void Warning(const PatchProblem& warning) override { warnings_.push_back(warning); }
+    void Warning(const base::Problem& warning) override { warnings_.push_back(warning); }
     void End(const PatchOutcome& outcome) {
         CloseEntry();
         out_ << (entriesWritten_ ? "\n  ]" : "]") << ",\n  \"warnings\": [";
@@ -172,9 +171,9 @@ public:
     }
 
 private:
-    static std::string Problem(const PatchProblem& problem) {
-        return "{\"offset\": " + std::to_string(problem.offset) +
-               ", \"message\": " + Quoted(problem.message) + "}";
+    static std::string Problem(const base::Problem& problem) {
+        return "{\"offset\": " + std::to_string(problem.offset.value_or(0)) +
+               ", \"message\": " + Quoted(problem.reason) + "}";
     }
     void CloseEntry() {
         if (!inEntry_) return;
@@ -187,7 +186,7 @@ private:
     std::ostream& out_;
     const std::string& path_;
     std::optional<std::uint64_t> size_;
-    std::vector<PatchProblem> warnings_;
+    std::vector<base::Problem> warnings_;
     bool inEntry_ = false;
     bool framesWritten_ = false;
     bool entriesWritten_ = false;
@@ -200,8 +199,8 @@ int Inspect(PatchInput& input, Report report, std::ostream& err, const std::stri
     try {
         outcome = ReadPatch(cursor, report);
     } catch (const base::ProblemError& failure) {
-        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << " at offset "
-            << cursor.Offset() << '\n';
+        err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path))
+            << " at offset " << cursor.Offset() << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         err << kPrefix << path << ": " << tooLarge.what() << '\n';

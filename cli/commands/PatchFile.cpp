@@ -6,7 +6,7 @@
 
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 
 namespace quenfrel::cli {
 
@@ -93,18 +93,17 @@ std::optional<int> ReadWholePatch(PatchInput& input, const std::string& path,
     return std::nullopt;
 }
 
-void TellInvalid(const PatchProblem& problem, const std::string& path, const std::string& prefix,
+void TellInvalid(const base::Problem& problem, const std::string& path, const std::string& prefix,
                  std::string_view nothingDone, std::ostream& err) {
-    err << prefix << path << ": invalid at offset " << problem.offset << ": " << problem.message
-        << "; " << nothingDone << '\n';
+    err << prefix << base::ProblemText(base::WithPath(problem, path)) << "; " << nothingDone
+        << '\n';
 }
 
-void TellTransparentWarnings(std::span<const PatchProblem> warnings, const std::string& path,
+void TellTransparentWarnings(std::span<const base::Problem> warnings, const std::string& path,
                              const std::string& prefix, std::ostream& err) {
-    for (const PatchProblem& warning : warnings) {
-        err << prefix << path << ": warning at offset " << warning.offset << ": " << warning.message
+    for (const base::Problem& warning : warnings)
+        err << prefix << base::WarningText(base::WithPath(warning, path))
             << "; drawn transparent\n";
-    }
 }
 
 std::optional<int> MakeOutputFolder(const std::string& folder, const std::string& prefix,

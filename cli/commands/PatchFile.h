@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/Problem.h"
-#include "cli/commands/ProblemText.h"
+#include "base/ProblemText.h"
 #include "cli/options/ParseOptions.h"
 #include "model/ByteCursor.h"
 #include "patch/PatchReader.h"
@@ -67,7 +67,7 @@ bool ReadTellingWhyNot(const std::string& path, const std::string& prefix, std::
         read();
         return true;
     } catch (const base::ProblemError& failure) {
-        err << prefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
+        err << prefix << base::ProblemText(base::WithPath(failure.problem(), path)) << '\n';
     } catch (const PatchTooLarge& tooLarge) {
         err << prefix << path << ": " << tooLarge.what() << '\n';
     }
@@ -75,11 +75,11 @@ bool ReadTellingWhyNot(const std::string& path, const std::string& prefix, std::
 }
 
 // Tells the first problem of a patch that is not valid, and `nothingDone`.
-void TellInvalid(const PatchProblem& problem, const std::string& path, const std::string& prefix,
+void TellInvalid(const base::Problem& problem, const std::string& path, const std::string& prefix,
                  std::string_view nothingDone, std::ostream& err);
 
 // Tells the warnings of a valid patch whose wrong indices are drawn transparent.
-void TellTransparentWarnings(std::span<const PatchProblem> warnings, const std::string& path,
+void TellTransparentWarnings(std::span<const base::Problem> warnings, const std::string& path,
                              const std::string& prefix, std::ostream& err);
 
 // Makes the folder given with -o, when missing; returns the exit status when it

@@ -11,7 +11,7 @@ std::string WritePngFile(const std::string& path, const picture::RowPicture& pic
         picture::WritePng(file, picture);
         file.Commit();
         return {};
-    } catch (const WriteError& error) {
+    } catch (const base::WriteError& error) {
         return error.what();
     }
 }

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ProblemText.h"
 #include "base/ReplacedFile.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/GifOutput.h"
 #include "cli/commands/ManifestFile.h"
 #include "cli/commands/PatchFile.h"
-#include "cli/commands/ProblemText.h"
 #include "cli/system/OutputFileSink.h"
 #include "patch/PatchReader.h"
 #include "render/AnimationGif.h"
@@ -108,10 +108,10 @@ public:
     void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
         dataBytes += render::PreviewDataBytes(frame);
     }
-    void Warning(const PatchProblem& warning) override { warnings.push_back(warning); }
+    void Warning(const base::Problem& warning) override { warnings.push_back(warning); }
 
     std::uint64_t dataBytes = 0;
-    std::vector<PatchProblem> warnings;
+    std::vector<base::Problem> warnings;
     std::vector<PatchAnimation> animations;
 };
 
@@ -119,7 +119,7 @@ public:
 class DataFolder : public render::PreviewDataFiles {
 public:
     explicit DataFolder(const fs::path& folder) : folder_(folder) {}
-    ByteSink& Start(const std::string& name) override {
+    base::ByteSink& Start(const std::string& name) override {
         file_.emplace(base::Utf8FromPath(folder_ / base::PathFromUtf8(name)), TargetRule::OwnFile);
         return *file_;
     }
@@ -235,8 +235,7 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         ByteCursor cursor(*again);
         const PatchOutcome second = ReadPatch(cursor, visitor);
         if (!second.valid()) {
-            err << kPrefix << path << ": changed while it was read: invalid at offset "
-                << second.problem->offset << ": " << second.problem->message << '\n';
+            TellInvalid(*second.problem, path, kPrefix, "it changed while it was read", err);
             return kExitFailure;
         }
         page.Finish();
@@ -245,14 +244,14 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         animations = page.Animations();
         frames = page.Frames();
         dataFiles = page.DataFiles();
-    } catch (const WriteError& error) {
+    } catch (const base::WriteError& error) {
         err << kPrefix << error.what() << '\n';
         return kExitFailure;
     } catch (const base::FileFailure& failure) {
-        err << kPrefix << ProblemText(failure.problem()) << '\n';
+        err << kPrefix << base::ProblemText(failure.problem()) << '\n';
         return kExitFailure;
     } catch (const base::ProblemError& failure) {
-        err << kPrefix << ProblemText(WithPath(failure.problem(), path)) << '\n';
+        err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path)) << '\n';
         return kExitFailure;
     } catch (const PatchTooLarge& tooLarge) {
         err << kPrefix << path << ": " << tooLarge.what() << '\n';

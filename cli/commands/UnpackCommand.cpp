@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ProblemText.h"
 #include "base/ReplacedFolder.h"
 #include "base/Utf8Path.h"
 #include "cli/Command.h"
 #include "cli/commands/ManifestFile.h"
 #include "cli/commands/PaddedNumber.h"
 #include "cli/commands/PatchFile.h"
-#include "cli/commands/ProblemText.h"
 #include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpEncoder.h"
@@ -230,11 +230,11 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
     if (const auto status =
             ReadWholePatch(*input, arguments.path, kPrefix, "nothing was unpacked", contents, err))
         return *status;
-    const std::string warning = std::string(kProgramName) + ": warning: ";
-    for (const PatchProblem& problem : contents.warnings) {
-        err << warning << arguments.path << ": at offset " << problem.offset << ": "
-            << problem.message << "; drawn white, so transparent\n";
+    for (const base::Problem& found : contents.warnings) {
+        err << kPrefix << base::WarningText(base::WithPath(found, arguments.path))
+            << "; drawn white, so transparent\n";
     }
+    const std::string warning = std::string(kProgramName) + ": warning: ";
 
     ManifestNames names;
     if (!arguments.names.empty()) {
@@ -283,7 +283,7 @@ int RunUnpack(std::span<const std::string> args, std::ostream& out, std::ostream
                 << base::Utf8FromPath(failure.path().filename())
                 << " was written there meanwhile; nothing was unpacked" << kNotEmpty;
         } else {
-            err << kPrefix << ProblemText(failure.problem()) << "; nothing was unpacked\n";
+            err << kPrefix << base::ProblemText(failure.problem()) << "; nothing was unpacked\n";
         }
         return kExitFailure;
     }

@@ -1,5 +1,5 @@
 // The console of the command line, with one implementation per system
-// (Platform_posix.cpp, Platform_windows.cpp): the program's arguments and its
+// (Console_posix.cpp, Console_windows.cpp): the program's arguments and its
 // text in UTF-8, and whether a stream is shown on a terminal.
 #pragma once
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/Utf8Path.h"
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 
 namespace quenfrel::cli {
 

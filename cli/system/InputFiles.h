@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 
 namespace quenfrel::cli {
 

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "base/Utf8Path.h"
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 
 namespace quenfrel::cli {
 
 namespace fs = std::filesystem;
 
-WriteError::Cause CauseOf(base::SystemError error) {
-    if (base::IsDiskFull(error)) return WriteError::Cause::DiskFull;
-    if (base::IsAccessDenied(error)) return WriteError::Cause::AccessDenied;
-    if (base::IsHardIo(error)) return WriteError::Cause::HardIo;
-    if (base::IsSharingViolation(error)) return WriteError::Cause::SharingViolation;
-    return WriteError::Cause::Generic;
+base::WriteError::Cause CauseOf(base::SystemError error) {
+    if (base::IsDiskFull(error)) return base::WriteError::Cause::DiskFull;
+    if (base::IsAccessDenied(error)) return base::WriteError::Cause::AccessDenied;
+    if (base::IsHardIo(error)) return base::WriteError::Cause::HardIo;
+    if (base::IsSharingViolation(error)) return base::WriteError::Cause::SharingViolation;
+    return base::WriteError::Cause::Generic;
 }
 
 int StreamNamed(std::string_view target) {
@@ -32,7 +32,7 @@ void RemoveTemporaryFileOnInterrupt() {
 OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
     : target_(std::move(target)), rule_(rule) {
     if (target_.empty())
-        throw WriteError(WriteError::Cause::Generic, target_, "no output file given");
+        throw base::WriteError(base::WriteError::Cause::Generic, target_, "no output file given");
     base::SystemError error;
     if (const int stream = rule_ == TargetRule::Patch ? StreamNamed(target_) : -1; stream >= 0) {
         through_ = base::SystemFile::OpenStream(stream, error);
@@ -46,8 +46,8 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
     if (rule_ == TargetRule::Patch) {
         switch (platform::KindOf(given)) {
             case platform::TargetKind::Folder:
-                throw WriteError(WriteError::Cause::AccessDenied, target_,
-                                 target_ + ": is a folder, not a patch file");
+                throw base::WriteError(base::WriteError::Cause::AccessDenied, target_,
+                                       target_ + ": is a folder, not a patch file");
             case platform::TargetKind::Device:
                 through_ = base::SystemFile::OpenExisting(given, error);
                 if (!through_.IsOpen()) Fail(error, "cannot open");
@@ -60,8 +60,8 @@ OutputFileSink::OutputFileSink(std::string target, TargetRule rule)
         // Through a symbolic link, the file it points at is the one replaced.
         replaced = platform::FileBehindLinks(given);
         if (platform::IsReadOnly(replaced)) {
-            throw WriteError(
-                WriteError::Cause::AccessDenied, target_,
+            throw base::WriteError(
+                base::WriteError::Cause::AccessDenied, target_,
                 target_ + ": is read-only, so it is not replaced; make it writable first");
         }
     }
@@ -152,29 +152,29 @@ void OutputFileSink::Commit() {
 }
 
 void OutputFileSink::Fail(base::SystemError error, const std::string& doing) const {
-    throw WriteError(CauseOf(error), target_,
-                     target_ + ": " + doing + ": " + base::Describe(error));
+    throw base::WriteError(CauseOf(error), target_,
+                           target_ + ": " + doing + ": " + base::Describe(error));
 }
 
 void OutputFileSink::Fail(const base::FileFailure& failure) const {
     using Step = base::FileFailure::Step;
     switch (failure.step()) {
         case Step::kIsFolder:
-            throw WriteError(WriteError::Cause::AccessDenied, target_,
-                             target_ + ": is a folder, not a file");
+            throw base::WriteError(base::WriteError::Cause::AccessDenied, target_,
+                                   target_ + ": is a folder, not a file");
         case Step::kCreate:
             Fail(failure.error(), "cannot create a file in the folder \"" +
                                       base::Utf8FromPath(failure.path()) + "\"");
         case Step::kPutInPlace:
-            throw WriteError(
+            throw base::WriteError(
                 CauseOf(failure.error()), target_,
                 target_ +
                     (rule_ == TargetRule::Patch ? ": cannot put the new patch in its place: "
                                                 : ": cannot put the new file in its place: ") +
                     base::Describe(failure.error()));
         case Step::kInterrupted:
-            throw WriteError(WriteError::Cause::Generic, target_,
-                             target_ + ": not written: the program was interrupted");
+            throw base::WriteError(base::WriteError::Cause::Generic, target_,
+                                   target_ + ": not written: the program was interrupted");
         case Step::kWrite:
         case Step::kIsLink:
             break;

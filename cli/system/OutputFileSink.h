@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ByteSink.h"
 #include "base/ReplacedFile.h"
-#include "patch/ByteSink.h"
 
 namespace quenfrel::cli {
 
@@ -32,9 +32,9 @@ enum class TargetRule {
     OwnFile,
 };
 
-class OutputFileSink : public ByteSink {
+class OutputFileSink : public base::ByteSink {
 public:
-    // Creates the temporary file. Throws WriteError naming `target` when it can't
+    // Creates the temporary file. Throws base::WriteError naming `target` when it can't
     // be created, or when the target is a folder.
     explicit OutputFileSink(std::string target, TargetRule rule = TargetRule::Patch);
     ~OutputFileSink() override;
@@ -73,7 +73,7 @@ private:
 };
 
 // The cause of a write failure, as the patch writer's callers tell it.
-WriteError::Cause CauseOf(base::SystemError error);
+base::WriteError::Cause CauseOf(base::SystemError error);
 
 // The program's own stream that `target` names, or -1: 1 for "-" (and on POSIX
 // systems /dev/stdout, /dev/fd/1), 2 for /dev/stderr, N for /dev/fd/N.

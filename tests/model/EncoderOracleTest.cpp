@@ -62,7 +62,7 @@ struct Snapshot {
 
 Snapshot Write(Project& project, FrameEncoding& encoding, ListReporter& reporter) {
     Snapshot shot;
-    MemorySink sink;
+    base::MemorySink sink;
     const ProjectView view = project.View();
     WritePatch(sink, view, encoding);
     shot.bytes = sink.data();

@@ -51,8 +51,8 @@ TEST(HostilePatch, CountsAndLengthsPastTheEndAreRefusedWithoutAllocatingThem) {
         test::AllocationProbe probe;
         const PatchContents contents = ReadPatch(c.file);
         ASSERT_FALSE(contents.valid());
-        EXPECT_NE(contents.problem->message.find(c.says), std::string::npos)
-            << contents.problem->message;
+        EXPECT_NE(contents.problem->reason.find(c.says), std::string::npos)
+            << contents.problem->reason;
         EXPECT_LT(probe.Largest(), 64u * 1024u);
     }
 }

@@ -43,7 +43,8 @@ TEST(ReadPatch, GeneratedSpritesComeBackPixelForPixel) {
     const std::vector<std::uint8_t> file = WriteProject(project);
     const PatchContents contents = ReadPatch(file);
 
-    ASSERT_TRUE(contents.valid()) << contents.problem->offset << ": " << contents.problem->message;
+    ASSERT_TRUE(contents.valid()) << contents.problem->offset.value_or(0) << ": "
+                                  << contents.problem->reason;
     EXPECT_TRUE(contents.warnings.empty());
     ASSERT_EQ(contents.entryCount, 5);
     ASSERT_EQ(contents.entries.size(), 5u);
@@ -76,7 +77,7 @@ TEST(ReadPatch, EmptyFilesAndEntriesWithoutFramesAreValid) {
 
     // The format allows an entry of no frames: a body of palette and count alone.
     const PatchContents frameless = ReadPatch(WriteEntryOf(3, Palette{}, {}));
-    ASSERT_TRUE(frameless.valid()) << frameless.problem->message;
+    ASSERT_TRUE(frameless.valid()) << frameless.problem->reason;
     ASSERT_EQ(frameless.entries.size(), 1u);
     EXPECT_EQ(frameless.entries[0].bodyLength, 516);
     EXPECT_TRUE(frameless.entries[0].frames.empty());
@@ -135,7 +136,7 @@ TEST(ReadPatch, AFreeSlotIsFoundWhereverItLiesInARun) {
         frame.runs->next = std::make_unique<RunNode>();
         const FrameInfo* frames[] = {&frame};
         const PatchContents contents = ReadPatch(WriteEntryOf(1, anim.palette, frames));
-        ASSERT_TRUE(contents.valid()) << contents.problem->message;
+        ASSERT_TRUE(contents.valid()) << contents.problem->reason;
         constexpr std::size_t kFirstIndex = 12 + 13 + 512 + 4 + 4 + 8 + 4;
         if (c.at < 0) {
             EXPECT_TRUE(contents.warnings.empty()) << c.length;
@@ -193,7 +194,7 @@ TEST(ReadPatch, TheFirstFreeSlotOfAFrameIsFoundPastThePalettesLastColour) {
         *next = std::make_unique<RunNode>();
         const FrameInfo* frames[] = {&frame};
         const PatchContents contents = ReadPatch(WriteEntryOf(1, anim.palette, frames));
-        ASSERT_TRUE(contents.valid()) << contents.problem->message;
+        ASSERT_TRUE(contents.valid()) << contents.problem->reason;
         if (c.toldRun < 0) {
             EXPECT_TRUE(contents.warnings.empty());
             continue;
@@ -204,9 +205,9 @@ TEST(ReadPatch, TheFirstFreeSlotOfAFrameIsFoundPastThePalettesLastColour) {
         offset += 4 + static_cast<std::size_t>(c.toldAt);
         ASSERT_EQ(contents.warnings.size(), 1u) << c.toldRun << " " << c.toldAt;
         EXPECT_EQ(contents.warnings[0].offset, offset) << c.toldRun << " " << c.toldAt;
-        EXPECT_NE(contents.warnings[0].message.find("slot 60 at offset " + std::to_string(offset)),
+        EXPECT_NE(contents.warnings[0].reason.find("slot 60 at offset " + std::to_string(offset)),
                   std::string::npos)
-            << contents.warnings[0].message;
+            << contents.warnings[0].reason;
     }
 }
 
@@ -270,10 +271,10 @@ TEST_F(MalformedPatch, EachFaultIsReportedAtItsOffset) {
         const PatchContents contents = ReadPatch(file);
         ASSERT_FALSE(contents.valid()) << fault.name;
         EXPECT_EQ(contents.problem->offset, fault.problemOffset)
-            << fault.name << ": " << contents.problem->message;
-        EXPECT_NE(contents.problem->message.find(fault.says), std::string::npos)
-            << fault.name << ": " << contents.problem->message;
-        EXPECT_NE(contents.problem->message.find("expected"), std::string::npos) << fault.name;
+            << fault.name << ": " << contents.problem->reason;
+        EXPECT_NE(contents.problem->reason.find(fault.says), std::string::npos)
+            << fault.name << ": " << contents.problem->reason;
+        EXPECT_NE(contents.problem->reason.find("expected"), std::string::npos) << fault.name;
     }
 }
 
@@ -282,7 +283,7 @@ TEST_F(MalformedPatch, EveryShortenedOrFlippedFileIsReadWithinItsBytes) {
         const std::vector<std::uint8_t> cut(file_.begin(), file_.begin() + size);
         const PatchContents contents = ReadPatch(cut);
         ASSERT_FALSE(contents.valid()) << size;
-        EXPECT_LE(contents.problem->offset, size);
+        EXPECT_LE(contents.problem->offset.value(), size);
     }
     for (std::size_t at = 0; at < file_.size(); ++at) {
         for (int flip : {0x01, 0x80, 0xFF}) {
@@ -290,7 +291,7 @@ TEST_F(MalformedPatch, EveryShortenedOrFlippedFileIsReadWithinItsBytes) {
             file[at] = static_cast<std::uint8_t>(file[at] ^ flip);
             const PatchContents contents = ReadPatch(file);
             if (!contents.valid()) {
-                EXPECT_LE(contents.problem->offset, file.size()) << at;
+                EXPECT_LE(contents.problem->offset.value(), file.size()) << at;
             }
         }
     }
@@ -332,10 +333,11 @@ std::string Told(const PatchContents& contents) {
             text << "\n";
         }
     }
-    for (const PatchProblem& warning : contents.warnings)
-        text << "warning " << warning.offset << " " << warning.message << "\n";
+    for (const base::Problem& warning : contents.warnings)
+        text << "warning " << warning.offset.value_or(0) << " " << warning.reason << "\n";
     if (contents.problem)
-        text << "problem " << contents.problem->offset << " " << contents.problem->message;
+        text << "problem " << contents.problem->offset.value_or(0) << " "
+             << contents.problem->reason;
     return text.str();
 }
 
@@ -375,10 +377,10 @@ TEST_F(MalformedPatch, AnIndexOfAFreeSlotIsOnlyAWarning) {
     file_.at(562) = 200;  // frame 1's middle pixel; entry 1 uses slots 0 to 2
     file_.at(580) = 201;  // and frame 2's first
     const PatchContents contents = ReadPatch(file_);
-    ASSERT_TRUE(contents.valid()) << contents.problem->message;
+    ASSERT_TRUE(contents.valid()) << contents.problem->reason;
     ASSERT_EQ(contents.warnings.size(), 2u);
     EXPECT_EQ(contents.warnings[0].offset, 562u);
-    EXPECT_NE(contents.warnings[0].message.find("slot 200"), std::string::npos);
+    EXPECT_NE(contents.warnings[0].reason.find("slot 200"), std::string::npos);
     EXPECT_EQ(contents.warnings[1].offset, 580u);
 }
 

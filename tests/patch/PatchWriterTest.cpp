@@ -13,7 +13,7 @@ namespace {
 using namespace test;
 
 std::vector<std::uint8_t> Write(Project& project) {
-    MemorySink sink;
+    base::MemorySink sink;
     PictureEncoding encoding;
     WritePatch(sink, project.View(), encoding);
     return sink.data();
@@ -115,7 +115,7 @@ TEST(WritePatch, AFrameThatCantBeEncodedIsWrittenEmpty) {
     project.AppendFrame(0, FrameOf(picture));
     Write(project);
     project.Frame(0, 0).hBitmap = nullptr;
-    MemorySink sink;
+    base::MemorySink sink;
     PictureEncoding encoding;
     WritePatch(sink, project.View(), encoding);
     EXPECT_EQ(encoding.reporter.messages.size(), 1u);
@@ -123,14 +123,15 @@ TEST(WritePatch, AFrameThatCantBeEncodedIsWrittenEmpty) {
 }
 
 // Accepts `budget` bytes, then fails like a full disk.
-class FailingSink : public ByteSink {
+class FailingSink : public base::ByteSink {
 public:
     explicit FailingSink(std::size_t budget) : budget_(budget) {}
     void Write(const void* buffer, std::size_t count) override {
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         const std::size_t taken = std::min(count, budget_ - written.size());
         written.insert(written.end(), bytes, bytes + taken);
-        if (taken < count) throw WriteError(WriteError::Cause::DiskFull, "/x.uop", "disk full");
+        if (taken < count)
+            throw base::WriteError(base::WriteError::Cause::DiskFull, "/x.uop", "disk full");
     }
     std::vector<std::uint8_t> written;
 
@@ -150,7 +151,7 @@ TEST(WritePatch, AFailedWriteStopsAtOnceAndKeepsWhatWasWritten) {
          {std::size_t{0}, std::size_t{5}, std::size_t{12}, std::size_t{600}, whole.size() - 1}) {
         FailingSink sink(budget);
         PictureEncoding encoding;
-        EXPECT_THROW(WritePatch(sink, project.View(), encoding), WriteError);
+        EXPECT_THROW(WritePatch(sink, project.View(), encoding), base::WriteError);
         EXPECT_EQ(sink.written, std::vector(whole.begin(), whole.begin() + budget));
     }
 }
@@ -169,7 +170,7 @@ TEST(PatchWriter, AStreamedEntryIsTheEntryWrittenWhole) {
     project.AppendFrame(1, FrameOf(second));
     const std::vector<std::uint8_t> whole = Write(project);
 
-    MemorySink sink;
+    base::MemorySink sink;
     PictureEncoding encoding;
     PatchWriter writer(sink, 2);
     for (const AnimationView& animation : project.View()) {
@@ -186,7 +187,7 @@ TEST(PatchWriter, AStreamedEntryIsTheEntryWrittenWhole) {
     // Records beyond the frames told, an entry finished short of them, and a
     // sink that can't write back are refused.
     const std::vector<std::uint8_t> record = SerializeFrameRecord(*project.View()[1].frames[0]);
-    MemorySink other;
+    base::MemorySink other;
     PatchWriter misused(other, 1);
     misused.BeginEntry(1);
     misused.WriteRecord(record);

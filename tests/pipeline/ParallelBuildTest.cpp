@@ -58,7 +58,7 @@ Built BuildOn(unsigned threads, const std::vector<AnimationSource>& animations,
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)
         frameCounts.push_back(animation.frames.size());
-    MemorySink patch;
+    base::MemorySink patch;
     PatchWriter writer(patch, CountEntries(frameCounts));
     TestFrameFiles files;
     std::size_t begun = animations.size();
@@ -117,7 +117,7 @@ protected:
 
     // The patch the core writer writes, encoding frame after frame.
     std::vector<std::uint8_t> OraclePatch() {
-        MemorySink sink;
+        base::MemorySink sink;
         PictureEncoding encoding;
         WritePatch(sink, project_.View(), encoding);
         return sink.data();

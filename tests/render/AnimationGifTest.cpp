@@ -11,7 +11,7 @@
 #include "patch/PatchReader.h"
 #include "render/AnimationGif.h"
 #include "render/FrameCanvas.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 #include "tests/cli/commands/PatchOfSprites.h"
 #include "tests/support/PngRead.h"
 #include "tests/support/TestProject.h"

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "base/ByteSink.h"
 #include "model/FrameEncoder.h"
 #include "model/Project.h"
-#include "patch/ByteSink.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/TestPixels.h"
 #include "tests/support/TestProject.h"
@@ -26,7 +26,7 @@ public:
 };
 
 inline std::vector<std::uint8_t> WriteProject(Project& project) {
-    MemorySink sink;
+    base::MemorySink sink;
     PictureEncoding encoding;
     WritePatch(sink, project.View(), encoding);
     return sink.data();
@@ -35,7 +35,7 @@ inline std::vector<std::uint8_t> WriteProject(Project& project) {
 // A patch of one entry whose frames' runs a test made by hand.
 inline std::vector<std::uint8_t> WriteEntryOf(std::int32_t blockNumber, const Palette& palette,
                                               std::span<const FrameInfo* const> frames) {
-    MemorySink sink;
+    base::MemorySink sink;
     FrameRecords records = FrameRecords::Of(frames);
     PatchWriter(sink, 1).WriteEntry(blockNumber, palette, records);
     return sink.data();

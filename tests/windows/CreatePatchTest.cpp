@@ -26,7 +26,7 @@ using quenfrel::test::Picture;
 namespace {
 
 const std::vector<std::uint8_t> kEmptyPatch = [] {
-    quenfrel::MemorySink file;
+    quenfrel::base::MemorySink file;
     quenfrel::PatchWriter(file, 0);
     return file.data();
 }();
@@ -187,7 +187,7 @@ TEST_F(CreatePatchTest, AFrameWhoseBitmapCantBeSelectedIsNamedInTheSummaryAndWri
                 quenfrel::EncodeFrame(frame, palette, access, reporter);
             }
         } encoding;
-        quenfrel::MemorySink sink;
+        quenfrel::base::MemorySink sink;
         quenfrel::WritePatch(sink, project.View(), encoding);
         expected = sink.data();
         QuitWithoutSaving(main);

@@ -100,7 +100,7 @@ std::vector<std::uint8_t> CorePatch(const std::vector<ExpectedAnimation>& animat
             project.AppendFrame(at, std::move(frame));
         }
     }
-    quenfrel::MemorySink sink;
+    quenfrel::base::MemorySink sink;
     quenfrel::test::PictureEncoding encoding;
     quenfrel::WritePatch(sink, project.View(), encoding);
     return sink.data();

@@ -19,7 +19,7 @@
 #include "render/CommonCanvas.h"
 #include "render/FrameCanvas.h"
 #include "render/PreviewPage.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 #include "tests/cli/commands/PatchOfSprites.h"
 #include "tests/support/PngRead.h"
 #include "tests/support/TempFolder.h"
@@ -175,14 +175,14 @@ TEST(PreviewPageText, ANameThatHoldsMarkupStaysText) {
 // Data files in memory, each a text of the page's script statements.
 class DataFilesInMemory : public render::PreviewDataFiles {
 public:
-    ByteSink& Start(const std::string& name) override {
+    base::ByteSink& Start(const std::string& name) override {
         names.push_back(name);
         files.emplace_back();
         return files.back();
     }
     void End() override { ++ended; }
     std::vector<std::string> names;
-    std::deque<MemorySink> files;
+    std::deque<base::MemorySink> files;
     std::size_t ended = 0;
 };
 
@@ -192,7 +192,7 @@ TEST(PreviewPageText, AllFramesComeFromTheDataFilesInOrderWhenSplit) {
     const nlohmann::json whole = PageData(render::MakePreviewPage(contents, "p.uop").html);
     for (const std::uint64_t fileBytes : {std::uint64_t{1}, std::uint64_t{300}, kNoLimit}) {
         SCOPED_TRACE(fileBytes);
-        MemorySink page;
+        base::MemorySink page;
         DataFilesInMemory data;
         render::PreviewPageWriter writer(page, "p.uop", &data, fileBytes);
         ByteCursor cursor(bytes);
@@ -211,7 +211,7 @@ TEST(PreviewPageText, AllFramesComeFromTheDataFilesInOrderWhenSplit) {
         for (const std::string& name : data.names)
             EXPECT_NE(html.find("<script src=\"" + name + "\"></script>"), std::string::npos);
         // Each statement: previewFrames.push([ENTRY, [FRAMES...]]);
-        for (const MemorySink& file : data.files) {
+        for (const base::MemorySink& file : data.files) {
             const std::string text(file.data().begin(), file.data().end());
             for (std::size_t at = 0;
                  (at = text.find("previewFrames.push(", at)) != std::string::npos;) {
@@ -228,7 +228,7 @@ TEST(PreviewPageText, AllFramesComeFromTheDataFilesInOrderWhenSplit) {
 
 TEST_F(Preview, AnAnimationWithoutFramesIsListed) {
     // The writer leaves such animations out, but the format allows them.
-    MemorySink file;
+    base::MemorySink file;
     FrameRecords none;
     PatchWriter(file, 1).WriteEntry(5, Palette{}, none);
     const CommandOutcome run =

@@ -2,9 +2,9 @@
 // or split the message.
 #include <gtest/gtest.h>
 
-#include "model/EscapedText.h"
+#include "base/EscapedText.h"
 
-namespace quenfrel {
+namespace quenfrel::base {
 namespace {
 
 TEST(EscapedText, ShowsEveryNonPrintingByteAsHexAndKeepsTheRest) {
@@ -28,4 +28,4 @@ TEST(EscapedText, ShowsEveryNonPrintingByteAsHexAndKeepsTheRest) {
 }
 
 }  // namespace
-}  // namespace quenfrel
+}  // namespace quenfrel::base

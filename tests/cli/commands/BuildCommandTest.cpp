@@ -55,7 +55,7 @@ std::vector<std::uint8_t> Oracle(const std::vector<OracleAnimation>& animations)
             project.AppendFrame(at, std::move(info));
         }
     }
-    MemorySink sink;
+    base::MemorySink sink;
     PictureEncoding encoding;
     WritePatch(sink, project.View(), encoding);
     return sink.data();

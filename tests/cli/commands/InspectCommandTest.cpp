@@ -6,7 +6,7 @@
 #include "model/RunHeader.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 #include "tests/picture/AllocationProbe.h"
 #include "tests/support/PipeFeeder.h"
 #include "tests/support/TestPatches.h"
@@ -88,7 +88,7 @@ TEST_F(Inspect, AnInvalidPatchEndsWithItsFirstProblemAndStatusOne) {
     EXPECT_EQ(report["valid"], false);
     EXPECT_EQ(report["problem"]["offset"], 582);
     EXPECT_EQ(report["entries"][0]["frames"][1]["incomplete"], true);
-    EXPECT_EQ(report["problem"]["message"], ReadPatch(bytes_).problem->message);
+    EXPECT_EQ(report["problem"]["message"], ReadPatch(bytes_).problem->reason);
 }
 
 TEST_F(Inspect, AFreePaletteSlotIsAWarningOfAValidPatch) {

@@ -83,7 +83,7 @@ void ExpectCommitRefused(OutputFileSink& sink, const std::string& target) {
     try {
         sink.Commit();
         ADD_FAILURE() << "the new patch took the place of " << target;
-    } catch (const WriteError& error) {
+    } catch (const base::WriteError& error) {
         EXPECT_EQ(error.path(), target);
         const std::string what = error.what();
         EXPECT_EQ(what.rfind(target + ": cannot put the new patch in its place: ", 0), 0u) << what;
@@ -140,8 +140,8 @@ TEST_F(OutputFileSinkTest, ADeviceIsWrittenStraightThroughAndAFailedWriteTellsIt
         sink.Write("x", 1);
         sink.Commit();  // a device may keep bytes until it is closed
         ADD_FAILURE() << "the write to " << *device << " seemed to succeed";
-    } catch (const WriteError& error) {
-        EXPECT_EQ(error.cause(), WriteError::Cause::DiskFull) << error.what();
+    } catch (const base::WriteError& error) {
+        EXPECT_EQ(error.cause(), base::WriteError::Cause::DiskFull) << error.what();
         EXPECT_EQ(error.path(), *device);
     }
 }
@@ -178,8 +178,8 @@ TEST_F(OutputFileSinkTest, AReadOnlyTargetIsRefusedAndKept) {
     try {
         OutputFileSink sink(target_);
         ADD_FAILURE() << "a read-only target was taken";
-    } catch (const WriteError& error) {
-        EXPECT_EQ(error.cause(), WriteError::Cause::AccessDenied);
+    } catch (const base::WriteError& error) {
+        EXPECT_EQ(error.cause(), base::WriteError::Cause::AccessDenied);
         EXPECT_EQ(std::string(error.what()),
                   target_ + ": is read-only, so it is not replaced; make it writable first");
     }

@@ -3,29 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
-#include <cstring>
 
-#include "cli/system/Console.h"
-#include "cli/system/Platform.h"
+#include "cli/system/Files.h"
 
 namespace quenfrel::cli::platform {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
-void UseUtf8Console() {}
-
-bool IsTerminal(std::FILE* file) {
-    return ::isatty(::fileno(file)) != 0;
-}
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);

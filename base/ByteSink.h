@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quenfrel {
+namespace quenfrel::base {
 
 class ByteSink {
 public:
@@ -65,4 +65,4 @@ private:
     std::vector<std::uint8_t> data_;
 };
 
-}  // namespace quenfrel
+}  // namespace quenfrel::base

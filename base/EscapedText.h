@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-namespace quenfrel {
+namespace quenfrel::base {
 
 std::string EscapedText(std::string_view bytes);
 
-}  // namespace quenfrel
+}  // namespace quenfrel::base

@@ -1,5 +1,5 @@
 // The files the command line reads and writes beyond the standard library,
-// with one implementation per system (Platform_posix.cpp, Platform_windows.cpp):
+// with one implementation per system (Files_posix.cpp, Files_windows.cpp):
 // files opened by UTF-8 names, inputs that never make it wait, and what
 // OutputFileSink needs to know of its target. The console is in Console.h;
 // the signals that end the program, in base/SystemFiles.h.

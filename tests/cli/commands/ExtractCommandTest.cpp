@@ -9,7 +9,7 @@
 #include "model/RunHeader.h"
 #include "render/ContactSheet.h"
 #include "render/FrameCanvas.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 #include "tests/picture/AllocationProbe.h"
 #include "tests/support/PipeFeeder.h"
 #include "tests/support/PngRead.h"

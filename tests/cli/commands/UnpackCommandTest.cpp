@@ -13,7 +13,7 @@
 #include "cli/commands/UnpackCommand.h"
 #include "patch/PatchFormat.h"
 #include "patch/PatchReader.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 
 namespace quenfrel::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include "model/Colour.h"
 #include "patch/PatchReader.h"
 #include "picture/BmpDecoder.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 #include "tests/support/FrameFileLoading.h"
 #include "tests/support/PixelMaps.h"
 
@@ -75,7 +75,7 @@ TEST_F(RoundTrip, ConformanceImagesComeBackPixelForPixel) {
     ASSERT_EQ(build.status, 0) << build.err;
 
     const PatchContents contents = ReadPatch(ReadBytes(Path("suite.uop")));
-    ASSERT_TRUE(contents.valid()) << contents.problem->message;
+    ASSERT_TRUE(contents.valid()) << contents.problem->reason;
     EXPECT_TRUE(contents.warnings.empty());
     ASSERT_EQ(contents.entries.size(), images.size());
 

@@ -1,8 +1,8 @@
-#include "model/EscapedText.h"
+#include "base/EscapedText.h"
 
 #include <cstdint>
 
-namespace quenfrel {
+namespace quenfrel::base {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string EscapedText(std::string_view bytes) {
     return shown;
 }
 
-}  // namespace quenfrel
+}  // namespace quenfrel::base

@@ -11,7 +11,7 @@
 #include "cli/commands/BuildCommand.h"
 #include "cli/commands/PreviewCommand.h"
 #include "cli/commands/UnpackCommand.h"
-#include "tests/cli/PatchFolder.h"
+#include "tests/cli/commands/PatchFolder.h"
 
 namespace quenfrel::cli {
 namespace {
