@@ -4,6 +4,11 @@
 // pool: no job submitted after it is started, the results before it are still
 // handed back, and then its exception passes on from Submit or Finish. The
 // pool's threads give back their scratch memory (ThreadScratch.h) as they end.
+//
+// A job may leave its result to a follow-up (SubmitDeferred, Post): a step
+// that another job's end makes ready runs on the first free thread instead of
+// a thread waiting for it. Threads sleep only when there is nothing to run,
+// and the caller only until several results can be handed back at once.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/BriefLock.h"
 #include "base/ThreadScratch.h"
 
 namespace quenfrel {
@@ -35,13 +41,20 @@ class OrderedPool {
 public:
     using Job = std::function<Result()>;
     using HandBack = std::function<void(Result&)>;
+    // A job's place in the order of submission.
+    using Ticket = std::size_t;
+    // Returns its result, or nothing when a follow-up posted under its ticket
+    // will give it.
+    using DeferredJob = std::function<std::optional<Result>(Ticket)>;
 
     // `threads` below 2: every job runs on the calling thread as it is
     // submitted. At most `ahead` jobs are submitted and not yet handed back;
     // Submit waits meanwhile. A thread the system refuses to start is done
     // without: the jobs run on the threads there are, at least the caller's.
     OrderedPool(unsigned threads, std::size_t ahead, HandBack handBack)
-        : ahead_(std::max<std::size_t>(1, ahead)), handBack_(std::move(handBack)) {
+        : ahead_(std::max<std::size_t>(1, ahead)),
+          batch_(std::max<std::size_t>(1, ahead_ / 4)),
+          handBack_(std::move(handBack)) {
         for (unsigned i = 0; threads > 1 && i < threads; ++i) {
             try {
                 threads_.emplace_back([this] { Work(); });
@@ -57,8 +70,10 @@ public:
             closing_ = true;
             stopAt_ = 0;
             queue_.clear();
+            followUps_.clear();
+            sourceLeft_ = 0;
         }
-        jobReady_.notify_all();
+        taskReady_.notify_all();
         for (std::thread& thread : threads_) thread.join();
     }
     OrderedPool(const OrderedPool&) = delete;
@@ -70,26 +85,64 @@ public:
     // Hands back the results that are done; waits while `ahead` jobs are in
     // flight; then queues the job.
     void Submit(Job job) {
+        SubmitDeferred([job = std::move(job)](Ticket) { return std::optional<Result>(job()); });
+    }
+    void SubmitDeferred(DeferredJob job) {
         if (threads_.empty()) {
-            Result result = job();
-            handBack_(result);
+            const Ticket ticket = Queue(std::move(job));
+            RunQueued();
+            HandBackDone([&] { return handedBack_ > ticket; });
             return;
         }
         HandBackDone([&] { return submitted_ - handedBack_ < ahead_; });
+        Queue(std::move(job));
+        taskReady_.notify_one();
+    }
+
+    // Jobs 0 to `count` - 1, each made by `make(index)` under the pool's lock
+    // as room comes, and taken by the threads themselves, so that none waits
+    // for the caller to hand it the next; then as Finish.
+    void SubmitEach(std::size_t count, std::function<DeferredJob(std::size_t index)> make) {
         {
             std::lock_guard lock(mutex_);
-            queue_.emplace_back(submitted_++, std::move(job));
-            slots_.emplace_back();
+            if (sourceLeft_ > 0) throw std::logic_error("jobs are still being made");
+            make_ = std::move(make);
+            sourceNext_ = 0;
+            sourceLeft_ = count;
         }
-        jobReady_.notify_one();
+        if (threads_.empty()) {
+            while (sourceLeft_ > 0) {
+                RunQueued();
+                HandBackDone([&] { return handedBack_ == submitted_; });
+            }
+        }
+        taskReady_.notify_one();
+        Finish();
+    }
+
+    // From a job or a follow-up, on any thread: `followUp` gives the result
+    // of the job of `ticket`, which left it. It runs before any job not yet
+    // started; its exception is that job's.
+    void Post(Ticket ticket, Job followUp) {
+        {
+            const std::unique_lock lock = LockBriefly(mutex_);
+            followUps_.push_back({ticket, [followUp = std::move(followUp)](Ticket) {
+                                      return std::optional<Result>(followUp());
+                                  }});
+        }
+        if (!threads_.empty()) taskReady_.notify_one();
     }
 
     // Waits for every job submitted and hands back its result.
     void Finish() {
-        if (!threads_.empty()) HandBackDone([&] { return handedBack_ == submitted_; });
+        HandBackDone([&] { return handedBack_ == submitted_ && sourceLeft_ == 0; });
     }
 
 private:
+    struct Task {
+        Ticket ticket;
+        DeferredJob run;
+    };
     struct Slot {
         std::optional<Result> result;
         std::exception_ptr failure;
@@ -97,44 +150,95 @@ private:
     };
     static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 
+    Ticket Queue(DeferredJob job) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({submitted_, std::move(job)});
+        slots_.emplace_back();
+        return submitted_++;
+    }
+
+    bool SourceHasRoom() const { return sourceLeft_ > 0 && submitted_ - handedBack_ < ahead_; }
+    bool HasTask() const { return !followUps_.empty() || !queue_.empty() || SourceHasRoom(); }
+
+    // The next task to run, follow-ups first; nothing when there is none.
+    std::optional<Task> Take() {
+        if (followUps_.empty() && queue_.empty()) {
+            if (!SourceHasRoom()) return std::nullopt;
+            --sourceLeft_;
+            slots_.emplace_back();
+            Task task{submitted_++, nullptr};
+            try {
+                task.run = make_(sourceNext_++);
+            } catch (...) {  // the job fails as its own would
+                task.run = [failure = std::current_exception()](Ticket) -> std::optional<Result> {
+                    std::rethrow_exception(failure);
+                };
+            }
+            return task;
+        }
+        std::deque<Task>& from = followUps_.empty() ? queue_ : followUps_;
+        Task task = std::move(from.front());
+        from.pop_front();
+        return task;
+    }
+
+    // Runs the task with the lock released, and marks its slot when it gave
+    // its result, failed, or was not started.
+    void Run(Task& task, std::unique_lock<std::mutex>& lock) {
+        Slot done;
+        done.done = true;
+        if (task.ticket < stopAt_) {
+            lock.unlock();
+            try {
+                done.result = task.run(task.ticket);
+                done.done = done.result.has_value();
+            } catch (...) {
+                done.failure = std::current_exception();
+            }
+            task.run = nullptr;  // what it holds goes before the lock is taken
+            LockBriefly(lock);
+            if (done.failure) stopAt_ = std::min(stopAt_, task.ticket + 1);
+        }
+        if (!done.done || task.ticket < handedBack_) return;  // later, or the pool is closing
+        slots_[task.ticket - handedBack_] = std::move(done);
+        while (ready_ < slots_.size() && slots_[ready_].done) ++ready_;
+        if (callerWaits_ && ready_ >= wakeAt_) resultReady_.notify_one();
+    }
+
     void Work() {
         struct GiveBack {
             ~GiveBack() { ReleaseThreadScratch(); }
         } giveBack;
         std::unique_lock lock(mutex_);
         for (;;) {
-            jobReady_.wait(lock, [&] { return !queue_.empty() || closing_; });
-            if (queue_.empty()) return;
-            auto [sequence, job] = std::move(queue_.front());
-            queue_.pop_front();
-            Slot done;
-            done.done = true;
-            if (sequence < stopAt_) {
-                lock.unlock();
-                try {
-                    done.result.emplace(job());
-                } catch (...) {
-                    done.failure = std::current_exception();
-                }
-                job = nullptr;  // what it holds goes before the lock is taken
-                lock.lock();
-                if (done.failure) stopAt_ = std::min(stopAt_, sequence + 1);
+            if (!HasTask() && !closing_) {
+                ++idle_;
+                taskReady_.wait(lock, [&] { return HasTask() || closing_; });
+                --idle_;
             }
-            if (sequence < handedBack_) continue;  // the pool is closing
-            slots_[sequence - handedBack_] = std::move(done);
-            // The caller waits only for the oldest result.
-            if (sequence == handedBack_ && callerWaits_) resultReady_.notify_one();
+            std::optional<Task> task = Take();
+            if (!task) return;
+            // Idle threads wake one another while there is more to run, so
+            // that the thread that made room wakes one at most.
+            if (idle_ > 0 && HasTask()) taskReady_.notify_one();
+            Run(*task, lock);
         }
     }
 
+    // On the calling thread, when the pool has no threads of its own.
+    void RunQueued() {
+        std::unique_lock lock(mutex_);
+        while (std::optional<Task> task = Take()) Run(*task, lock);
+    }
+
     // Hands back every result done in order, all of them taken at once, until
-    // `enough` holds; waits for the oldest meanwhile.
+    // `enough` holds; waits meanwhile until a few can be taken together.
     template <typename Enough>
     void HandBackDone(Enough enough) {
         std::vector<Slot> taken;
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock = LockBriefly(mutex_);
         for (;;) {
-            while (!slots_.empty() && slots_.front().done) {
+            for (; ready_ > 0; --ready_) {
                 taken.push_back(std::move(slots_.front()));
                 slots_.pop_front();
                 ++handedBack_;
@@ -152,12 +256,15 @@ private:
                     }
                 }
                 taken.clear();
-                lock.lock();
+                LockBriefly(lock);
+                if (idle_ > 0 && SourceHasRoom()) taskReady_.notify_one();
                 continue;
             }
             if (enough()) return;
+            if (threads_.empty()) throw std::logic_error("a job left its result to no one");
+            wakeAt_ = std::clamp<std::size_t>(slots_.size(), 1, batch_);
             callerWaits_ = true;
-            resultReady_.wait(lock);
+            resultReady_.wait(lock, [&] { return ready_ >= wakeAt_; });
             callerWaits_ = false;
         }
     }
@@ -168,16 +275,25 @@ private:
     }
 
     const std::size_t ahead_;
+    const std::size_t batch_;  // results the caller wakes for, when as many are in flight
     HandBack handBack_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
-    std::condition_variable jobReady_;     // idle threads wait here
+    std::condition_variable taskReady_;    // idle threads wait here
     std::condition_variable resultReady_;  // the caller
-    std::deque<std::pair<std::size_t, Job>> queue_;
-    std::deque<Slot> slots_;  // of the jobs submitted and not yet handed back
+    std::deque<Task> queue_;               // submitted, not yet started
+    std::deque<Task> followUps_;           // posted, run first
+    std::deque<Slot> slots_;               // of the jobs submitted and not yet handed back
+    std::size_t ready_ = 0;                // the slots done at the front of slots_
     std::size_t submitted_ = 0;
     std::size_t handedBack_ = 0;
     std::size_t stopAt_ = kNever;  // no job from this one on is started
+    std::size_t wakeAt_ = 1;
+    std::size_t idle_ = 0;  // threads waiting for a task
+    // The jobs SubmitEach makes as room comes: how many are left, and the next.
+    std::function<DeferredJob(std::size_t)> make_;
+    std::size_t sourceLeft_ = 0;
+    std::size_t sourceNext_ = 0;
     bool callerWaits_ = false;
     bool closing_ = false;
 };

@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_packages build-essential cmake imagemagick hyperfine time python3 libbenchmark-dev zlib1g-dev
+install_packages build-essential cmake imagemagick hyperfine time python3 libbenchmark-dev zlib1g-dev strace
 
 root=$(pwd)
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
@@ -111,6 +111,15 @@ section_game() {
         "$(divide "$(field build-15-unsynced mean)" "$(field build-8-unsynced mean)")" 1
     ratio "build without the flush: cpu with $threads threads / with 1" \
         "$(divide "$(cpu build-8-unsynced)" "$(cpu build-1-unsynced)")" 1.15
+    # The calls to the system that touch files, over every thread, per frame file.
+    local frame_files
+    frame_files=$(wc -l <game.files)
+    strace -f -c -o timings/strace.txt "$quenfrel" build -q --threads "$threads" \
+        -o "$unsynced/game.uop" --manifest game.json
+    ratio "system calls on files per frame file (strace -c -f)" "$(awk -v files="$frame_files" '
+        $NF ~ /^(openat|open|read|pread64|close|newfstatat|fstat|stat|statx|lstat|fcntl|lseek)$/ {
+            calls += $4 }
+        END { print calls / files }' timings/strace.txt)" 5
 }
 
 # 200 frames of 200 x 200, 24 bits, more colours than a palette holds: against
@@ -285,5 +294,10 @@ sections=(game anim200 single big encoder patchfile window)
 echo "cores: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 rm -rf timings all-times.json
 mkdir timings
-for section in "${sections[@]}"; do "section_$section"; done
+# Each section's figures with the load they were measured at (other builds
+# share the machine).
+for section in "${sections[@]}"; do
+    "section_$section"
+    echo "    (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

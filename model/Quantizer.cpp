@@ -58,52 +58,72 @@ double BoxError(const std::vector<Point>& points, const std::vector<std::uint32_
     return std::max(0.0, m.Error());
 }
 
-// Splits the box where the two halves' squared error is least, along the
-// channel on which that is least; false when the box holds one point.
-bool SplitBox(const std::vector<Point>& points, Box& box, Box& other) {
+// Where a box is best split along one channel: its members in that channel's
+// order, and the cut with the least total error of the two halves.
+struct ChannelCut {
+    std::vector<std::uint32_t> order;
+    double error = -1;
+    std::size_t cut = 1;
+};
+
+ChannelCut CutAlong(const std::vector<Point>& points, const Box& box, int channel) {
     const std::size_t n = box.members.size();
-    if (n < 2) return false;
-    double best = -1;
-    int bestChannel = 0;
-    std::size_t bestCut = 1;
-    std::vector<std::uint32_t> order = box.members;
-    std::vector<double> leftError(n);
-    for (int channel = 0; channel < 3; ++channel) {
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return points[a].mean[channel] != points[b].mean[channel]
-                       ? points[a].mean[channel] < points[b].mean[channel]
-                       : a < b;
-        });
-        Moments left;
-        for (std::size_t k = 0; k < n; ++k) {
-            left.Add(points[order[k]]);
-            leftError[k] = left.Error();
-        }
-        Moments right;
-        for (std::size_t k = n - 1; k >= 1; --k) {
-            right.Add(points[order[k]]);
-            const double total = leftError[k - 1] + right.Error();
-            if (best < 0 || total < best) {
-                best = total;
-                bestChannel = channel;
-                bestCut = k;
-            }
-        }
-    }
-    std::sort(box.members.begin(), box.members.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return points[a].mean[bestChannel] != points[b].mean[bestChannel]
-                   ? points[a].mean[bestChannel] < points[b].mean[bestChannel]
+    ChannelCut best;
+    best.order = box.members;
+    std::sort(best.order.begin(), best.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return points[a].mean[channel] != points[b].mean[channel]
+                   ? points[a].mean[channel] < points[b].mean[channel]
                    : a < b;
     });
-    other.members.assign(box.members.begin() + static_cast<std::ptrdiff_t>(bestCut),
+    std::vector<double> leftError(n);
+    Moments left;
+    for (std::size_t k = 0; k < n; ++k) {
+        left.Add(points[best.order[k]]);
+        leftError[k] = left.Error();
+    }
+    Moments right;
+    for (std::size_t k = n - 1; k >= 1; --k) {
+        right.Add(points[best.order[k]]);
+        const double total = leftError[k - 1] + right.Error();
+        if (best.error < 0 || total < best.error) {
+            best.error = total;
+            best.cut = k;
+        }
+    }
+    return best;
+}
+
+// Splits the box where the two halves' squared error is least, along the
+// channel on which that is least (the first on a tie); false when the box
+// holds one point. The channels of a large box are tried on threads of
+// `forEachPart`.
+bool SplitBox(const std::vector<Point>& points, Box& box, Box& other,
+              const ForEachPart& forEachPart) {
+    constexpr std::size_t kSharedFrom = 4096;
+    if (box.members.size() < 2) return false;
+    std::array<ChannelCut, 3> cuts;
+    const auto cutAlong = [&](std::size_t channel) {
+        cuts[channel] = CutAlong(points, box, static_cast<int>(channel));
+    };
+    if (forEachPart && box.members.size() >= kSharedFrom) {
+        forEachPart(3, cutAlong);
+    } else {
+        for (std::size_t channel = 0; channel < 3; ++channel) cutAlong(channel);
+    }
+    ChannelCut* best = &cuts[0];
+    for (ChannelCut& cut : cuts)
+        if (cut.error < best->error) best = &cut;
+    box.members = std::move(best->order);
+    other.members.assign(box.members.begin() + static_cast<std::ptrdiff_t>(best->cut),
                          box.members.end());
-    box.members.resize(bestCut);
+    box.members.resize(best->cut);
     box.error = BoxError(points, box.members);
     other.error = BoxError(points, other.members);
     return true;
 }
 
-std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points, std::size_t count) {
+std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points, std::size_t count,
+                                             const ForEachPart& forEachPart) {
     std::vector<Box> boxes(1);
     boxes[0].members.resize(points.size());
     std::iota(boxes[0].members.begin(), boxes[0].members.end(), 0u);
@@ -113,7 +133,7 @@ std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points, s
         for (std::size_t i = 1; i < boxes.size(); ++i)
             if (boxes[i].error > boxes[worst].error) worst = i;
         Box other;
-        if (boxes[worst].error <= 0 || !SplitBox(points, boxes[worst], other)) break;
+        if (boxes[worst].error <= 0 || !SplitBox(points, boxes[worst], other, forEachPart)) break;
         boxes.push_back(std::move(other));
     }
     std::vector<std::array<double, 3>> centres;
@@ -131,13 +151,20 @@ double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 }
 
 // Lloyd's iterations from the median cut's centres, until no point changes
-// its cluster. A cluster left empty keeps its centre.
-void Refine(const std::vector<Point>& points, std::vector<std::array<double, 3>>& centres) {
+// its cluster. A cluster left empty keeps its centre. Each point's nearest
+// centre is found on its own, so the points are taken in parts, on as many
+// threads as `forEachPart` has; the sums are made in the points' order.
+void Refine(const std::vector<Point>& points, std::vector<std::array<double, 3>>& centres,
+            const ForEachPart& forEachPart) {
     constexpr int kMaxRounds = 24;
+    constexpr std::size_t kPointsInPart = 2048;
+    const std::size_t parts = (points.size() + kPointsInPart - 1) / kPointsInPart;
     std::vector<std::uint32_t> cluster(points.size(), UINT32_MAX);
-    for (int round = 0; round < kMaxRounds; ++round) {
+    std::vector<char> movedInPart(parts);
+    const auto assign = [&](std::size_t part) {
         bool moved = false;
-        for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::size_t end = std::min(points.size(), (part + 1) * kPointsInPart);
+        for (std::size_t i = part * kPointsInPart; i < end; ++i) {
             std::uint32_t nearest = 0;
             double best = Distance(points[i].mean, centres[0]);
             for (std::uint32_t c = 1; c < centres.size(); ++c) {
@@ -150,7 +177,15 @@ void Refine(const std::vector<Point>& points, std::vector<std::array<double, 3>>
             moved = moved || cluster[i] != nearest;
             cluster[i] = nearest;
         }
-        if (!moved) return;
+        movedInPart[part] = moved;
+    };
+    for (int round = 0; round < kMaxRounds; ++round) {
+        if (forEachPart && parts > 1) {
+            forEachPart(parts, assign);
+        } else {
+            for (std::size_t part = 0; part < parts; ++part) assign(part);
+        }
+        if (std::find(movedInPart.begin(), movedInPart.end(), char{1}) == movedInPart.end()) return;
         std::vector<Moments> sums(centres.size());
         for (std::size_t i = 0; i < points.size(); ++i) sums[cluster[i]].Add(points[i]);
         for (std::size_t c = 0; c < centres.size(); ++c) {
@@ -302,7 +337,8 @@ std::vector<ColourHistogram::Bin> ColourHistogram::Drain() {
 }
 
 std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
-                                                  std::size_t maxColours) {
+                                                  std::size_t maxColours,
+                                                  const ForEachPart& forEachPart) {
     std::vector<Point> points;
     for (const ColourHistogram::Bin& bin : histogram.Drain()) {
         const double n = static_cast<double>(bin.count);
@@ -314,8 +350,8 @@ std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
     const std::size_t allowed = std::max<std::size_t>(1, maxColours);
     if (points.size() <= allowed) return palette;
 
-    std::vector<std::array<double, 3>> centres = MedianCut(points, allowed);
-    Refine(points, centres);
+    std::vector<std::array<double, 3>> centres = MedianCut(points, allowed, forEachPart);
+    Refine(points, centres, forEachPart);
     for (const auto& centre : centres) {
         const std::uint16_t rgb555 = NearestVisibleRgb555(centre);
         if (std::find(palette.begin(), palette.end(), rgb555) == palette.end())

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -58,10 +59,17 @@ private:
     std::vector<std::uint16_t> used_;  // the values counted, once each
 };
 
+// Runs `work(part)` for every part from 0 to `parts` - 1, on any threads, and
+// returns once all are done.
+using ForEachPart =
+    std::function<void(std::size_t parts, const std::function<void(std::size_t part)>& work)>;
+
 // The palette of at most `maxColours` that the gathered colours are fitted
-// into; empty when they fit already.
+// into; empty when they fit already. With `forEachPart`, the work that can be
+// shared is shared out through it; the palette is the same.
 std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
-                                                  std::size_t maxColours);
+                                                  std::size_t maxColours,
+                                                  const ForEachPart& forEachPart = {});
 
 // Maps a frame's opaque pixels to `palette`, each to the colour nearest it (or,
 // dithering, nearest it plus the error carried from its neighbours), written

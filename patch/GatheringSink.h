@@ -1,9 +1,11 @@
 // Gathers what is written into large writes to the sink beneath (about 1 MB
 // each), so that a patch of ten thousand small records takes a few dozen
 // system calls, not ten thousand. A write back into bytes still gathered is
-// made in memory, so that an entry's head, written back once its records are
-// done, usually goes out with them. Flush() sends what is left; a sink
-// destroyed without it drops the rest (the patch failed anyway).
+// made in memory. Hold() keeps the bytes from where it is called in memory
+// until Release() (up to kHeldAtMost of them): an entry's head, written back
+// once its records are done, then goes out with them, never by a seek.
+// Flush() sends what is left; a sink destroyed without it drops the rest (the
+// patch failed anyway).
 #pragma once
 
 #include <algorithm>
@@ -20,6 +22,8 @@ namespace quenfrel {
 class GatheringSink : public base::ByteSink {
 public:
     static constexpr std::size_t kWriteSize = std::size_t{1} << 20;
+    // Beyond this, what is held goes out too, and is written back beneath.
+    static constexpr std::size_t kHeldAtMost = std::size_t{4} << 20;
 
     explicit GatheringSink(base::ByteSink& out) : out_(out), sent_(out.Position()) {
         gathered_.reserve(kWriteSize);
@@ -28,8 +32,9 @@ public:
     void Write(const void* buffer, std::size_t count) override {
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         if (gathered_.size() + count > kWriteSize) {
-            Flush();
-            if (count >= kWriteSize) {  // a large block goes straight through
+            SendBeforeHeld();
+            if (!holding_ || gathered_.size() + count > kHeldAtMost) Flush();
+            if (gathered_.empty() && count >= kWriteSize) {  // a large block goes straight through
                 out_.Write(bytes, count);
                 sent_ += count;
                 return;
@@ -54,6 +59,12 @@ public:
         std::memcpy(gathered_.data() + (offset - sent_), bytes, count);
     }
 
+    void Hold() {
+        holding_ = true;
+        heldFrom_ = Position();
+    }
+    void Release() { holding_ = false; }
+
     void Flush() {
         if (gathered_.empty()) return;
         out_.Write(gathered_.data(), gathered_.size());
@@ -62,9 +73,21 @@ public:
     }
 
 private:
+    // The bytes gathered before the held ones go out.
+    void SendBeforeHeld() {
+        if (!holding_) return Flush();
+        const auto before = static_cast<std::size_t>(std::max(heldFrom_, sent_) - sent_);
+        if (before == 0) return;
+        out_.Write(gathered_.data(), before);
+        sent_ += before;
+        gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(before));
+    }
+
     base::ByteSink& out_;
     std::uint64_t sent_;  // bytes written beneath
     std::vector<std::uint8_t> gathered_;
+    bool holding_ = false;
+    std::uint64_t heldFrom_ = 0;
 };
 
 }  // namespace quenfrel

@@ -15,8 +15,8 @@ void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animati
     std::vector<std::size_t> frameCounts;
     for (const AnimationSource& animation : animations)
         frameCounts.push_back(animation.frames.size());
-    // The writes go out about 1 MB at a time, most entries' heads written back
-    // into them before they do.
+    // The writes go out about 1 MB at a time, each entry's head written back
+    // into them before they do, unless the entry is larger than what is held.
     GatheringSink gathered(out);
     PatchWriter writer(gathered, CountEntries(frameCounts));
 
@@ -28,6 +28,7 @@ void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animati
     std::vector<std::int32_t> streamed;     // the sizes of its records so far
     const auto stream = [&](std::size_t index, std::vector<std::uint8_t>& record) {
         if (begun != index) {
+            gathered.Hold();  // the entry's head is filled in before it goes out
             writer.BeginEntry(animations[index].frames.size());
             begun = index;
             streamed.clear();
@@ -48,6 +49,7 @@ void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animati
             // left out of the entry count too
         } else if (streaming) {
             writer.FinishEntry(animations[index].blockNumber, built.palette);
+            gathered.Release();
         } else {
             writer.WriteEntry(animations[index].blockNumber, built.palette, built.frames);
         }

@@ -1,7 +1,6 @@
 #include "pipeline/ParallelBuild.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -11,6 +10,7 @@
 #include <new>
 #include <sstream>
 
+#include "base/BriefLock.h"
 #include "base/OrderedPool.h"
 #include "model/FrameEncoder.h"
 #include "model/PaletteIndex.h"
@@ -26,9 +26,10 @@ namespace {
 // nothing after it is.
 struct Stopped {};
 
-// A few frames per thread run ahead of the one handed back.
+// A few frames per thread run ahead of the one handed back, enough that the
+// threads still have frames to start while the writer takes a few at once.
 std::size_t FramesAhead(unsigned threads) {
-    return 2 * std::size_t{std::max(1u, threads)} + 2;
+    return 4 * std::size_t{std::max(1u, threads)} + 4;
 }
 
 // Walks the project's frames in order, one animation after the other, and
@@ -69,71 +70,78 @@ private:
 };
 
 // A frame's record on its way: its job's result, then its colours' slots, then
-// its record, all before its job ends. `slotted` is guarded by its animation's
-// turns.
+// its record.
 struct FrameSlot {
+    std::size_t ticket = 0;  // its job's in the pool
     FrameResult result;
     std::exception_ptr failure;
     FrameSlots slots;
     bool skipped = false;  // a frame before it in its animation failed: no slots
-    bool slotted = false;
     std::vector<std::uint8_t> record;
     std::size_t lost = 0;  // pixels whose colour found the palette full
+
+    // Its indices filled in and its record made, on any thread, once it has its slots.
+    void Fill() {
+        if (!skipped && !failure) {
+            try {
+                lost = FillFrameIndices(result.frame, result.colours, slots);
+                record = SerializeFrameRecord(result.frame);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        result.frame = FrameInfo{};  // its runs and colours go now
+        result.colours = FrameColours{};
+        slots = FrameSlots{};
+    }
 };
 
 // One animation's palette, filled in the animation's frame order whichever
 // thread's job ends first. The job whose frame's turn has come gives its
-// colours their slots, then those of the frames after it already waiting (a
-// step per colour, not per pixel); then each frame's indices are filled in and
-// its record made on its own thread. A job whose turn has not come waits only
-// until the frames before it in its animation are decoded; they were started
-// before it, so they come.
+// colours their slots, then those of the frames after it already decoded (a
+// step per colour, not per pixel), and hands those frames on to be filled.
+// A job whose turn has not come leaves its frame here and ends: no thread
+// waits for another's frame.
 class AnimationTurns {
 public:
-    // Frame `k` of the animation is decoded (or failed), its result in `slot`.
-    void Arrive(std::size_t k, const std::shared_ptr<FrameSlot>& slot) {
-        TakeTurns(k, slot);
-        {
-            std::unique_lock lock(mutex_);
-            slotted_.wait(lock, [&] { return slot->slotted; });
-        }
-        Fill(*slot);
-    }
+    using Slotted = std::vector<std::shared_ptr<FrameSlot>>;
 
-    // Once the animation's last frame is done.
-    const Palette& palette() const { return palette_; }
-
-private:
-    void TakeTurns(std::size_t k, const std::shared_ptr<FrameSlot>& slot) {
+    // Frame `k` of the animation is decoded (or failed), its result in
+    // `slot`. Returns the frames that got their slots meanwhile, in order,
+    // this one among them when its turn came.
+    Slotted Arrive(std::size_t k, const std::shared_ptr<FrameSlot>& slot) {
+        Slotted slotted;
         {
-            std::lock_guard lock(mutex_);
+            const std::unique_lock lock = LockBriefly(mutex_);
             waiting_.emplace(k, slot);
-            if (turnTaken_ || k != next_) return;
+            if (turnTaken_ || k != next_) return slotted;
             turnTaken_ = true;
         }
         for (;;) {
-            std::vector<std::shared_ptr<FrameSlot>> turn;
+            Slotted turn;
             {
-                std::lock_guard lock(mutex_);
+                const std::unique_lock lock = LockBriefly(mutex_);
                 for (auto first = waiting_.begin();
                      first != waiting_.end() && first->first == next_;
                      first = waiting_.erase(first), ++next_)
                     turn.push_back(std::move(first->second));
                 if (turn.empty()) {
                     turnTaken_ = false;
-                    return;
+                    return slotted;
                 }
             }
             // Only the turn's holder touches the palette.
-            for (const std::shared_ptr<FrameSlot>& frame : turn) AddSlots(*frame);
-            {
-                std::lock_guard lock(mutex_);
-                for (const std::shared_ptr<FrameSlot>& frame : turn) frame->slotted = true;
+            for (std::shared_ptr<FrameSlot>& frame : turn) {
+                AddSlots(*frame);
+                slotted.push_back(std::move(frame));
             }
-            slotted_.notify_all();
         }
     }
 
+    // Once the animation's last frame is done.
+    const Palette& palette() const { return palette_; }
+
+private:
     void AddSlots(FrameSlot& slot) {
         // A frame that failed ends the build: the frames after it need no slots.
         if (stopped_ || slot.result.error || slot.failure) {
@@ -149,23 +157,7 @@ private:
         }
     }
 
-    static void Fill(FrameSlot& slot) {
-        FrameResult& result = slot.result;
-        if (!slot.skipped && !slot.failure) {
-            try {
-                slot.lost = FillFrameIndices(result.frame, result.colours, slot.slots);
-                slot.record = SerializeFrameRecord(result.frame);
-            } catch (...) {
-                slot.failure = std::current_exception();
-            }
-        }
-        result.frame = FrameInfo{};  // its runs and colours go now
-        result.colours = FrameColours{};
-        slot.slots = FrameSlots{};
-    }
-
     std::mutex mutex_;
-    std::condition_variable slotted_;  // jobs waiting for their frame's slots
     std::map<std::size_t, std::shared_ptr<FrameSlot>> waiting_;  // decoded, before their turn
     std::size_t next_ = 0;    // the frame whose colours go in next
     bool turnTaken_ = false;  // a thread is giving colours their slots
@@ -173,6 +165,8 @@ private:
     Palette palette_{};
     PaletteIndex index_{palette_};
 };
+
+using FrameResultSlot = std::shared_ptr<FrameSlot>;
 
 // Every frame of the project is submitted to the pool in order; its record,
 // handed back in that order, goes to the writer.
@@ -196,6 +190,21 @@ public:
         ProjectCursor cursor(animations_, ignoreEmpty_);
         ColourHistogram histogram;
         std::size_t counted = 0;
+        // A palette's choice from many colours is shared out over threads of
+        // its own, started with the first such choice.
+        std::unique_ptr<OrderedPool<char>> choosing;
+        const ForEachPart forEachPart = [&](std::size_t parts,
+                                            const std::function<void(std::size_t)>& work) {
+            if (!choosing)
+                choosing = std::make_unique<OrderedPool<char>>(threads_, FramesAhead(threads_),
+                                                               [](char&) {});
+            choosing->SubmitEach(parts, [&work](std::size_t part) {
+                return [&work, part](std::size_t) -> std::optional<char> {
+                    work(part);
+                    return char{};
+                };
+            });
+        };
         OrderedPool<FrameColourCount> pool(
             threads_, FramesAhead(threads_), [&](FrameColourCount& count) {
                 const std::size_t animation = cursor.AnimationOfNextFrame();
@@ -203,8 +212,8 @@ public:
                 histogram.Add(count.bins);
                 if (framesCounted) framesCounted(++counted);
                 if (cursor.Advance()) {
-                    fittings_[animation].palette =
-                        ChooseQuantizedPalette(histogram, options.maxColours);
+                    fittings_[animation].palette = ChooseQuantizedPalette(
+                        histogram, options.maxColours, threads_ > 1 ? forEachPart : ForEachPart());
                     fittings_[animation].dither = options.dither;
                 }
             });
@@ -217,30 +226,49 @@ public:
 
     void Encode() {
         ProjectCursor cursor(animations_, consume_);
-        OrderedPool<std::shared_ptr<FrameSlot>> pool(
+        OrderedPool<FrameResultSlot> pool(
             threads_, FramesAhead(threads_),
             [&](std::shared_ptr<FrameSlot>& slot) { HandBack(cursor, *slot); });
         threadsStarted_ = pool.Threads();
-        for (std::size_t a = 0; a < animations_.size(); ++a) {
+        turnsOf_.assign(animations_.size(), nullptr);
+        std::size_t frameCount = 0;
+        for (const AnimationSource& animation : animations_) frameCount += animation.frames.size();
+        // The jobs are made in project order, on the pool's threads as room comes.
+        std::size_t a = 0, k = 0;
+        pool.SubmitEach(frameCount, [&](std::size_t) -> OrderedPool<FrameResultSlot>::DeferredJob {
+            while (k == animations_[a].frames.size()) ++a, k = 0;
+            if (k == 0) turnsOf_[a] = std::make_shared<AnimationTurns>();
             const ColourFitting* fitting = fittings_.empty() ? nullptr : &fittings_[a];
-            const std::vector<FrameSource>& frames = animations_[a].frames;
-            if (frames.empty()) continue;
-            auto turns = std::make_shared<AnimationTurns>();
-            turnsOf_.push_back(turns);
-            for (std::size_t k = 0; k < frames.size(); ++k) {
-                pool.Submit([this, &frame = frames[k], fitting, turns, k] {
-                    auto slot = std::make_shared<FrameSlot>();
-                    try {
-                        slot->result = RunFrameJob(frame, settings_, fitting);
-                    } catch (...) {  // the frames after it must not wait for it
-                        slot->failure = std::current_exception();
+            const std::size_t inAnimation = k++;
+            return [this, &pool, &frame = animations_[a].frames[inAnimation], fitting,
+                    turns = turnsOf_[a],
+                    k = inAnimation](std::size_t ticket) -> std::optional<FrameResultSlot> {
+                auto slot = std::make_shared<FrameSlot>();
+                slot->ticket = ticket;
+                try {
+                    slot->result = RunFrameJob(frame, settings_, fitting);
+                } catch (...) {  // the frames after it must not wait for it
+                    slot->failure = std::current_exception();
+                }
+                // The frames slotted by this job are filled on free threads,
+                // its own here; one still waiting for its turn is filled by
+                // the job that gives it its slots.
+                bool own = false;
+                for (std::shared_ptr<FrameSlot>& slotted : turns->Arrive(k, slot)) {
+                    if (slotted == slot) {
+                        own = true;
+                        continue;
                     }
-                    turns->Arrive(k, slot);
-                    return slot;
-                });
-            }
-        }
-        pool.Finish();
+                    pool.Post(slotted->ticket, [slotted] {
+                        slotted->Fill();
+                        return slotted;
+                    });
+                }
+                if (!own) return std::nullopt;
+                slot->Fill();
+                return slot;
+            };
+        });
         cursor.PassEmpty();
     }
 
@@ -280,8 +308,8 @@ private:
     void FinishAnimation(std::size_t animation) {
         messages_ << AnimationMessages(animations_[animation], findings_, settings_.prefix);
         built_.messages = messages_.str();
-        built_.palette = turnsOf_.front()->palette();
-        turnsOf_.pop_front();
+        built_.palette = turnsOf_[animation]->palette();
+        turnsOf_[animation] = nullptr;
         consume_(animation, built_);
     }
     // The animation is handed over with its error, reported alone, and nothing after it.
@@ -301,8 +329,8 @@ private:
     const std::function<void(std::size_t, BuiltAnimation&)> ignoreEmpty_ = [](std::size_t,
                                                                               BuiltAnimation&) {};
     std::vector<ColourFitting> fittings_;  // per animation, with --quantize
-    // The palettes of the animations submitted and not yet handed back.
-    std::deque<std::shared_ptr<AnimationTurns>> turnsOf_;
+    // The palettes of the animations begun and not yet handed back.
+    std::vector<std::shared_ptr<AnimationTurns>> turnsOf_;
     // The animation being handed back.
     BuiltAnimation built_;
     std::ostringstream messages_;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/EscapedText.h"
@@ -183,7 +184,7 @@ class NothingBuilt : public std::exception {};
 }  // namespace
 
 int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    const ParsedBuildArguments parsed = ParseBuildArguments(args);
+    ParsedBuildArguments parsed = ParseBuildArguments(args);
     if (parsed.arguments.help) {
         out << options::HelpText(BuildSyntax());
         return kExitOk;
@@ -192,7 +193,7 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         options::TellUsageError("build", parsed.error, err);
         return kExitFailure;
     }
-    BuildArguments arguments = parsed.arguments;
+    BuildArguments arguments = std::move(parsed.arguments);
     if (const std::string error = ResolveBuildInputs(arguments); !error.empty()) {
         err << kPrefix << error << '\n';
         return kExitFailure;

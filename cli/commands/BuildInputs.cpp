@@ -29,6 +29,8 @@ std::string ExpandFolders(AnimationArgument& animation) {
         for (std::string& path : listed.paths)
             frames.push_back({std::move(path), frame.center, frame.anchor, {}});
     }
+    // Held for the whole build: no room to spare per animation.
+    frames.shrink_to_fit();
     animation.frames = std::move(frames);
     return {};
 }

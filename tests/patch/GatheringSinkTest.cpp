@@ -58,5 +58,44 @@ TEST(GatheringSink, GivesTheBytesOfWritesAndWriteBacksMadeStraightThrough) {
     EXPECT_GT(beneath.writeBacks, 0);
 }
 
+// Entries of records, each head written back once its records are written:
+// held, the heads of entries up to the limit are filled in memory; a larger
+// one is written back beneath. The bytes are the same either way.
+TEST(GatheringSink, HeldBytesTakeTheirHeadsInMemoryUpToTheLimit) {
+    for (const std::size_t entryBytes :
+         {std::size_t{200'000}, GatheringSink::kWriteSize + 5000, GatheringSink::kHeldAtMost * 2}) {
+        SCOPED_TRACE(entryBytes);
+        std::mt19937 rng(5);
+        base::MemorySink straight;
+        CountingSink beneath;
+        GatheringSink gathered(beneath);
+        for (int entry = 0; entry < 6; ++entry) {
+            gathered.Hold();
+            const std::uint64_t head = gathered.Position();
+            const std::vector<std::uint8_t> room(64);
+            straight.Write(room.data(), room.size());
+            gathered.Write(room.data(), room.size());
+            std::vector<std::uint8_t> record;
+            for (std::size_t written = 0; written < entryBytes; written += record.size()) {
+                record.resize(1000 + rng() % 9000);
+                for (std::uint8_t& byte : record) byte = static_cast<std::uint8_t>(rng());
+                straight.Write(record.data(), record.size());
+                gathered.Write(record.data(), record.size());
+            }
+            const std::vector<std::uint8_t> filled(64, static_cast<std::uint8_t>(entry + 1));
+            straight.WriteBack(head, filled.data(), filled.size());
+            gathered.WriteBack(head, filled.data(), filled.size());
+            gathered.Release();
+        }
+        gathered.Flush();
+        EXPECT_EQ(beneath.data(), straight.data());
+        if (entryBytes < GatheringSink::kHeldAtMost) {
+            EXPECT_EQ(beneath.writeBacks, 0);
+        } else {
+            EXPECT_GT(beneath.writeBacks, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quenfrel

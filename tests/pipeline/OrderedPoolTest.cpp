@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -76,6 +79,70 @@ TEST(OrderedPool, AHandBackThatThrowsStopsThePool) {
         std::runtime_error);
     EXPECT_EQ(handedBack, 5);
     EXPECT_LE(started, 5 + 6);
+}
+
+// Jobs taken by the threads themselves, each leaving its result as a build's
+// frames do: the job whose turn has come gives the results of those after it
+// already waiting, through follow-ups, and none waits for another.
+TEST(OrderedPool, JobsMadeAsRoomComesGiveTheirResultsThroughFollowUpsInOrder) {
+    for (unsigned threads : {0u, 1u, 3u, 16u}) {
+        SCOPED_TRACE(threads);
+        constexpr std::size_t kAhead = 9;
+        using Pool = OrderedPool<int>;
+        std::vector<int> handedBack;
+        Pool pool(threads, kAhead, [&](int& value) { handedBack.push_back(value); });
+        std::mutex mutex;
+        std::map<std::size_t, Pool::Ticket> waiting;  // index: ticket
+        std::size_t next = 0;
+        bool turnTaken = false;
+        pool.SubmitEach(300, [&](std::size_t index) -> Pool::DeferredJob {
+            return [&, index](Pool::Ticket ticket) -> std::optional<int> {
+                std::this_thread::sleep_for(std::chrono::microseconds((300 - index) % 7 * 40));
+                std::vector<std::pair<std::size_t, Pool::Ticket>> turn;
+                {
+                    std::lock_guard lock(mutex);
+                    waiting.emplace(index, ticket);
+                    if (turnTaken || index != next) return std::nullopt;
+                    turnTaken = true;
+                    for (auto at = waiting.begin(); at != waiting.end() && at->first == next;
+                         at = waiting.erase(at), ++next)
+                        turn.push_back(*at);
+                    turnTaken = false;
+                }
+                for (const auto& [other, otherTicket] : turn)
+                    pool.Post(otherTicket, [other] { return static_cast<int>(other) * 10; });
+                return std::nullopt;
+            };
+        });
+        ASSERT_EQ(handedBack.size(), 300u);
+        for (int i = 0; i < 300; ++i) EXPECT_EQ(handedBack[static_cast<std::size_t>(i)], i * 10);
+    }
+}
+
+// A follow-up's failure is its job's: what comes before is handed back.
+TEST(OrderedPool, AFollowUpThatThrowsStopsThePoolAsItsJobWould) {
+    for (unsigned threads : {0u, 4u}) {
+        SCOPED_TRACE(threads);
+        using Pool = OrderedPool<int>;
+        std::vector<int> handedBack;
+        Pool pool(threads, 5, [&](int& value) { handedBack.push_back(value); });
+        try {
+            pool.SubmitEach(100, [&](std::size_t index) -> Pool::DeferredJob {
+                return [&pool, index](Pool::Ticket ticket) -> std::optional<int> {
+                    pool.Post(ticket, [index] {
+                        if (index == 40) throw std::runtime_error("follow-up");
+                        return static_cast<int>(index);
+                    });
+                    return std::nullopt;
+                };
+            });
+            ADD_FAILURE() << "no failure passed on";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_STREQ(failure.what(), "follow-up");
+        }
+        ASSERT_EQ(handedBack.size(), 40u);
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(handedBack[static_cast<std::size_t>(i)], i);
+    }
 }
 
 struct Counted {
