@@ -319,6 +319,15 @@ std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
         for (std::size_t place = 0; place < slots.slots.size(); ++place)
             same = same && slotOf[place] == place;
         if (same) return 0;
+        const bool anyLost = std::any_of(slots.slots.begin(), slots.slots.end(),
+                                         [](std::uint16_t slot) { return slot >= kLostSlot; });
+        if (!anyLost) {  // a byte for a byte
+            std::array<std::uint8_t, kPaletteSize> byteOf{};
+            std::copy(slotOf.begin(), slotOf.end(), byteOf.begin());
+            for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get())
+                for (std::uint8_t& pixel : node->pixels) pixel = byteOf[pixel];
+            return 0;
+        }
         for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
             for (std::uint8_t& pixel : node->pixels) {
                 const std::uint16_t slot = slotOf[pixel];
