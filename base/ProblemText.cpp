@@ -46,7 +46,8 @@ std::string ProblemText(const Problem& problem) {
 }
 
 std::string WarningText(const Problem& warning) {
-    return Where(warning) + "warning " + AtOffset(warning) + EscapedText(warning.reason);
+    return Where(warning) + (warning.offset ? "warning " + AtOffset(warning) : "warning: ") +
+           EscapedText(warning.reason);
 }
 
 Problem WithPath(Problem problem, const std::string& path) {

@@ -183,11 +183,11 @@ void ConvertRows(benchmark::State& state) {
     test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
     state.SetLabel(KindName(static_cast<int>(state.range(0))));
     std::vector<std::uint16_t> row(static_cast<std::size_t>(picture.width));
-    std::vector<std::uint8_t> clear(static_cast<std::size_t>(picture.width));
+    std::vector<std::uint64_t> opaque(MaskWords(static_cast<std::size_t>(picture.width)));
     test::PictureReader reader(picture);
     for (auto _ : state) {
         for (int y = 0; y < picture.height; ++y) {
-            ConvertToRgb555(reader.Row(y), row.data(), clear.data());
+            ConvertToRgb555(reader.Row(y), row.data(), opaque.data());
             benchmark::DoNotOptimize(row.data());
             benchmark::ClobberMemory();
         }

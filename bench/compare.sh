@@ -187,12 +187,13 @@ section_big() {
 }
 
 # The encoder against the plain read-pixel-write-byte loop, in one Google
-# Benchmark run: the ratio of their pixels a second, for each kind of frame.
+# Benchmark run: the ratio of their pixels a second, for each kind of frame;
+# and the rows' conversion to RGB555 in ns a pixel beside a copy of the same bytes.
 section_encoder() {
     echo "encoder against the plain loop (Google Benchmark, one run)"
-    "$bench" --benchmark_filter='^(PlainLoop|Encode)/' --benchmark_repetitions=5 \
+    "$bench" --benchmark_filter='^(PlainLoop|Encode|ConvertRows|CopyRows)/' --benchmark_repetitions=5 \
         --benchmark_report_aggregates_only=true --benchmark_format=json >timings/encoder.json 2>/dev/null
-    python3 - timings/encoder.json <<'PY' | while read -r label value; do ratio "$label" "$value" 6; done
+    python3 - timings/encoder.json <<'PY' | while read -r kind label value; do "$kind" "$label" "$value" 3; done
 import json, sys
 rates = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
@@ -201,7 +202,12 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
 for name, (rate, label) in rates.items():
     if name.startswith("Encode/"):
         plain = rates["PlainLoop/" + name.split("/")[1]][0]
-        print(f"encoder/plain_loop,{label} {plain / rate:.3f}")
+        print(f"ratio encoder/plain_loop,{label} {plain / rate:.3f}")
+for name, (rate, label) in rates.items():
+    if name.startswith("ConvertRows/"):
+        copy = rates["CopyRows/" + name.split("/")[1]][0]
+        print(f"note RGB555_conversion_ns_a_pixel,{label} {1e9 / rate:.3f}")
+        print(f"note memcpy_of_the_same_bytes_ns_a_pixel,{label} {1e9 / copy:.3f}")
 PY
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -27,22 +28,21 @@ public:
     RunListBuilder() : staged_(Staged()) {
         staged_.headers.clear();
         staged_.lengths.clear();
-        staged_.indices.clear();
     }
 
-    void Add(std::uint32_t header, const std::uint8_t* first, const std::uint8_t* last) {
-        Add(header, static_cast<std::size_t>(last - first));
-        staged_.indices.insert(staged_.indices.end(), first, last);
-    }
-    // A run whose indices are filled in later.
     void Add(std::uint32_t header, std::size_t length) {
         staged_.headers.push_back(header);
         staged_.lengths.push_back(static_cast<std::uint32_t>(length));
     }
 
+    // Where runs' indices are gathered when they are known as the runs are
+    // found; its first `used` entries are the runs' indices in order.
+    std::vector<std::uint8_t>& Indices() { return staged_.indices; }
+
     // Puts the list in the frame's place; its last node is the terminator.
-    void Finish(FrameInfo& frame) {
-        frame.runs = MakeRunList(staged_.headers, staged_.lengths, staged_.indices);
+    // `indices` are the runs' indices, or empty for runs filled in later.
+    void Finish(FrameInfo& frame, std::span<const std::uint8_t> indices = {}) {
+        frame.runs = MakeRunList(staged_.headers, staged_.lengths, indices);
     }
 
 private:
@@ -56,28 +56,81 @@ private:
     Buffers& staged_;
 };
 
-// Whether any of the columns is opaque, from their marks (1: transparent).
-bool AnyOpaque(std::span<const std::uint8_t> clear) {
-    return std::memchr(clear.data(), 0, clear.size()) != nullptr;
-}
+// Codes appended to a vector that is kept at least as long as they are: room
+// is made ahead for a row's worth, without clearing it each time.
+template <typename Code>
+class CodeSink {
+public:
+    explicit CodeSink(std::vector<Code>& codes) : codes_(codes) {}
 
-// The first column from x on that is not transparent, or `end`; background
-// stretches go eight columns a step.
-int SkipTransparent(const std::uint8_t* clear, int x, int end) {
-    constexpr std::uint64_t kAllClear = 0x0101010101010101u;
-    for (std::uint64_t eight; x + 8 <= end; x += 8) {
-        std::memcpy(&eight, clear + x, sizeof eight);
-        if (eight != kAllClear) break;
+    Code* Room(std::size_t count) {
+        if (codes_.size() < used_ + count)
+            codes_.resize(std::max(used_ + count, 2 * codes_.size()));
+        return codes_.data() + used_;
     }
-    while (x < end && clear[x]) ++x;
-    return x;
+    void Used(std::size_t count) { used_ += count; }
+    std::span<const Code> Codes() const { return std::span(codes_).first(used_); }
+
+private:
+    std::vector<Code>& codes_;
+    std::size_t used_ = 0;
+};
+
+// The first column from x on, before `end`, whose bit in the row's mask is
+// `kOpaque`; or `end`. A word of the mask is 64 columns.
+template <bool kOpaque>
+int NextColumn(const std::uint64_t* mask, int x, int end) {
+    while (x < end) {
+        std::uint64_t word = mask[x / 64];
+        if constexpr (!kOpaque) word = ~word;
+        word >>= x % 64;
+        if (word != 0) return std::min(end, x + std::countr_zero(word));
+        x = (x / 64 + 1) * 64;
+    }
+    return end;
 }
 
-// Finds the frame's runs row by row and gives each opaque pixel its code from
-// `index`, the frame's own colours; `emit` receives each run's header and
-// codes. Returns whether opaque pixels lay out of a run header's reach.
-template <typename Index, typename Code, typename Emit>
-bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit emit) {
+bool AnyOpaque(const std::uint64_t* mask, int first, int end) {
+    return NextColumn<true>(mask, first, end) < end;
+}
+
+// The codes of a run's colours from `index`, eight a step while each of them
+// takes no more than a lookup; a step that meets a new colour is taken again
+// one colour at a time, in order. A run's last step ends at its end, looking
+// again at colours the step before took, whose codes stay as they were.
+template <typename Index, typename Code>
+void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
+    if (count < 8) {
+        for (int k = 0; k < count; ++k) out[k] = index.Take(colours[k]);
+        return;
+    }
+    // The eight colours from `at` on, of which those from `at + fresh` on are new.
+    const auto step = [&](int at, int fresh) {
+        std::uint16_t seen = 0;
+        std::size_t lost = 0;
+        for (int i = 0; i < 8; ++i) {
+            const std::uint16_t code = index.Lookup(colours[at + i]);
+            seen |= code;
+            lost += i >= fresh ? Index::LostBy(code) : 0;
+            out[at + i] = static_cast<Code>(code);
+        }
+        if (Index::NeedsMore(seen)) [[unlikely]] {
+            for (int i = fresh; i < 8; ++i) out[at + i] = index.Take(colours[at + i]);
+        } else {
+            index.CountLost(lost);
+        }
+    };
+    int k = 0;
+    for (; k + 8 <= count; k += 8) step(k, 0);
+    if (k < count) step(count - 8, k - (count - 8));
+}
+
+// Finds the frame's runs row by row from the mask of opaque pixels and gives
+// each opaque pixel its code from `index`, into `codes`. Returns whether opaque
+// pixels lay out of a run header's reach.
+template <typename Index, typename Code>
+bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunListBuilder& runs,
+               CodeSink<Code>& codes) {
     const int width = frame.width;
     const int height = frame.height;
     if (width <= 0 || height <= 0) return false;
@@ -86,46 +139,43 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
     const int reachFirst = std::clamp(frame.centerX + kMinRunOffset, 0, width);
     const int reachEnd = std::clamp(frame.centerX + kMaxRunOffset + 1, 0, width);
 
-    std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
-    std::vector<Code> codes(static_cast<std::size_t>(width));
-    std::vector<std::uint8_t> clear(static_cast<std::size_t>(width));  // 1: transparent
+    struct Row {
+        std::vector<std::uint16_t> rgb555;
+        std::vector<std::uint64_t> opaque;
+    };
+    Row& row = ThreadScratch<Row>::Get();
+    if (row.rgb555.size() < static_cast<std::size_t>(width)) {
+        row.rgb555.resize(static_cast<std::size_t>(width));
+        row.opaque.resize(MaskWords(static_cast<std::size_t>(width)));
+    }
+    const std::uint16_t* const colours555 = row.rgb555.data();
+    const std::uint64_t* const mask = row.opaque.data();
     bool leftOut = false;
 
     for (int y = 0; y < height; ++y) {
         // Each pixel's code and transparency in one pass over the row.
-        ConvertToRgb555(pixels.Row(y).first(static_cast<std::size_t>(width)), row.data(),
-                        clear.data());
-        const std::span<const std::uint8_t> whole(clear);
+        ConvertToRgb555(pixels.Row(y).first(static_cast<std::size_t>(width)), row.rgb555.data(),
+                        row.opaque.data());
 
         const int yOffset = PixelYOffset(frame, y);
         if (yOffset < kMinRunOffset || yOffset > kMaxRunOffset) {
-            leftOut = leftOut || AnyOpaque(whole);
+            leftOut = leftOut || AnyOpaque(mask, 0, width);
             continue;
         }
-        if (!leftOut) {
-            leftOut = AnyOpaque(whole.first(static_cast<std::size_t>(reachFirst))) ||
-                      AnyOpaque(whole.subspan(static_cast<std::size_t>(reachEnd)));
-        }
+        if (!leftOut) leftOut = AnyOpaque(mask, 0, reachFirst) || AnyOpaque(mask, reachEnd, width);
 
-        // One load of the index tells transparent, known or new colour.
-        const std::uint16_t* colours555 = row.data();
-        Code* out = codes.data();
-        int x = reachFirst;
-        while (x < reachEnd) {
-            x = SkipTransparent(clear.data(), x, reachEnd);
-            if (x == reachEnd) break;
-            const int first = x;
-            for (; x < reachEnd; ++x) {
-                std::uint16_t code = index.Code(colours555[x]);
-                if (Index::NeedsMore(code)) [[unlikely]] {
-                    if (code == Index::kTransparent) break;
-                    code = index.Add(colours555[x]);
-                }
-                out[x] = static_cast<Code>(code);
-            }
-            emit(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first), out + first,
-                 out + x);
+        Code* const out = codes.Room(static_cast<std::size_t>(reachEnd - reachFirst));
+        std::size_t written = 0;
+        for (int x = reachFirst;;) {
+            const int first = NextColumn<true>(mask, x, reachEnd);
+            if (first == reachEnd) break;
+            x = NextColumn<false>(mask, first + 1, reachEnd);
+            TakeRun(index, colours555 + first, x - first, out + written);
+            written += static_cast<std::size_t>(x - first);
+            runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first),
+                     static_cast<std::size_t>(x - first));
         }
+        codes.Used(written);
     }
     return leftOut;
 }
@@ -135,8 +185,7 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Emit e
 // reset, since frames are encoded by the hundred.
 class FrameColourIndex {
 public:
-    static constexpr std::uint16_t kNew = 0xFFFE;
-    static constexpr std::uint16_t kTransparent = 0xFFFF;
+    static constexpr std::uint16_t kNew = 0xFFFF;
 
     explicit FrameColourIndex(std::vector<std::uint16_t>& colours)
         : colours_(colours), codes_(Table()) {
@@ -148,13 +197,23 @@ public:
     FrameColourIndex(const FrameColourIndex&) = delete;
     FrameColourIndex& operator=(const FrameColourIndex&) = delete;
 
-    std::uint16_t Code(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
-    static constexpr bool NeedsMore(std::uint16_t code) { return code >= kNew; }
-    std::uint16_t Add(std::uint16_t colour) {
-        const auto code = static_cast<std::uint16_t>(colours_.size());
+    // A colour's code as it stands: kNew for a colour not met yet.
+    std::uint16_t Lookup(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
+    // Whether one of the looked-up codes, ORed together, was kNew: codes of
+    // colours met are below 0x8000.
+    static constexpr bool NeedsMore(std::uint16_t codes) { return (codes & 0x8000) != 0; }
+    static constexpr std::size_t LostBy(std::uint16_t) { return 0; }
+    void CountLost(std::size_t) {}
+
+    // The code of an opaque colour, which is added when it is new.
+    std::uint16_t Take(std::uint16_t colour) {
+        const std::uint16_t code = Lookup(colour);
+        if (code != kNew) [[likely]]
+            return code;
+        const auto added = static_cast<std::uint16_t>(colours_.size());
         colours_.push_back(colour);
-        codes_[colour & 0x7FFF] = code;
-        return code;
+        codes_[colour & 0x7FFF] = added;
+        return added;
     }
 
 private:
@@ -167,8 +226,6 @@ private:
         Scratch& table = ThreadScratch<Scratch>::Get();
         if (!table.ready) {
             table.codes.fill(kNew);
-            table.codes[kTransparentWhite] = kTransparent;
-            table.codes[kTransparentBlack] = kTransparent;
             table.ready = true;
         }
         return table.codes;
@@ -178,20 +235,62 @@ private:
     Codes& codes_;
 };
 
+// Each opaque colour's palette slot straight away, for a frame encoded in one
+// step; the lookups that found the palette full are counted into it.
+class PaletteSlots {
+public:
+    explicit PaletteSlots(PaletteIndex& palette) : palette_(palette) {}
+    ~PaletteSlots() { palette_.CountLost(lost_); }
+    PaletteSlots(const PaletteSlots&) = delete;
+    PaletteSlots& operator=(const PaletteSlots&) = delete;
+
+    std::uint16_t Lookup(std::uint16_t colour) const { return palette_.Code(colour); }
+    static constexpr bool NeedsMore(std::uint16_t codes) { return PaletteIndex::NeedsMore(codes); }
+    static constexpr std::size_t LostBy(std::uint16_t code) { return PaletteIndex::LostBy(code); }
+    void CountLost(std::size_t lookups) { lost_ += lookups; }
+
+    std::uint8_t Take(std::uint16_t colour) {
+        const std::uint16_t code = palette_.Code(colour);
+        if (PaletteIndex::NeedsMore(code)) [[unlikely]]
+            return palette_.Add(colour);
+        lost_ += PaletteIndex::LostBy(code);
+        return static_cast<std::uint8_t>(code);
+    }
+
+private:
+    PaletteIndex& palette_;
+    std::size_t lost_ = 0;
+};
+
+// Each opaque pixel's place among its frame's colours, as the runs are found.
+struct FramePlaces {
+    std::vector<std::uint16_t> places;
+};
+
 }  // namespace
 
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
                      FrameColours& colours) {
     RunListBuilder runs;
-    colours.pixels.clear();
-    FrameColourIndex index(colours.colours);
-    const bool leftOut = ScanFrame<FrameColourIndex, std::uint16_t>(
-        frame, pixels, index,
-        [&](std::uint32_t header, const std::uint16_t* first, const std::uint16_t* last) {
-            runs.Add(header, static_cast<std::size_t>(last - first));
-            colours.pixels.insert(colours.pixels.end(), first, last);
-        });
-    runs.Finish(frame);
+    std::vector<std::uint16_t>& places = ThreadScratch<FramePlaces>::Get().places;
+    CodeSink<std::uint16_t> codes(places);
+    bool leftOut = false;
+    {
+        FrameColourIndex index(colours.colours);
+        leftOut = ScanFrame(frame, pixels, index, runs, codes);
+    }
+    const std::span<const std::uint16_t> found = codes.Codes();
+    if (colours.colours.size() <= kPaletteSize) {
+        // Each place fits the byte that its slot takes later.
+        colours.pixels.clear();
+        std::vector<std::uint8_t>& bytes = runs.Indices();
+        bytes.resize(std::max(bytes.size(), found.size()));
+        std::copy(found.begin(), found.end(), bytes.begin());
+        runs.Finish(frame, std::span(bytes).first(found.size()));
+    } else {
+        colours.pixels.assign(found.begin(), found.end());
+        runs.Finish(frame);
+    }
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
@@ -200,29 +299,55 @@ FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {
     // counted as the indices are filled in, once.
     FrameSlots slots;
     slots.slots.resize(colours.colours.size());
-    slots.lost.resize(colours.colours.size());
     for (std::size_t i = 0; i < slots.slots.size(); ++i) {
         const std::uint16_t colour = colours.colours[i];
-        slots.slots[i] = palette.FindOrAdd(colour);
-        slots.lost[i] = !palette.Holds(colour);
-        slots.anyLost = slots.anyLost || slots.lost[i];
+        const std::uint8_t slot = palette.FindOrAdd(colour);
+        slots.slots[i] = static_cast<std::uint16_t>(slot | (palette.Holds(colour) ? 0 : kLostSlot));
     }
     return slots;
 }
 
 std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
                              const FrameSlots& slots) {
+    std::size_t lostPixels = 0;
+    if (colours.pixels.empty()) {  // the runs hold each pixel's place: a byte
+        if (slots.slots.size() > kPaletteSize)
+            throw std::logic_error("a frame's colours do not match its runs");
+        std::array<std::uint16_t, kPaletteSize> slotOf{};
+        std::copy(slots.slots.begin(), slots.slots.end(), slotOf.begin());
+        bool same = true;  // every place is its slot, as in an animation's first frame
+        for (std::size_t place = 0; place < slots.slots.size(); ++place)
+            same = same && slotOf[place] == place;
+        if (same) return 0;
+        const bool anyLost = std::any_of(slots.slots.begin(), slots.slots.end(),
+                                         [](std::uint16_t slot) { return slot >= kLostSlot; });
+        if (!anyLost) {  // a byte for a byte
+            std::array<std::uint8_t, kPaletteSize> byteOf{};
+            std::copy(slotOf.begin(), slotOf.end(), byteOf.begin());
+            for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get())
+                for (std::uint8_t& pixel : node->pixels) pixel = byteOf[pixel];
+            return 0;
+        }
+        for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
+            for (std::uint8_t& pixel : node->pixels) {
+                const std::uint16_t slot = slotOf[pixel];
+                pixel = static_cast<std::uint8_t>(slot);
+                lostPixels += slot / kLostSlot;
+            }
+        }
+        return lostPixels;
+    }
     const std::uint16_t* next = colours.pixels.data();
     const std::uint16_t* const end = next + colours.pixels.size();
-    const std::uint8_t* const slotOf = slots.slots.data();
-    std::size_t lostPixels = 0;
+    const std::uint16_t* const slotOf = slots.slots.data();
     for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
         if (static_cast<std::size_t>(end - next) < node->pixels.size())
             throw std::logic_error("a frame's colours do not match its runs");
-        if (slots.anyLost) {
-            for (std::size_t k = 0; k < node->pixels.size(); ++k) lostPixels += slots.lost[next[k]];
+        for (std::uint8_t& pixel : node->pixels) {
+            const std::uint16_t slot = slotOf[*next++];
+            pixel = static_cast<std::uint8_t>(slot);
+            lostPixels += slot / kLostSlot;
         }
-        for (std::uint8_t& pixel : node->pixels) pixel = slotOf[*next++];
     }
     return lostPixels;
 }
@@ -234,11 +359,20 @@ std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
 
 void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
                        Reporter& reporter) {
-    FrameColours colours;
-    EncodeFrameRuns(frame, pixels, reporter, colours);
+    // Both steps at once: each colour's slot as its first pixel is met is the
+    // slot the two steps give it, since the frame's colours go into the
+    // palette in the order they are met.
+    RunListBuilder runs;
+    CodeSink<std::uint8_t> codes(runs.Indices());
     PaletteIndex index(palette);
-    if (const std::size_t lost = AssignFrameColours(frame, colours, index))
-        reporter.PaletteFull(lost);
+    bool leftOut = false;
+    {
+        PaletteSlots slots(index);
+        leftOut = ScanFrame(frame, pixels, slots, runs, codes);
+    }
+    runs.Finish(frame, codes.Codes());
+    if (leftOut) reporter.Report(kMsgFrameOutOfReach);
+    if (index.Lost() > 0) reporter.PaletteFull(index.Lost());
 }
 
 void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Reporter& reporter) {

@@ -19,12 +19,13 @@ namespace quenfrel {
 // over them in order does. First, on any thread: the frame's runs and its own
 // colours in order of first appearance, without the palette. Then, frame after
 // frame in the animation's order: the colours into the palette, and their
-// slots into the runs. Every way of encoding a frame takes these two steps.
+// slots into the runs. A frame encoded alone takes both steps in one pass, with
+// the same palette and runs.
 
 // Rebuilds the frame's run list from its pixels, rows from the top and each row
 // from the left, with room for the indices but without them, and gives its own
-// colours. Opaque pixels outside a run header's reach (offsets -512..511 from
-// the center) are left out, with one report.
+// colours (see FrameColours.h for where each pixel's colour is kept). Opaque pixels outside a run
+// header's reach (offsets -512..511 from the center) are left out, with one report.
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
                      FrameColours& colours);
 
@@ -37,17 +38,17 @@ std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,
 // The same in its two halves, so that only the first waits for the frames
 // before: the colours' slots, in the animation's order; then, on any thread,
 // the runs' indices from them, returning the pixels that found the palette full.
+inline constexpr std::uint16_t kLostSlot = 0x100;
 struct FrameSlots {
-    std::vector<std::uint8_t> slots;  // per colour of the frame
-    std::vector<std::uint8_t> lost;   // 1 where the colour found the palette full
-    bool anyLost = false;
+    // Per colour of the frame: its slot, plus kLostSlot where it found the palette full.
+    std::vector<std::uint16_t> slots;
 };
 FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette);
 std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
                              const FrameSlots& slots);
 
-// Both steps for one frame, into `palette`; the pixels that found the palette
-// full are reported by their number.
+// Both steps for one frame, into `palette`, taken together in one pass; the
+// pixels that found the palette full are reported by their number.
 void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels, Reporter& reporter);
 
 // Opens the frame's picture and encodes it. A picture that can't be opened is

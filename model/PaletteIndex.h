@@ -15,10 +15,11 @@ namespace quenfrel {
 class PaletteIndex {
 public:
     // Codes of Code(): a slot 0..255, or one of these two.
-    static constexpr std::uint16_t kNew = 0x100;          // not held, and a slot is free
+    static constexpr std::uint16_t kNew = 0x100;          // not held, and not yet looked up as lost
     static constexpr std::uint16_t kTransparent = 0x200;  // white, black: never looked up
-    // Once the palette is full, a colour not held has slot 0 with this bit: its
-    // low byte is the answer, and the bit counts it as lost without a branch.
+    // Once the palette is full, a colour not held has slot 0 with this bit from
+    // its first Add() on: its low byte is the answer, and the bit counts it as
+    // lost without a branch.
     static constexpr std::uint16_t kLost = 0x400;
 
     // Whether a code needs Add() (kNew) or ends a run (kTransparent).
@@ -39,7 +40,6 @@ public:
         codes_[kTransparentWhite] = kTransparent;
         codes_[kTransparentBlack] = kTransparent;
         nextFree_ = NextFreeFrom(0);
-        if (nextFree_ == kPaletteSize) MarkTheRestLost();
     }
 
     // One load tells the encoder what to do with a pixel: a known slot, kNew
@@ -62,6 +62,8 @@ public:
     // free, answers 0 and counts the lookup as lost.
     std::uint8_t Add(std::uint16_t colour) {
         if (nextFree_ == kPaletteSize) {
+            // Its later lookups answer slot 0, lost, without a call.
+            codes_[colour & 0x7FFF] = kLost;
             ++lost_;
             return 0;
         }
@@ -69,7 +71,6 @@ public:
         palette_[slot] = colour;
         codes_[colour & 0x7FFF] = static_cast<std::uint16_t>(slot);
         nextFree_ = NextFreeFrom(slot + 1);
-        if (nextFree_ == kPaletteSize) MarkTheRestLost();
         return static_cast<std::uint8_t>(slot);
     }
 
@@ -80,12 +81,6 @@ public:
     std::size_t Lost() const { return lost_; }
 
 private:
-    // The palette is full: every colour not held answers slot 0 from now on.
-    void MarkTheRestLost() {
-        for (std::uint16_t& code : codes_)
-            if (code == kNew) code = kLost;
-    }
-
     std::size_t NextFreeFrom(std::size_t slot) {
         while (slot < kPaletteSize && palette_[slot] != 0) ++slot;
         return slot;

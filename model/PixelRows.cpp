@@ -1,6 +1,9 @@
 #include "model/PixelRows.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 
 #include "model/Colour.h"
 
@@ -9,16 +12,25 @@
 #define QUENFREL_X86 1
 #endif
 
+// The mask's bytes are its words' bytes in order, low first.
+static_assert(std::endian::native == std::endian::little);
+
 namespace quenfrel {
 
 namespace {
 
-// One pixel at a time: the reference for the wider roads, and their tail.
+// One pixel at a time: the reference for the wider roads, and their tail. The
+// mask's bytes are written whole, from the first, which lies at pixel 0.
 void ConvertOneByOne(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
-                     std::uint8_t* clear) {
-    for (std::size_t i = 0; i < count; ++i) {
-        rgb555[i] = ColourToRgb555(colours[i]);
-        clear[i] = IsTransparent(rgb555[i]) ? 1 : 0;
+                     std::uint8_t* mask) {
+    for (std::size_t first = 0; first < count; first += 8) {
+        const std::size_t end = std::min(count, first + 8);
+        unsigned byte = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            rgb555[i] = ColourToRgb555(colours[i]);
+            byte |= (IsTransparent(rgb555[i]) ? 0u : 1u) << (i - first);
+        }
+        mask[first / 8] = static_cast<std::uint8_t>(byte);
     }
 }
 
@@ -50,9 +62,8 @@ inline __m128i Codes4(__m128i colours) {
 }
 
 void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
-                 std::uint8_t* clear) {
+                 std::uint8_t* mask) {
     const __m128i white = _mm_set1_epi16(static_cast<short>(kTransparentWhite));
-    const __m128i one = _mm_set1_epi8(1);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i low = Codes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i)));
@@ -62,41 +73,56 @@ void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t*
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb555 + i), codes);
         const __m128i transparent = _mm_or_si128(_mm_cmpeq_epi16(codes, _mm_setzero_si128()),
                                                  _mm_cmpeq_epi16(codes, white));
-        const __m128i bytes = _mm_and_si128(_mm_packs_epi16(transparent, transparent), one);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(clear + i), bytes);
+        const int marks = _mm_movemask_epi8(_mm_packs_epi16(transparent, transparent));
+        mask[i / 8] = static_cast<std::uint8_t>(~marks);
     }
-    ConvertOneByOne(colours + i, count - i, rgb555 + i, clear + i);
+    ConvertOneByOne(colours + i, count - i, rgb555 + i, mask + i / 8);
 }
 
+// The lanes' sum of four 32-bit counts.
+inline std::size_t SumLanes(__m128i counts) {
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+    return std::size_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+}
+
+// Each lane counts its pixels in 32 bits: at most this many steps go into it.
+constexpr std::size_t kStepsPerCount = std::size_t{1} << 30;
+
+// A lane of a comparison is -1 where it holds, so subtracting it counts.
 BandCounts CountSse2(std::uint32_t* pixels, std::size_t count, bool keepBlack, bool keepWhite,
                      std::uint32_t visibleBlack, std::uint32_t visibleWhite) {
     BandCounts counts;
     const __m128i white = _mm_set1_epi32(kTransparentWhite);
+    const __m128i drawnBlack = _mm_set1_epi32(static_cast<int>(visibleBlack));
+    const __m128i drawnWhite = _mm_set1_epi32(static_cast<int>(visibleWhite));
+    const bool draws = keepBlack || keepWhite;
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
-        const __m128i colours = _mm_loadu_si128(at);
-        const __m128i codes = Codes4(colours);
-        const __m128i isBlack = _mm_cmpeq_epi32(codes, _mm_setzero_si128());
-        const __m128i isWhite = _mm_cmpeq_epi32(codes, white);
-        const int blackMask = _mm_movemask_ps(_mm_castsi128_ps(isBlack));
-        const int whiteMask = _mm_movemask_ps(_mm_castsi128_ps(isWhite));
-        counts.black += static_cast<std::size_t>(__builtin_popcount(blackMask));
-        counts.white += static_cast<std::size_t>(__builtin_popcount(whiteMask));
-        if ((keepBlack && blackMask) || (keepWhite && whiteMask)) {
-            __m128i drawn = colours;
-            if (keepBlack) {
-                drawn = _mm_or_si128(
-                    _mm_andnot_si128(isBlack, drawn),
-                    _mm_and_si128(isBlack, _mm_set1_epi32(static_cast<int>(visibleBlack))));
+    while (i + 4 <= count) {
+        const std::size_t end = i + std::min(count - i, 4 * kStepsPerCount) / 4 * 4;
+        __m128i blacks = _mm_setzero_si128();
+        __m128i whites = _mm_setzero_si128();
+        for (; i < end; i += 4) {
+            __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+            const __m128i colours = _mm_loadu_si128(at);
+            const __m128i codes = Codes4(colours);
+            const __m128i isBlack = _mm_cmpeq_epi32(codes, _mm_setzero_si128());
+            const __m128i isWhite = _mm_cmpeq_epi32(codes, white);
+            blacks = _mm_sub_epi32(blacks, isBlack);
+            whites = _mm_sub_epi32(whites, isWhite);
+            if (draws) {
+                __m128i drawn = colours;
+                if (keepBlack)
+                    drawn = _mm_or_si128(_mm_andnot_si128(isBlack, drawn),
+                                         _mm_and_si128(isBlack, drawnBlack));
+                if (keepWhite)
+                    drawn = _mm_or_si128(_mm_andnot_si128(isWhite, drawn),
+                                         _mm_and_si128(isWhite, drawnWhite));
+                _mm_storeu_si128(at, drawn);
             }
-            if (keepWhite) {
-                drawn = _mm_or_si128(
-                    _mm_andnot_si128(isWhite, drawn),
-                    _mm_and_si128(isWhite, _mm_set1_epi32(static_cast<int>(visibleWhite))));
-            }
-            _mm_storeu_si128(at, drawn);
         }
+        counts.black += SumLanes(blacks);
+        counts.white += SumLanes(whites);
     }
     const BandCounts tail =
         CountOneByOne(pixels + i, count - i, keepBlack, keepWhite, visibleBlack, visibleWhite);
@@ -115,9 +141,8 @@ __attribute__((target("avx2"))) inline __m256i Codes8(__m256i colours) {
 }
 
 __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, std::size_t count,
-                                                 std::uint16_t* rgb555, std::uint8_t* clear) {
+                                                 std::uint16_t* rgb555, std::uint8_t* mask) {
     const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
-    const __m256i one = _mm256_set1_epi8(1);
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m256i low =
@@ -129,11 +154,54 @@ __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, s
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb555 + i), codes);
         const __m256i transparent = _mm256_or_si256(
             _mm256_cmpeq_epi16(codes, _mm256_setzero_si256()), _mm256_cmpeq_epi16(codes, white));
-        const __m256i bytes = _mm256_and_si256(
-            _mm256_permute4x64_epi64(_mm256_packs_epi16(transparent, transparent), 0xD8), one);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(clear + i), _mm256_castsi256_si128(bytes));
+        // Each half packs its eight marks twice: bytes 0..7 and 16..23 are the pixels'.
+        const auto marks = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_packs_epi16(transparent, transparent)));
+        const auto opaque = static_cast<std::uint16_t>(~((marks & 0xFF) | (marks >> 8 & 0xFF00)));
+        std::memcpy(mask + i / 8, &opaque, sizeof opaque);
     }
-    ConvertSse2(colours + i, count - i, rgb555 + i, clear + i);
+    ConvertSse2(colours + i, count - i, rgb555 + i, mask + i / 8);
+}
+
+__attribute__((target("avx2"))) BandCounts CountAvx2(std::uint32_t* pixels, std::size_t count,
+                                                     bool keepBlack, bool keepWhite,
+                                                     std::uint32_t visibleBlack,
+                                                     std::uint32_t visibleWhite) {
+    BandCounts counts;
+    const __m256i white = _mm256_set1_epi32(kTransparentWhite);
+    const __m256i drawnBlack = _mm256_set1_epi32(static_cast<int>(visibleBlack));
+    const __m256i drawnWhite = _mm256_set1_epi32(static_cast<int>(visibleWhite));
+    const bool draws = keepBlack || keepWhite;
+    std::size_t i = 0;
+    while (i + 8 <= count) {
+        const std::size_t end = i + std::min(count - i, 8 * kStepsPerCount) / 8 * 8;
+        __m256i blacks = _mm256_setzero_si256();
+        __m256i whites = _mm256_setzero_si256();
+        for (; i < end; i += 8) {
+            __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+            const __m256i colours = _mm256_loadu_si256(at);
+            const __m256i codes = Codes8(colours);
+            const __m256i isBlack = _mm256_cmpeq_epi32(codes, _mm256_setzero_si256());
+            const __m256i isWhite = _mm256_cmpeq_epi32(codes, white);
+            blacks = _mm256_sub_epi32(blacks, isBlack);
+            whites = _mm256_sub_epi32(whites, isWhite);
+            if (draws) {
+                __m256i drawn = colours;
+                if (keepBlack) drawn = _mm256_blendv_epi8(drawn, drawnBlack, isBlack);
+                if (keepWhite) drawn = _mm256_blendv_epi8(drawn, drawnWhite, isWhite);
+                _mm256_storeu_si256(at, drawn);
+            }
+        }
+        counts.black += SumLanes(
+            _mm_add_epi32(_mm256_castsi256_si128(blacks), _mm256_extracti128_si256(blacks, 1)));
+        counts.white += SumLanes(
+            _mm_add_epi32(_mm256_castsi256_si128(whites), _mm256_extracti128_si256(whites, 1)));
+    }
+    const BandCounts tail =
+        CountSse2(pixels + i, count - i, keepBlack, keepWhite, visibleBlack, visibleWhite);
+    counts.black += tail.black;
+    counts.white += tail.white;
+    return counts;
 }
 
 PixelRoad WidestRoad() {
@@ -166,25 +234,37 @@ void ChoosePixelRoad(PixelRoad road) {
 }
 
 void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
-                     std::uint8_t* clear) {
+                     std::uint64_t* opaque) {
+    if (colours.empty()) return;
+    // The mask is written a byte at a time, the pixels' first: the bytes past
+    // them are the last word's.
+    opaque[MaskWords(colours.size()) - 1] = 0;
+    auto* const mask = reinterpret_cast<std::uint8_t*>(opaque);
     switch (ActivePixelRoad()) {
 #ifdef QUENFREL_X86
         case PixelRoad::kAvx2:
-            return ConvertAvx2(colours.data(), colours.size(), rgb555, clear);
+            return ConvertAvx2(colours.data(), colours.size(), rgb555, mask);
         case PixelRoad::kSse2:
-            return ConvertSse2(colours.data(), colours.size(), rgb555, clear);
+            return ConvertSse2(colours.data(), colours.size(), rgb555, mask);
 #endif
         default:
-            return ConvertOneByOne(colours.data(), colours.size(), rgb555, clear);
+            return ConvertOneByOne(colours.data(), colours.size(), rgb555, mask);
     }
 }
 
 BandCounts CountBands(std::span<std::uint32_t> pixels, bool keepBlack, bool keepWhite,
                       std::uint32_t visibleBlack, std::uint32_t visibleWhite) {
 #ifdef QUENFREL_X86
-    if (ActivePixelRoad() != PixelRoad::kOneByOne)
-        return CountSse2(pixels.data(), pixels.size(), keepBlack, keepWhite, visibleBlack,
-                         visibleWhite);
+    switch (ActivePixelRoad()) {
+        case PixelRoad::kAvx2:
+            return CountAvx2(pixels.data(), pixels.size(), keepBlack, keepWhite, visibleBlack,
+                             visibleWhite);
+        case PixelRoad::kSse2:
+            return CountSse2(pixels.data(), pixels.size(), keepBlack, keepWhite, visibleBlack,
+                             visibleWhite);
+        default:
+            break;
+    }
 #endif
     return CountOneByOne(pixels.data(), pixels.size(), keepBlack, keepWhite, visibleBlack,
                          visibleWhite);

@@ -1,5 +1,5 @@
-// Rows of pixels (0x00BBGGRR) turned into RGB555 codes and their transparency
-// several pixels a step: 8 with SSE2, which every x86-64 processor has, 16
+// Rows of pixels (0x00BBGGRR) turned into RGB555 codes and a mask of the opaque
+// ones several pixels a step: 8 with SSE2, which every x86-64 processor has, 16
 // with AVX2 where the processor has it (chosen when the program starts), one
 // at a time elsewhere. Every road gives exactly what ColourToRgb555 and
 // IsTransparent give one pixel at a time.
@@ -19,10 +19,16 @@ PixelRoad ActivePixelRoad();
 // tests, so that every road is tried on a processor that has them all.
 void ChoosePixelRoad(PixelRoad road);
 
-// The codes of `colours` into `rgb555`, and 1 into `clear` where a code is
-// transparent (0 elsewhere); both hold colours.size() entries.
+// The words of a mask of `columns` columns, one bit a column.
+constexpr std::size_t MaskWords(std::size_t columns) {
+    return (columns + 63) / 64;
+}
+
+// The codes of `colours` into `rgb555` (colours.size() entries), and the mask
+// of the opaque ones into `opaque` (MaskWords(colours.size()) words): bit x % 64
+// of word x / 64 is set where code x is not transparent; bits past the row are 0.
 void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
-                     std::uint8_t* clear);
+                     std::uint64_t* opaque);
 
 // The pixels of a picture without alpha in the transparent black and white
 // bands, counted; with `keepBlack` or `keepWhite` those of the band are drawn

@@ -19,7 +19,8 @@ public:
 private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
         const auto at = reinterpret_cast<std::uintptr_t>(next_);
-        std::byte* start = next_ + ((alignment - at % alignment) % alignment);
+        // Alignments are powers of two.
+        std::byte* start = next_ + ((0 - at) & (alignment - 1));
         if (bytes > static_cast<std::size_t>(end_ - start)) throw std::bad_alloc();
         next_ = start + bytes;
         return start;

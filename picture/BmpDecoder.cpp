@@ -161,11 +161,16 @@ private:
                 }
                 continue;
             }
-            decodeRow(row.data(), header_.width, context, colours.data());
             const auto left = static_cast<std::size_t>(window.left);
             const auto kept = static_cast<std::size_t>(window.width);
-            std::copy_n(colours.data() + left, kept,
-                        picture_.held.pixels.data() + std::size_t(y - window.top) * kept);
+            std::uint32_t* const heldRow =
+                picture_.held.pixels.data() + std::size_t(y - window.top) * kept;
+            if (kept == width) {  // the whole row is kept: decoded in place
+                decodeRow(row.data(), header_.width, context, heldRow);
+                continue;
+            }
+            decodeRow(row.data(), header_.width, context, colours.data());
+            std::copy_n(colours.data() + left, kept, heldRow);
             picture_.opaqueOutside +=
                 CountOpaque(colours.data(), left) +
                 CountOpaque(colours.data() + left + kept, width - left - kept);

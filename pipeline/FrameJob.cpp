@@ -71,7 +71,7 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         if (window.opaqueOutside > 0)
             findings.pastReachSides = SidesPastReach(frame, window.window);
         if (source.center) findings.centerOutside = CenterOutside(frame);
-        findings.empty = result.colours.pixels.empty();
+        findings.empty = result.colours.colours.empty();
         result.messages = messages.str();
     } catch (const std::bad_alloc&) {
         result = FrameResult{};

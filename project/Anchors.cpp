@@ -44,8 +44,8 @@ std::optional<int> Percent(std::string_view text, std::string& reason) {
 
 std::optional<pipeline::FrameAnchor> ParseAnchor(std::string_view text, std::string& reason) {
     std::string name(text);
-    for (std::size_t at; (at = name.find("centre")) != std::string::npos;)
-        name.replace(at, 6, "center");
+    for (std::size_t at; (at = name.find(kCentreWord)) != std::string::npos;)
+        name.replace(at, kCentreWord.size(), kCenterWord);
     for (const NamedAnchor& named : kNamed) {
         if (named.name == name) return named.anchor;
     }

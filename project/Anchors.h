@@ -12,8 +12,12 @@
 
 namespace quenfrel::project {
 
+// "center" may be spelt the British way in every name: "bottom-centre".
+inline constexpr std::string_view kCenterWord = "center";
+inline constexpr std::string_view kCentreWord = "centre";
+
 // The anchor, or nothing with `reason` telling what the text should be. The
-// names may be spelt "centre" as well.
+// names may be spelt with kCentreWord as well.
 std::optional<pipeline::FrameAnchor> ParseAnchor(std::string_view text, std::string& reason);
 
 // The anchor as ParseAnchor reads it: its name ("bottom-center") when it has

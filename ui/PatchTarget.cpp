@@ -69,7 +69,7 @@ void PatchTarget::Write(const void* buffer, std::size_t count) {
     try {
         replaced_->Write(buffer, count);
     } catch (const quenfrel::base::FileFailure& failure) {
-        Throw(failure);
+        ThrowFileException(failure, path_);
     }
 }
 
@@ -82,13 +82,12 @@ void PatchTarget::Commit() {
     try {
         replaced_->Commit(true);
     } catch (const quenfrel::base::FileFailure& failure) {
-        Throw(failure);
+        ThrowFileException(failure, path_);
     }
     committed_ = true;
 }
 
-// As the file object reports a failure: its cause, and the target's name.
-void PatchTarget::Throw(const quenfrel::base::FileFailure& failure) const {
+void ThrowFileException(const quenfrel::base::FileFailure& failure, const char* path) {
     const auto osError = static_cast<LONG>(failure.error().code);
-    throw CFileException(CFileException::OsErrorToException(osError), osError, path_);
+    throw CFileException(CFileException::OsErrorToException(osError), osError, path);
 }

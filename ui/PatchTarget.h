@@ -32,10 +32,12 @@ public:
     void Commit();
 
 private:
-    [[noreturn]] void Throw(const quenfrel::base::FileFailure& failure) const;
-
     CString path_;  // the target's full path once opened
     std::optional<quenfrel::base::ReplacedFile> replaced_;
     CFile device_;  // when the target is written directly
     bool committed_ = false;
 };
+
+// A failure of the files' rule as the file object reports one: its cause, and
+// the name of the file or folder.
+[[noreturn]] void ThrowFileException(const quenfrel::base::FileFailure& failure, const char* path);

@@ -323,7 +323,11 @@ void CMainDlg::WriteFramePictures(const std::wstring& manifest) {
                                 image.pixels.begin() + std::ptrdiff_t(y) * image.width);
                 }
             }
-            ::CreateDirectoryW(folder.c_str(), nullptr);
+            try {
+                quenfrel::base::MakeOwnFolder(folder, false);
+            } catch (const quenfrel::base::FileFailure& failure) {
+                ThrowFileException(failure, Ansi(folder.wstring()).c_str());
+            }
             const std::filesystem::path file = folder / (std::to_wstring(animationNumber) + L"-" +
                                                          std::to_wstring(frameNumber) + L".bmp");
             PatchTarget picture(Ansi(file.wstring()).c_str());

@@ -22,13 +22,20 @@ set(QUENFREL_EDITOR_PAGE "${QUENFREL_EDITOR_BUILD_DIR}/web/quenfrel-editor.html"
 # the node on the PATH is another one.
 set(emscripten_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
+# Under make, the page's build is a make of the same jobs, not one on its own.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(editor_build $(MAKE) -C <BINARY_DIR>)
+else()
+  set(editor_build ${CMAKE_COMMAND} --build <BINARY_DIR>)
+endif()
+
 ExternalProject_Add(quenfrel_editor
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${QUENFREL_EDITOR_BUILD_DIR}
   CONFIGURE_COMMAND ${emscripten_env} ${QUENFREL_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR>
                     -B <BINARY_DIR> -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release
                     -DQUENFREL_NPM=${QUENFREL_NPM}
-  BUILD_COMMAND ${emscripten_env} ${CMAKE_COMMAND} --build <BINARY_DIR>
+  BUILD_COMMAND ${emscripten_env} ${editor_build}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${QUENFREL_EDITOR_PAGE})

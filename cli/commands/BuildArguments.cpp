@@ -48,6 +48,7 @@ constexpr std::array kOptions{
                   "top-right, center-left, center-right, bottom-left,\n"
                   "bottom-right, or X%,Y% (of the width from the left edge\n"
                   "and of the height up from the bottom edge)")
+        .WordAlias(project::kCentreWord, project::kCenterWord)
         .Repeats(),
     options::EndOfOptions("takes every argument after it as a frame file or folder"),
     options::Text("--manifest", "FILE.json", "manifest",

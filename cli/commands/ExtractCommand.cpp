@@ -144,12 +144,6 @@ std::string Layout(const render::CanvasBox& canvas, const PatchFrame& frame,
 
 // Checks the whole patch before anything is written, with memory for one frame
 // at a time. Warnings are kept to be told once the patch is known to be valid.
-class Checker : public PatchVisitor {
-public:
-    void Warning(const base::Problem& warning) override { warnings.push_back(warning); }
-    std::vector<base::Problem> warnings;
-};
-
 // One entry with everything its pictures are drawn from.
 struct EntryWork {
     std::size_t index = 0;
@@ -374,12 +368,11 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
     const std::string path = PatchPath(arguments.parsed);
 
     PatchReadTwice readings(*input);
-    Checker checker;
+    PatchReadTwice::Checker checker;
     PatchOutcome outcome;
     if (const auto status =
             readings.Check(path, kPrefix, "nothing was extracted", checker, outcome, err))
         return *status;
-    TellTransparentWarnings(checker.warnings, path, kPrefix, err);
 
     if (const auto status = MakeOutputFolder(arguments.folder, kPrefix, err)) return *status;
     const fs::path folder = base::PathFromUtf8(arguments.folder);
@@ -390,24 +383,9 @@ int RunExtract(std::span<const std::string> args, std::ostream& out, std::ostrea
     PictureWriter writer(threads, folder, static_cast<std::size_t>(outcome.entryCount),
                          arguments.canvas, arguments.fps, out, err);
     Gatherer gatherer(writer, arguments.canvas, arguments.gif);
-    try {
-        ByteCursor cursor(*again);
-        const PatchOutcome second = ReadPatch(cursor, gatherer);
-        if (!second.valid()) {
-            writer.Finish();
-            TellInvalid(*second.problem, path, kPrefix, "it changed while it was read", err);
-            return kExitFailure;
-        }
-    } catch (const base::ProblemError& failure) {
-        writer.Finish();
-        err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path)) << '\n';
-        return kExitFailure;
-    } catch (const PatchTooLarge& tooLarge) {
-        writer.Finish();
-        err << kPrefix << path << ": " << tooLarge.what() << '\n';
-        return kExitFailure;
-    }
-    return writer.Finish();
+    const bool read = PatchReadTwice::ReadAgain(*again, path, kPrefix, gatherer, err);
+    const int status = writer.Finish();
+    return read ? status : kExitFailure;
 }
 
 const options::CommandSyntax& ExtractSyntax() {

@@ -99,13 +99,6 @@ void TellInvalid(const base::Problem& problem, const std::string& path, const st
         << '\n';
 }
 
-void TellTransparentWarnings(std::span<const base::Problem> warnings, const std::string& path,
-                             const std::string& prefix, std::ostream& err) {
-    for (const base::Problem& warning : warnings)
-        err << prefix << base::WarningText(base::WithPath(warning, path))
-            << "; drawn transparent\n";
-}
-
 std::optional<int> MakeOutputFolder(const std::string& folder, const std::string& prefix,
                                     std::ostream& err) {
     const std::filesystem::path name = base::PathFromUtf8(folder);
@@ -163,7 +156,7 @@ private:
 };
 
 std::optional<int> PatchReadTwice::Check(const std::string& path, const std::string& prefix,
-                                         std::string_view nothingDone, PatchVisitor& checker,
+                                         std::string_view nothingDone, Checker& checker,
                                          PatchOutcome& outcome, std::ostream& err) {
     // A pipe is read once: a copy of it is kept for the second reading.
     if (!input_.Size()) {
@@ -184,7 +177,23 @@ std::optional<int> PatchReadTwice::Check(const std::string& path, const std::str
         TellInvalid(*outcome.problem, path, prefix, nothingDone, err);
         return kExitInvalidPatch;
     }
+    for (const base::Problem& warning : checker.warnings_)
+        err << prefix << base::WarningText(base::WithPath(warning, path))
+            << "; drawn transparent\n";
     return std::nullopt;
+}
+
+bool PatchReadTwice::ReadAgain(ByteSource& again, const std::string& path,
+                               const std::string& prefix, PatchVisitor& visitor,
+                               std::ostream& err) {
+    PatchOutcome outcome;
+    const bool read = ReadTellingWhyNot(path, prefix, err, [&] {
+        ByteCursor cursor(again);
+        outcome = ReadPatch(cursor, visitor);
+    });
+    if (read && !outcome.valid())
+        TellInvalid(*outcome.problem, path, prefix, "it changed while it was read", err);
+    return read && outcome.valid();
 }
 
 ByteSource* PatchReadTwice::Again(const std::string& path, const std::string& prefix,

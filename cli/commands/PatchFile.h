@@ -78,10 +78,6 @@ bool ReadTellingWhyNot(const std::string& path, const std::string& prefix, std::
 void TellInvalid(const base::Problem& problem, const std::string& path, const std::string& prefix,
                  std::string_view nothingDone, std::ostream& err);
 
-// Tells the warnings of a valid patch whose wrong indices are drawn transparent.
-void TellTransparentWarnings(std::span<const base::Problem> warnings, const std::string& path,
-                             const std::string& prefix, std::ostream& err);
-
 // Makes the folder given with -o, when missing; returns the exit status when it
 // is not a folder or can't be made.
 std::optional<int> MakeOutputFolder(const std::string& folder, const std::string& prefix,
@@ -100,16 +96,32 @@ std::optional<int> ReadWholePatch(PatchInput& input, const std::string& path,
 // bytes are kept in an unnamed temporary file for the second reading.
 class PatchReadTwice {
 public:
+    // The visitor of the first reading, which keeps the warnings.
+    class Checker : public PatchVisitor {
+    public:
+        void Warning(const base::Problem& warning) override { warnings_.push_back(warning); }
+
+    private:
+        friend class PatchReadTwice;
+        std::vector<base::Problem> warnings_;
+    };
+
     explicit PatchReadTwice(PatchInput& input) : input_(input) {}
 
     // The first reading, through `checker`. Returns the exit status when the
     // command ends here: the file can't be read or is too large, or it is not
     // a valid patch (told with `nothingDone` after its first problem).
+    // Otherwise tells the warnings: indices of free palette slots are drawn
+    // transparent.
     std::optional<int> Check(const std::string& path, const std::string& prefix,
-                             std::string_view nothingDone, PatchVisitor& checker,
-                             PatchOutcome& outcome, std::ostream& err);
+                             std::string_view nothingDone, Checker& checker, PatchOutcome& outcome,
+                             std::ostream& err);
     // The bytes again from the first; nothing, once told why, when they can't be.
     ByteSource* Again(const std::string& path, const std::string& prefix, std::ostream& err);
+    // The second reading, of the bytes Again() gave, through `visitor`; false,
+    // once told why, when they can't be read or are no longer a valid patch.
+    static bool ReadAgain(ByteSource& again, const std::string& path, const std::string& prefix,
+                          PatchVisitor& visitor, std::ostream& err);
 
 private:
     class Copy;

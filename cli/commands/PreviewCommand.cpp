@@ -100,7 +100,7 @@ std::string FileUrl(const fs::path& absolute) {
 namespace {
 
 // The first reading: the patch checked whole, and its page measured.
-class PageMeasure : public PatchVisitor {
+class PageMeasure : public PatchReadTwice::Checker {
 public:
     void EntryHead(std::size_t, const PatchEntry& entry, std::int32_t frames) override {
         animations.push_back({entry.blockNumber, frames > 0});
@@ -108,10 +108,8 @@ public:
     void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
         dataBytes += render::PreviewDataBytes(frame);
     }
-    void Warning(const base::Problem& warning) override { warnings.push_back(warning); }
 
     std::uint64_t dataBytes = 0;
-    std::vector<base::Problem> warnings;
     std::vector<PatchAnimation> animations;
 };
 
@@ -196,7 +194,6 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (const auto status =
             readings.Check(path, kPrefix, "nothing was written", measure, outcome, err))
         return *status;
-    TellTransparentWarnings(measure.warnings, path, kPrefix, err);
     ManifestNames names;
     if (const auto namesPath = arguments.parsed.Value("--names")) {
         const std::string manifest(*namesPath);
@@ -232,12 +229,7 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         render::PreviewPageWriter page(sink, patchName, data ? &*data : nullptr);
         page.NameAnimations(names.names);
         PageAndGifs visitor(page, arguments, folder, static_cast<std::size_t>(outcome.entryCount));
-        ByteCursor cursor(*again);
-        const PatchOutcome second = ReadPatch(cursor, visitor);
-        if (!second.valid()) {
-            TellInvalid(*second.problem, path, kPrefix, "it changed while it was read", err);
-            return kExitFailure;
-        }
+        if (!PatchReadTwice::ReadAgain(*again, path, kPrefix, visitor, err)) return kExitFailure;
         page.Finish();
         sink.Commit();
         gifs = visitor.Gifs();
@@ -252,9 +244,6 @@ int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostrea
         return kExitFailure;
     } catch (const base::ProblemError& failure) {
         err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path)) << '\n';
-        return kExitFailure;
-    } catch (const PatchTooLarge& tooLarge) {
-        err << kPrefix << path << ": " << tooLarge.what() << '\n';
         return kExitFailure;
     }
     out << "wrote " << pagePath << ": " << animations

@@ -10,11 +10,12 @@ namespace {
 
 constexpr Option kHelp = Flag("--help", "shows this text").Short("-h");
 
-// "  -q, --quiet", "  --threads N", "  FRAME".
+// "  -q, --quiet", "  --threads N", "  --quantize, --quantise", "  FRAME".
 std::string LeftColumn(const Option& option) {
     std::string left = "  ";
     if (!option.shortName.empty()) left.append(option.shortName).append(", ");
     left.append(option.name);
+    if (!option.alias.empty()) left.append(", ").append(option.alias);
     if (!option.value.empty()) left.append(" ").append(option.value);
     return left;
 }
@@ -35,6 +36,10 @@ void AppendOption(std::string& text, const Option& option, std::size_t column) {
         help.remove_prefix(end + 1);
     }
     text.append(help).append("\n");
+    if (!option.wordAlias.empty()) {
+        text.append(column, ' ').append("also spelt with ").append(option.wordAlias);
+        text.append(" for ").append(option.word).append(" in each name\n");
+    }
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ struct Option {
     std::string_view help;       // its lines in the usage, '\n' between them
     std::string_view shortName;  // "-q"
     std::string_view alias;      // another spelling: "--quantise"
+    // Another spelling of a word within its values, which the value's reader
+    // takes: "centre" for "center". --help tells it.
+    std::string_view word;
+    std::string_view wordAlias;
     std::int32_t min = 0;
     std::int32_t max = 0;
     std::span<const std::string_view> choices;
@@ -40,6 +44,12 @@ struct Option {
     constexpr Option Alias(std::string_view name_) const {
         Option copy = *this;
         copy.alias = name_;
+        return copy;
+    }
+    constexpr Option WordAlias(std::string_view alias_, std::string_view word_) const {
+        Option copy = *this;
+        copy.wordAlias = alias_;
+        copy.word = word_;
         return copy;
     }
     constexpr Option Repeats() const {

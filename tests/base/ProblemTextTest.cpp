@@ -37,6 +37,7 @@ TEST(ProblemText, TellsAWarningWithItsOffset) {
               "t.uop: warning at offset 562: entry 1 frame 1 uses palette slot 200");
     EXPECT_EQ(WarningText(WithPath(found, {})),
               "warning at offset 562: entry 1 frame 1 uses palette slot 200");
+    EXPECT_EQ(WarningText(Problem(Step::kDecode, "t.uop", "odd")), "t.uop: warning: odd");
 }
 
 }  // namespace

@@ -93,6 +93,18 @@ TEST(UsageMistakes, HelpListsEveryOptionOfTheTable) {
                 "  " + (option.shortName.empty() ? "" : std::string(option.shortName) + ", ") +
                 std::string(option.name);
             EXPECT_NE(help.out.find("\n" + left), std::string::npos) << command.name << " " << left;
+            // Every other spelling the command takes is shown.
+            if (!option.alias.empty()) {
+                EXPECT_NE(help.out.find("\n" + left + ", " + std::string(option.alias)),
+                          std::string::npos)
+                    << command.name << " " << option.alias;
+            }
+            if (!option.wordAlias.empty()) {
+                EXPECT_NE(help.out.find("also spelt with " + std::string(option.wordAlias) +
+                                        " for " + std::string(option.word)),
+                          std::string::npos)
+                    << command.name << " " << option.wordAlias;
+            }
         }
         EXPECT_NE(help.out.find("\nExamples:\n  " + std::string(kProgramName) + " " +
                                 std::string(command.name) + " "),

@@ -35,17 +35,22 @@ protected:
 };
 
 TEST_P(PixelRows, ConvertLikeOnePixelAtATime) {
-    for (std::size_t width = 0; width < 70; ++width) {
+    for (std::size_t width = 0; width < 200; ++width) {
         const std::vector<std::uint32_t> row = Row(width);
         std::vector<std::uint16_t> codes(width + 1, 0xABCD);
-        std::vector<std::uint8_t> clear(width + 1, 7);
-        ConvertToRgb555(row, codes.data(), clear.data());
+        const std::size_t words = MaskWords(width);
+        std::vector<std::uint64_t> opaque(words + 1, 0x5555555555555555u);
+        ConvertToRgb555(row, codes.data(), opaque.data());
         for (std::size_t x = 0; x < width; ++x) {
             ASSERT_EQ(codes[x], ColourToRgb555(row[x])) << width << " " << x;
-            ASSERT_EQ(clear[x], IsTransparent(codes[x]) ? 1 : 0) << width << " " << x;
+            ASSERT_EQ(opaque[x / 64] >> (x % 64) & 1, IsTransparent(codes[x]) ? 0u : 1u)
+                << width << " " << x;
+        }
+        if (width % 64 != 0) {
+            EXPECT_EQ(opaque[words - 1] >> (width % 64), 0u) << width;
         }
         EXPECT_EQ(codes[width], 0xABCD);  // nothing written past the row
-        EXPECT_EQ(clear[width], 7);
+        EXPECT_EQ(opaque[words], 0x5555555555555555u);
     }
 }
 

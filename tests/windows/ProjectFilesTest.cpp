@@ -246,6 +246,36 @@ TEST_F(ProjectFilesTest, AnEntryWhosePaletteIsInAnotherOrderIsWrittenAgainAsItWa
     EXPECT_EQ(ReadFile(folder / "again.uop"), bytes);
 }
 
+// The frames of a patch are saved as pictures into NAME-frames beside the
+// project: a file standing at that name is named, kept, and no project is written.
+TEST_F(ProjectFilesTest, AFileWhereTheFramesFolderGoesIsNamedAndKept) {
+    quenfrel::test::Project project;
+    project.AppendAnimation(9);
+    Picture blue(3, 2, 0x0000FF);
+    project.AppendFrame(0, quenfrel::test::FrameOf(blue));
+    const std::vector<std::uint8_t> bytes = quenfrel::test::WriteProject(project);
+    const std::string patch = folder / "one.uop";
+    WriteFile(patch, std::string(bytes.begin(), bytes.end()));
+    WriteFile(folder / "project-frames", "not a folder");
+
+    CMainDlg dialog;
+    RunMain(dialog, [&](HWND main) {
+        OpenFile(main, patch);
+        driver.Then([&](HWND save) { ChooseFile(save, folder / "project"); });
+        driver.Then([](HWND box) {
+            const BoxContents contents = ReadBox(box);
+            EXPECT_NE(contents.text.find("project-frames"), std::string::npos) << contents.text;
+            EXPECT_EQ(contents.icon, SystemIcon(IDI_HAND));
+            Click(box, IDOK);
+        });
+        Click(main, IDC_SAVE_PROJECT);
+        Click(main, IDCANCEL);
+    });
+    const std::vector<std::uint8_t> kept = ReadFile(folder / "project-frames");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a folder");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder / "project.json")));
+}
+
 TEST_F(ProjectFilesTest, ABrokenFileIsNamedAndTheTreeStaysAsItWas) {
     WriteFile(folder / "short.uop", "UOP\x04\x02");
     WriteFile(folder / "broken.json", "{\"animations\": [{\"name\": \"Walk\", \"block\": }]}");

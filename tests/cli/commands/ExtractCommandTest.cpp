@@ -5,6 +5,9 @@
 #include <random>
 
 #include "cli/commands/ExtractCommand.h"
+#include "cli/commands/InspectCommand.h"
+#include "cli/commands/PreviewCommand.h"
+#include "cli/commands/UnpackCommand.h"
 #include "model/Colour.h"
 #include "model/RunHeader.h"
 #include "render/ContactSheet.h"
@@ -261,6 +264,35 @@ TEST_F(Extract, AFreeSlotIsDrawnTransparentWithAWarning) {
     EXPECT_NE(run.err.find("warning at offset " + std::to_string(firstIndex)), std::string::npos)
         << run.err;
     EXPECT_EQ(LoadPng(Path("out/entry01_block9_frame001.png")).Get(0, 0), kClear);
+}
+
+// The reader's warning reads alike in every command that reads a patch.
+TEST_F(Extract, AFreeSlotGetsOneWordingInEveryCommand) {
+    std::vector<std::uint8_t> bytes = PatchWithRunsOutsideTheBox();
+    const std::size_t firstIndex = 12 + 13 + 516 + 4 + 8 + 4;
+    bytes[firstIndex] = 77;
+    const std::string patch = Save("odd.uop", bytes);
+    const std::string warning = "warning at offset " + std::to_string(firstIndex) +
+                                ": entry 1 frame 1 uses palette slot 77 at offset " +
+                                std::to_string(firstIndex) + ", which is free (0)";
+    const struct {
+        CommandEntry run;
+        const char* command;
+        const char* folder;
+    } commands[] = {
+        {RunExtract, "extract", "pictures"},
+        {RunPreview, "preview", "page"},
+        {RunUnpack, "unpack", "project"},
+    };
+    for (const auto& c : commands) {
+        const CommandOutcome run = RunCommand(c.run, {patch, "-o", Path(c.folder)});
+        ASSERT_EQ(run.status, 0) << c.command << ": " << run.err;
+        EXPECT_NE(run.err.find(CommandPrefix(c.command) + patch + ": " + warning),
+                  std::string::npos)
+            << run.err;
+    }
+    const CommandOutcome inspected = RunCommand(RunInspect, {patch});
+    EXPECT_NE(inspected.out.find("\n" + warning), std::string::npos) << inspected.out;
 }
 
 TEST_F(Extract, BadUsageGetsStatusTwo) {

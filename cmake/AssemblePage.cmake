@@ -1,7 +1,12 @@
-# Puts the page's style and scripts into its HTML, so that the page is one file
-# that works opened from disk or from any static host.
+# Puts a page's styles and scripts into its HTML, so that the page is one file
+# that works opened from disk or from any static host: each part given, the
+# file -DPART=file, takes the place of /*@PART@*/ in -DTEMPLATE=file.
+# Run as: cmake -DTEMPLATE=page.html -DSHARED=shared.css ... -DOUT=file -P AssemblePage.cmake
 file(READ ${TEMPLATE} html)
-foreach(part STYLE SCRIPT CORE ZIP)
+foreach(part SHARED STYLE SCRIPT CORE ZIP)
+  if(NOT DEFINED ${part})
+    continue()
+  endif()
   file(READ ${${part}} text)
   # Inside <script> or <style> only this would end the element early.
   string(FIND "${text}" "</script" script_end)
