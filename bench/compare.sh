@@ -111,15 +111,18 @@ section_game() {
         "$(divide "$(field build-15-unsynced mean)" "$(field build-8-unsynced mean)")" 1
     ratio "build without the flush: cpu with $threads threads / with 1" \
         "$(divide "$(cpu build-8-unsynced)" "$(cpu build-1-unsynced)")" 1.15
-    # The calls to the system that touch files, over every thread, per frame file.
+    # The calls to the system on the frame files themselves, over every thread,
+    # per frame file: each call is traced with the path of its file (-y) and
+    # counted when that path is a frame's, so that starting the program, the
+    # manifest and the patch are left out.
     local frame_files
     frame_files=$(wc -l <game.files)
-    strace -f -c -o timings/strace.txt "$quenfrel" build -q --threads "$threads" \
+    strace -f -y -qq -e trace=openat,open,read,pread64,close,newfstatat,fstat,stat,statx,lstat,fcntl,lseek \
+        -o timings/strace.txt "$quenfrel" build -q --threads "$threads" \
         -o "$unsynced/game.uop" --manifest game.json
-    ratio "system calls on files per frame file (strace -c -f)" "$(awk -v files="$frame_files" '
-        $NF ~ /^(openat|open|read|pread64|close|newfstatat|fstat|stat|statx|lstat|fcntl|lseek)$/ {
-            calls += $4 }
-        END { print calls / files }' timings/strace.txt)" 5
+    ratio "system calls on a frame file, per frame file (strace -f -y)" "$(grep -v 'resumed>' timings/strace.txt |
+        grep -cE '^[0-9]+ +[a-z0-9_]+\(([0-9]+<[^>]*/game/[^>]*>|AT_FDCWD(<[^>]*>)?, "game/)' |
+        awk -v files="$frame_files" '{ print $1 / files }')" 5
 }
 
 # 200 frames of 200 x 200, 24 bits, more colours than a palette holds: against
