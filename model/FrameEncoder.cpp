@@ -126,11 +126,13 @@ void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
 }
 
 // Finds the frame's runs row by row from the mask of opaque pixels and gives
-// each opaque pixel its code from `index`, into `codes`. Returns whether opaque
-// pixels lay out of a run header's reach.
+// each opaque pixel its code from `index`, into `codes`. With `bands`, its rule
+// is taken as the rows are converted, and what it counted added to `counted`.
+// Returns whether opaque pixels lay out of a run header's reach.
 template <typename Index, typename Code>
 bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunListBuilder& runs,
-               CodeSink<Code>& codes) {
+               CodeSink<Code>& codes, const BandRule* bands = nullptr,
+               BandCounts* counted = nullptr) {
     const int width = frame.width;
     const int height = frame.height;
     if (width <= 0 || height <= 0) return false;
@@ -154,8 +156,16 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
 
     for (int y = 0; y < height; ++y) {
         // Each pixel's code and transparency in one pass over the row.
-        ConvertToRgb555(pixels.Row(y).first(static_cast<std::size_t>(width)), row.rgb555.data(),
-                        row.opaque.data());
+        const std::span<const std::uint32_t> colours =
+            pixels.Row(y).first(static_cast<std::size_t>(width));
+        if (bands) {
+            const BandCounts inRow =
+                ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data(), *bands);
+            counted->black += inRow.black;
+            counted->white += inRow.white;
+        } else {
+            ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data());
+        }
 
         const int yOffset = PixelYOffset(frame, y);
         if (yOffset < kMinRunOffset || yOffset > kMaxRunOffset) {
@@ -269,15 +279,16 @@ struct FramePlaces {
 
 }  // namespace
 
-void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
-                     FrameColours& colours) {
+BandCounts EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
+                           FrameColours& colours, const BandRule* bands) {
     RunListBuilder runs;
     std::vector<std::uint16_t>& places = ThreadScratch<FramePlaces>::Get().places;
     CodeSink<std::uint16_t> codes(places);
     bool leftOut = false;
+    BandCounts counted;
     {
         FrameColourIndex index(colours.colours);
-        leftOut = ScanFrame(frame, pixels, index, runs, codes);
+        leftOut = ScanFrame(frame, pixels, index, runs, codes, bands, &counted);
     }
     const std::span<const std::uint16_t> found = codes.Codes();
     if (colours.colours.size() <= kPaletteSize) {
@@ -292,6 +303,7 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
         runs.Finish(frame);
     }
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
+    return counted;
 }
 
 FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {

@@ -19,16 +19,37 @@ namespace quenfrel {
 
 namespace {
 
+// The band rule as the conversion applies it, and what it counted. Each road
+// takes it as a template flag, so that the plain conversion pays nothing.
+struct BandDrawing {
+    BandRule rule;
+    BandCounts counts;
+
+    std::uint16_t Draw(std::uint16_t code) {
+        if (code == kTransparentBlack) {
+            ++counts.black;
+            if (rule.keepBlack) return kVisibleBlackCode;
+        } else if (code == kTransparentWhite) {
+            ++counts.white;
+            if (rule.keepWhite) return kVisibleWhiteCode;
+        }
+        return code;
+    }
+};
+
 // One pixel at a time: the reference for the wider roads, and their tail. The
 // mask's bytes are written whole, from the first, which lies at pixel 0.
+template <bool kBands>
 void ConvertOneByOne(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
-                     std::uint8_t* mask) {
+                     std::uint8_t* mask, BandDrawing* bands) {
     for (std::size_t first = 0; first < count; first += 8) {
         const std::size_t end = std::min(count, first + 8);
         unsigned byte = 0;
         for (std::size_t i = first; i < end; ++i) {
-            rgb555[i] = ColourToRgb555(colours[i]);
-            byte |= (IsTransparent(rgb555[i]) ? 0u : 1u) << (i - first);
+            std::uint16_t code = ColourToRgb555(colours[i]);
+            if constexpr (kBands) code = bands->Draw(code);
+            rgb555[i] = code;
+            byte |= (IsTransparent(code) ? 0u : 1u) << (i - first);
         }
         mask[first / 8] = static_cast<std::uint8_t>(byte);
     }
@@ -61,22 +82,47 @@ inline __m128i Codes4(__m128i colours) {
     return _mm_or_si128(_mm_or_si128(red, green), blue);
 }
 
+// The eight marks of a comparison of 16-bit lanes, one bit a lane.
+inline unsigned Marks8(__m128i lanes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes, lanes))) & 0xFF;
+}
+
+// Bits that the band rule leaves transparent: all of a band's, or none where it is kept.
+inline unsigned Dropped(bool kept) {
+    return kept ? 0u : ~0u;
+}
+
+template <bool kBands>
 void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
-                 std::uint8_t* mask) {
+                 std::uint8_t* mask, BandDrawing* bands) {
     const __m128i white = _mm_set1_epi16(static_cast<short>(kTransparentWhite));
+    // A kept band's codes move one step, black up to 0x0001 and white down to 0x7FFE.
+    const __m128i blackStep = _mm_set1_epi16(kBands && bands->rule.keepBlack ? 1 : 0);
+    const __m128i whiteStep = _mm_set1_epi16(kBands && bands->rule.keepWhite ? 1 : 0);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i low = Codes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i)));
         const __m128i high =
             Codes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i + 4)));
-        const __m128i codes = _mm_packs_epi32(low, high);  // at most 0x7FFF: no saturation
+        __m128i codes = _mm_packs_epi32(low, high);  // at most 0x7FFF: no saturation
+        const __m128i isBlack = _mm_cmpeq_epi16(codes, _mm_setzero_si128());
+        const __m128i isWhite = _mm_cmpeq_epi16(codes, white);
+        if constexpr (kBands) {
+            const unsigned blacks = Marks8(isBlack);
+            const unsigned whites = Marks8(isWhite);
+            bands->counts.black += static_cast<std::size_t>(std::popcount(blacks));
+            bands->counts.white += static_cast<std::size_t>(std::popcount(whites));
+            codes = _mm_or_si128(codes, _mm_and_si128(isBlack, blackStep));
+            codes = _mm_xor_si128(codes, _mm_and_si128(isWhite, whiteStep));
+            const unsigned transparent = (blacks & Dropped(bands->rule.keepBlack)) |
+                                         (whites & Dropped(bands->rule.keepWhite));
+            mask[i / 8] = static_cast<std::uint8_t>(~transparent);
+        } else {
+            mask[i / 8] = static_cast<std::uint8_t>(~Marks8(_mm_or_si128(isBlack, isWhite)));
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb555 + i), codes);
-        const __m128i transparent = _mm_or_si128(_mm_cmpeq_epi16(codes, _mm_setzero_si128()),
-                                                 _mm_cmpeq_epi16(codes, white));
-        const int marks = _mm_movemask_epi8(_mm_packs_epi16(transparent, transparent));
-        mask[i / 8] = static_cast<std::uint8_t>(~marks);
     }
-    ConvertOneByOne(colours + i, count - i, rgb555 + i, mask + i / 8);
+    ConvertOneByOne<kBands>(colours + i, count - i, rgb555 + i, mask + i / 8, bands);
 }
 
 // The lanes' sum of four 32-bit counts.
@@ -140,9 +186,21 @@ __attribute__((target("avx2"))) inline __m256i Codes8(__m256i colours) {
     return _mm256_or_si256(_mm256_or_si256(red, green), blue);
 }
 
+// The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
+__attribute__((target("avx2"))) inline unsigned Marks16(__m256i lanes) {
+    // Each half packs its eight marks twice: bytes 0..7 and 16..23 are the lanes'.
+    const auto marks =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, lanes)));
+    return (marks & 0xFF) | (marks >> 8 & 0xFF00);
+}
+
+template <bool kBands>
 __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, std::size_t count,
-                                                 std::uint16_t* rgb555, std::uint8_t* mask) {
+                                                 std::uint16_t* rgb555, std::uint8_t* mask,
+                                                 BandDrawing* bands) {
     const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
+    const __m256i blackStep = _mm256_set1_epi16(kBands && bands->rule.keepBlack ? 1 : 0);
+    const __m256i whiteStep = _mm256_set1_epi16(kBands && bands->rule.keepWhite ? 1 : 0);
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m256i low =
@@ -150,17 +208,27 @@ __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, s
         const __m256i high =
             Codes8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i + 8)));
         // The pack works within each 128-bit half: the quarters put back in order.
-        const __m256i codes = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+        __m256i codes = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+        const __m256i isBlack = _mm256_cmpeq_epi16(codes, _mm256_setzero_si256());
+        const __m256i isWhite = _mm256_cmpeq_epi16(codes, white);
+        unsigned transparent;
+        if constexpr (kBands) {
+            const unsigned blacks = Marks16(isBlack);
+            const unsigned whites = Marks16(isWhite);
+            bands->counts.black += static_cast<std::size_t>(std::popcount(blacks));
+            bands->counts.white += static_cast<std::size_t>(std::popcount(whites));
+            codes = _mm256_or_si256(codes, _mm256_and_si256(isBlack, blackStep));
+            codes = _mm256_xor_si256(codes, _mm256_and_si256(isWhite, whiteStep));
+            transparent = (blacks & Dropped(bands->rule.keepBlack)) |
+                          (whites & Dropped(bands->rule.keepWhite));
+        } else {
+            transparent = Marks16(_mm256_or_si256(isBlack, isWhite));
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb555 + i), codes);
-        const __m256i transparent = _mm256_or_si256(
-            _mm256_cmpeq_epi16(codes, _mm256_setzero_si256()), _mm256_cmpeq_epi16(codes, white));
-        // Each half packs its eight marks twice: bytes 0..7 and 16..23 are the pixels'.
-        const auto marks = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_packs_epi16(transparent, transparent)));
-        const auto opaque = static_cast<std::uint16_t>(~((marks & 0xFF) | (marks >> 8 & 0xFF00)));
+        const auto opaque = static_cast<std::uint16_t>(~transparent);
         std::memcpy(mask + i / 8, &opaque, sizeof opaque);
     }
-    ConvertSse2(colours + i, count - i, rgb555 + i, mask + i / 8);
+    ConvertSse2<kBands>(colours + i, count - i, rgb555 + i, mask + i / 8, bands);
 }
 
 __attribute__((target("avx2"))) BandCounts CountAvx2(std::uint32_t* pixels, std::size_t count,
@@ -233,8 +301,11 @@ void ChoosePixelRoad(PixelRoad road) {
     Chosen().store(road < widest ? road : widest, std::memory_order_relaxed);
 }
 
-void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
-                     std::uint64_t* opaque) {
+namespace {
+
+template <bool kBands>
+void Convert(std::span<const std::uint32_t> colours, std::uint16_t* rgb555, std::uint64_t* opaque,
+             BandDrawing* bands) {
     if (colours.empty()) return;
     // The mask is written a byte at a time, the pixels' first: the bytes past
     // them are the last word's.
@@ -243,13 +314,27 @@ void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb5
     switch (ActivePixelRoad()) {
 #ifdef QUENFREL_X86
         case PixelRoad::kAvx2:
-            return ConvertAvx2(colours.data(), colours.size(), rgb555, mask);
+            return ConvertAvx2<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
         case PixelRoad::kSse2:
-            return ConvertSse2(colours.data(), colours.size(), rgb555, mask);
+            return ConvertSse2<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
 #endif
         default:
-            return ConvertOneByOne(colours.data(), colours.size(), rgb555, mask);
+            return ConvertOneByOne<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
     }
+}
+
+}  // namespace
+
+void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
+                     std::uint64_t* opaque) {
+    Convert<false>(colours, rgb555, opaque, nullptr);
+}
+
+BandCounts ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
+                           std::uint64_t* opaque, const BandRule& rule) {
+    BandDrawing bands{rule, {}};
+    Convert<true>(colours, rgb555, opaque, &bands);
+    return bands.counts;
 }
 
 BandCounts CountBands(std::span<std::uint32_t> pixels, bool keepBlack, bool keepWhite,

@@ -37,6 +37,21 @@ struct BandCounts {
     std::size_t black = 0;
     std::size_t white = 0;
 };
+
+// What a picture without alpha does with the pixels of its bands: left
+// transparent, or drawn one step off (kVisibleBlackCode, kVisibleWhiteCode).
+struct BandRule {
+    bool keepBlack = false;
+    bool keepWhite = false;
+};
+inline constexpr std::uint16_t kVisibleBlackCode = 0x0001;
+inline constexpr std::uint16_t kVisibleWhiteCode = 0x7FFE;
+
+// ConvertToRgb555 with the band rule taken in the same pass: the codes and the
+// mask as ConvertToRgb555 gives them for the pixels CountBands would draw, and
+// the counts CountBands gives.
+BandCounts ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
+                           std::uint64_t* opaque, const BandRule& rule);
 BandCounts CountBands(std::span<std::uint32_t> pixels, bool keepBlack, bool keepWhite,
                       std::uint32_t visibleBlack, std::uint32_t visibleWhite);
 

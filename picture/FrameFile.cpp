@@ -133,7 +133,10 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage));
         result.problem = std::move(window.problem);
         result.picture = std::move(window.picture);
-        result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
+        if (options.bandsToEncoder)
+            result.bandsLeft = true;
+        else
+            result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
     } else {
         const std::vector<std::uint8_t> bytes = ReadRest(file, head);
         DecodeResult decoded = DecodeBmp(bytes);

@@ -17,6 +17,9 @@ struct FrameFileOptions {
     // A 32-bit BMP whose header gives an alpha mask is read with its alpha
     // (see BmpAlpha.h); otherwise a BMP is read as the platform's loader shows it.
     bool bmpAlpha = false;
+    // A BMP without alpha is left as read, for the encoder to take its band
+    // rule as it converts the pixels (see EncodeFrameRuns): one pass less.
+    bool bandsToEncoder = false;
 };
 
 // A frame's picture as a build reads it: a BMP without alpha through the

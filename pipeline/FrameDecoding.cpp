@@ -53,16 +53,18 @@ FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window
 }
 
 DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
-                         std::optional<base::Problem>& problem,
-                         std::vector<std::uint32_t> storage) {
+                         std::optional<base::Problem>& problem, std::vector<std::uint32_t> storage,
+                         bool bandsToEncoder) {
     const std::unique_ptr<ByteSource> file = files.Open(source.path, problem);
     if (!file) return {};
     // The readers refuse pictures wider or taller than a frame's 16-bit size
     // holds, and keep only the window asked for.
+    picture::FrameFileOptions options = source.drawing.file;
+    options.bandsToEncoder = bandsToEncoder;
     picture::FrameWindowResult result;
     try {
         result = picture::LoadFrameWindow(
-            *file, source.drawing.file, source.drawing.rules,
+            *file, options, source.drawing.rules,
             [&](std::int32_t width, std::int32_t height) {
                 return ReachOf(FrameOfPicture(width, height, source));
             },
@@ -77,7 +79,8 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
         problem->path = source.path;
         return {};
     }
-    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts, result.animated};
+    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts, result.animated,
+                        result.bandsLeft};
 }
 
 std::string AnimatedPngWarning(const DecodedFrame& decoded, const FrameSource& source,

@@ -26,6 +26,9 @@ struct DecodedFrame {
     bool hasAlpha = false;
     PixelCounts counts;     // what the pixel rules did
     bool animated = false;  // an animated PNG, of which the default image was read
+    // A picture without alpha left as read, for the encoder to take its band
+    // rule (see picture::FrameFileOptions); `counts` are then the encoder's to give.
+    bool bandsLeft = false;
 };
 
 // The frame's size and center: its own, its anchor's, or the default one of
@@ -38,10 +41,11 @@ FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window
 
 // Reads the frame's file; or sets `problem`: the file's path, the step that
 // failed and why. `storage`, when given, is the memory of an earlier picture's
-// pixels (see picture::DecodeBmpWindow).
+// pixels (see picture::DecodeBmpWindow). With `bandsToEncoder`, a picture
+// without alpha may be left for the encoder to draw its bands (`bandsLeft`).
 DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
                          std::optional<base::Problem>& problem,
-                         std::vector<std::uint32_t> storage = {});
+                         std::vector<std::uint32_t> storage = {}, bool bandsToEncoder = false);
 
 // The warning of an animated PNG, of which only the default image is read.
 std::string AnimatedPngWarning(const DecodedFrame& decoded, const FrameSource& source,

@@ -16,9 +16,10 @@ namespace {
 // a fresh one to be cleared and faulted in for every frame.
 class ThreadPicture {
 public:
-    ThreadPicture(const FrameSource& source, FrameFiles& files, std::optional<base::Problem>& error)
+    ThreadPicture(const FrameSource& source, FrameFiles& files, std::optional<base::Problem>& error,
+                  bool bandsToEncoder = false)
         : spare_(ThreadScratch<Spare>::Get().pixels),
-          decoded_(DecodeFrame(source, files, error, std::move(spare_))) {}
+          decoded_(DecodeFrame(source, files, error, std::move(spare_), bandsToEncoder)) {}
     ~ThreadPicture() { spare_ = std::move(decoded_.picture.held.pixels); }
     ThreadPicture(const ThreadPicture&) = delete;
     ThreadPicture& operator=(const ThreadPicture&) = delete;
@@ -45,14 +46,17 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
                         const ColourFitting* fitting) {
     FrameResult result;
     try {
-        ThreadPicture picture(source, settings.files, result.error);
+        // Fitted colours are chosen from the drawn pixels; otherwise the
+        // encoder draws the bands as it converts them.
+        const bool fitsColours = fitting && !fitting->palette.empty();
+        ThreadPicture picture(source, settings.files, result.error, !fitsColours);
         if (result.error) return result;
         DecodedFrame& decoded = picture.Decoded();
         picture::WindowedPicture& window = decoded.picture;
         FrameFindings& findings = result.findings;
         findings.counts = decoded.counts;
         findings.hasAlpha = decoded.hasAlpha;
-        if (fitting && !fitting->palette.empty()) {
+        if (fitsColours) {
             QuantizerFrame fitted{window.held.width, window.held.height, window.held.pixels};
             FitFrameColours(fitted, fitting->palette, fitting->dither);
         }
@@ -65,7 +69,14 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         messages << AnimatedPngWarning(decoded, source, settings.prefix);
         FrameReports reports(settings.prefix, source.path, messages);
         picture::BmpPixelReader reader(window.held);
-        EncodeFrameRuns(inWindow, reader, reports, result.colours);
+        const PixelRules& rules = source.drawing.rules;
+        const BandRule bands{rules.keepBlack, rules.keepWhite};
+        const BandCounts counted = EncodeFrameRuns(inWindow, reader, reports, result.colours,
+                                                   decoded.bandsLeft ? &bands : nullptr);
+        if (decoded.bandsLeft) {
+            findings.counts.nearBlack = counted.black;
+            findings.counts.nearWhite = counted.white;
+        }
         frame.runs = std::move(inWindow.runs);
         findings.pastReach = window.opaqueOutside;
         if (window.opaqueOutside > 0)

@@ -77,6 +77,37 @@ TEST_P(PixelRows, CountAndDrawTheBandsLikeOnePixelAtATime) {
     }
 }
 
+// The band rule taken in the conversion gives what drawing the pixels first
+// and converting them then gives, for every rule, with rows ending mid-step.
+TEST_P(PixelRows, ConvertWithTheBandsLikeDrawingThemFirst) {
+    for (const BandRule rule : {BandRule{false, false}, BandRule{true, false},
+                                BandRule{false, true}, BandRule{true, true}}) {
+        for (std::size_t width = 0; width < 150; ++width) {
+            const std::vector<std::uint32_t> row = Row(width);
+            std::vector<std::uint32_t> drawn = row;
+            for (std::uint32_t& pixel : drawn) pixel &= 0xFFFFFF;
+            const BandCounts expected =
+                CountBands(drawn, rule.keepBlack, rule.keepWhite, kVisibleBlack, kVisibleWhite);
+            const std::size_t words = MaskWords(width);
+            std::vector<std::uint16_t> expectedCodes(width);
+            std::vector<std::uint64_t> expectedOpaque(words);
+            ConvertToRgb555(drawn, expectedCodes.data(), expectedOpaque.data());
+
+            std::vector<std::uint16_t> codes(width + 1, 0xABCD);
+            std::vector<std::uint64_t> opaque(words + 1, 0x5555555555555555u);
+            const BandCounts got = ConvertToRgb555(row, codes.data(), opaque.data(), rule);
+            const auto label = ::testing::Message() << width << " keep black " << rule.keepBlack
+                                                    << " keep white " << rule.keepWhite;
+            EXPECT_EQ(got.black, expected.black) << label;
+            EXPECT_EQ(got.white, expected.white) << label;
+            EXPECT_EQ(std::vector(codes.begin(), codes.end() - 1), expectedCodes) << label;
+            EXPECT_EQ(std::vector(opaque.begin(), opaque.end() - 1), expectedOpaque) << label;
+            EXPECT_EQ(codes[width], 0xABCD) << label;  // nothing written past the row
+            EXPECT_EQ(opaque[words], 0x5555555555555555u) << label;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRoad, PixelRows,
                          ::testing::Values(PixelRoad::kOneByOne, PixelRoad::kSse2,
                                            PixelRoad::kAvx2));
