@@ -35,6 +35,14 @@ struct BandDrawing {
         }
         return code;
     }
+
+    // A step's marks of band pixels, one bit a pixel, counted; gives the
+    // marks of those the rule leaves transparent.
+    unsigned Count(unsigned blacks, unsigned whites) {
+        counts.black += static_cast<std::size_t>(std::popcount(blacks));
+        counts.white += static_cast<std::size_t>(std::popcount(whites));
+        return (rule.keepBlack ? 0u : blacks) | (rule.keepWhite ? 0u : whites);
+    }
 };
 
 // One pixel at a time: the reference for the wider roads, and their tail. The
@@ -87,11 +95,6 @@ inline unsigned Marks8(__m128i lanes) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes, lanes))) & 0xFF;
 }
 
-// Bits that the band rule leaves transparent: all of a band's, or none where it is kept.
-inline unsigned Dropped(bool kept) {
-    return kept ? 0u : ~0u;
-}
-
 template <bool kBands>
 void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
                  std::uint8_t* mask, BandDrawing* bands) {
@@ -108,14 +111,9 @@ void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t*
         const __m128i isBlack = _mm_cmpeq_epi16(codes, _mm_setzero_si128());
         const __m128i isWhite = _mm_cmpeq_epi16(codes, white);
         if constexpr (kBands) {
-            const unsigned blacks = Marks8(isBlack);
-            const unsigned whites = Marks8(isWhite);
-            bands->counts.black += static_cast<std::size_t>(std::popcount(blacks));
-            bands->counts.white += static_cast<std::size_t>(std::popcount(whites));
+            const unsigned transparent = bands->Count(Marks8(isBlack), Marks8(isWhite));
             codes = _mm_or_si128(codes, _mm_and_si128(isBlack, blackStep));
             codes = _mm_xor_si128(codes, _mm_and_si128(isWhite, whiteStep));
-            const unsigned transparent = (blacks & Dropped(bands->rule.keepBlack)) |
-                                         (whites & Dropped(bands->rule.keepWhite));
             mask[i / 8] = static_cast<std::uint8_t>(~transparent);
         } else {
             mask[i / 8] = static_cast<std::uint8_t>(~Marks8(_mm_or_si128(isBlack, isWhite)));
@@ -213,14 +211,9 @@ __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, s
         const __m256i isWhite = _mm256_cmpeq_epi16(codes, white);
         unsigned transparent;
         if constexpr (kBands) {
-            const unsigned blacks = Marks16(isBlack);
-            const unsigned whites = Marks16(isWhite);
-            bands->counts.black += static_cast<std::size_t>(std::popcount(blacks));
-            bands->counts.white += static_cast<std::size_t>(std::popcount(whites));
+            transparent = bands->Count(Marks16(isBlack), Marks16(isWhite));
             codes = _mm256_or_si256(codes, _mm256_and_si256(isBlack, blackStep));
             codes = _mm256_xor_si256(codes, _mm256_and_si256(isWhite, whiteStep));
-            transparent = (blacks & Dropped(bands->rule.keepBlack)) |
-                          (whites & Dropped(bands->rule.keepWhite));
         } else {
             transparent = Marks16(_mm256_or_si256(isBlack, isWhite));
         }
