@@ -119,8 +119,14 @@ ShapeRule RuleOf(Shape shape) {
 class ManifestEvents : public json::json_sax_t {
 public:
     ManifestEvents(std::string_view text, const std::string& shownName,
-                   const std::filesystem::path& folder, const char** reached)
-        : text_(text), shownName_(shownName), folder_(folder), reached_(reached), cursor_(text) {}
+                   const std::filesystem::path& folder, const char** reached,
+                   FrameFileCheck* checkFiles)
+        : text_(text),
+          shownName_(shownName),
+          folder_(folder),
+          reached_(reached),
+          checkFiles_(checkFiles),
+          cursor_(text) {}
 
     std::vector<AnimationSource> animations;
     std::vector<std::vector<std::size_t>> fileAt;  // per animation, where its frames' files stand
@@ -399,9 +405,9 @@ private:
             if (problem) return;
             FrameSource& frame = animations.back().frames.back();
             frame.path = base::Utf8FromPath(folder_ / base::PathFromUtf8(*string_));
-            // The file is checked once all are known (FrameFileCheck);
-            // its place is found only for a message, from where it stands.
+            // Its place is found only for a message, from where it stands.
             fileAt.back().push_back(begin);
+            if (checkFiles_) checkFiles_->Named(frame.path);
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
             std::int16_t value = 0;
             if (WholeNumber(label, begin, kind, container, value) && !problem) {
@@ -430,6 +436,7 @@ private:
         for (std::string& path : listed.paths) {
             frames.push_back({std::move(path), {}, {}, {}});
             fileAt.back().push_back(begin);
+            if (checkFiles_) checkFiles_->Named(frames.back().path);
         }
         fromFolder.back() = true;
     }
@@ -504,6 +511,7 @@ private:
     const std::string& shownName_;
     const std::filesystem::path& folder_;
     const char** reached_;
+    FrameFileCheck* checkFiles_;  // looks at each file as it is named
     TextCursor cursor_;
     std::vector<Open> open_;
     std::size_t ignoredDepth_ = 0;      // containers open inside one of no meaning
@@ -533,15 +541,14 @@ std::string_view WideEncodingOf(std::string_view text) {
 namespace {
 
 ParsedManifest ParseManifestText(std::string_view text, const std::string& shownName,
-                                 const std::filesystem::path& folder,
-                                 const FrameFileCheck& checkFiles) {
+                                 const std::filesystem::path& folder, FrameFileCheck* checkFiles) {
     ParsedManifest result;
     if (const std::string_view encoding = WideEncodingOf(text); !encoding.empty()) {
         result.error = shownName + " is " + std::string(encoding) + ": save it as UTF-8";
         return result;
     }
     const char* reached = text.data();
-    ManifestEvents events(text, shownName, folder, &reached);
+    ManifestEvents events(text, shownName, folder, &reached, checkFiles);
     try {
         json::sax_parse(TrackedIterator(text.data(), &reached),
                         TrackedIterator(text.data() + text.size(), &reached), &events);
@@ -561,8 +568,8 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
         result.error = events.PlaceOf(first->offset, false) + first->message;
         return result;
     }
-    // The files named before any problem of the text are checked on a few
-    // threads; one that can't be read is told first, as the text is read in order.
+    // The files named before any problem of the text were looked at as they
+    // were named; one that can't be read is told first, as the text is read in order.
     if (events.problem) {  // a frame whose file the problem kept from being named
         for (AnimationSource& animation : events.animations)
             std::erase_if(animation.frames, [](const FrameSource& f) { return f.path.empty(); });
@@ -581,7 +588,7 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
                "].file: ";
     };
     try {
-        if (checkFiles) result.error = checkFiles(events.animations, placeOf);
+        if (checkFiles) result.error = checkFiles->FirstProblem(placeOf);
     } catch (const std::bad_alloc&) {
         result.error = shownName + ": not enough memory to check its frames' files";
     } catch (const std::exception& failure) {  // a path the system can't take
@@ -596,8 +603,7 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
 }  // namespace
 
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
-                             const std::filesystem::path& folder,
-                             const FrameFileCheck& checkFiles) {
+                             const std::filesystem::path& folder, FrameFileCheck* checkFiles) {
     ParsedManifest result = ParseManifestText(text, shownName, folder, checkFiles);
     // The message may quote the manifest's own bytes (a frame's file name, a
     // folder's listing): escaped, they can neither drive a terminal nor split it.

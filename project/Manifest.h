@@ -32,19 +32,26 @@ struct ParsedManifest {
     bool ok() const { return error.empty(); }
 };
 
-// The first problem with the files of the frames a manifest names, in project
-// order, as a message that starts with the frame's place, `placeOf(index)`;
-// empty when there is none. A file that can't be read is told before any
-// problem of the text after it, as the text is read in order.
-using FrameFileCheck =
-    std::function<std::string(const std::vector<pipeline::AnimationSource>& animations,
-                              const std::function<std::string(std::size_t frame)>& placeOf)>;
+// Looks at the files of the frames a manifest names while the text is read,
+// so that the looks overlap the reading: `Named` takes each file in project
+// order as the text names it (only those named before any problem of the
+// text); `FirstProblem` then tells the first that can't be read, as a message
+// that starts with the frame's place, `placeOf(index)`, or empty. A file that
+// can't be read is told before any problem of the text after it, as the text
+// is read in order.
+class FrameFileCheck {
+public:
+    virtual ~FrameFileCheck() = default;
+    virtual void Named(const std::string& path) = 0;
+    virtual std::string FirstProblem(
+        const std::function<std::string(std::size_t frame)>& placeOf) = 0;
+};
 
 // Reads a manifest's text; `shownName` starts its messages and `folder` is where
 // its frame files are. The files are checked through `checkFiles` when given
 // (the build gives its check; a reader of names alone gives none).
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
                              const std::filesystem::path& folder,
-                             const FrameFileCheck& checkFiles = {});
+                             FrameFileCheck* checkFiles = nullptr);
 
 }  // namespace quenfrel::project

@@ -53,11 +53,8 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
         if (std::filesystem::equivalent(base::PathFromUtf8(arguments.output),
                                         base::PathFromUtf8(arguments.manifest), ec))
             return "-o " + arguments.output + ": is also the manifest (" + arguments.manifest + ")";
-        project::ParsedManifest manifest = ReadManifestFile(
-            arguments.manifest, [](const std::vector<AnimationArgument>& animations,
-                                   const std::function<std::string(std::size_t)>& placeOf) {
-                return FirstFrameFileProblem(animations, placeOf);
-            });
+        FrameFileLooks looks;
+        project::ParsedManifest manifest = ReadManifestFile(arguments.manifest, &looks);
         if (!manifest.ok()) return manifest.error;
         arguments.animations = std::move(manifest.animations);
     } else {

@@ -75,45 +75,73 @@ std::unique_ptr<ByteSource> InputFrameFiles::Open(const std::string& path,
     return std::make_unique<OpenedFrameFile>(OpenedInput(input.file, input.size));
 }
 
-std::string FirstFrameFileProblem(const std::vector<pipeline::AnimationSource>& animations,
-                                  const std::function<std::string(std::size_t frame)>& placeOf) {
-    std::vector<const pipeline::FrameSource*> frames;
-    for (const pipeline::AnimationSource& animation : animations)
-        for (const pipeline::FrameSource& frame : animation.frames) frames.push_back(&frame);
-    const auto problemOf = [&](std::size_t index) -> std::string {
-        const pipeline::FrameSource& frame = *frames[index];
-        const platform::InputLook look = platform::LookAtInput(base::PathFromUtf8(frame.path));
-        if (look.kind == platform::InputKind::kRegularFile) return {};
-        return (placeOf ? placeOf(index) : frame.place) + frame.path + ": " +
-               ProblemOfInput(look.kind, look.error, kFrameKind);
-    };
+namespace {
 
-    // The frames are checked in blocks on a few threads; the first problem in
-    // project order ends the check.
-    struct Found {};
-    constexpr std::size_t kBlock = 64;
-    std::string firstProblem;
-    const std::size_t blocks = (frames.size() + kBlock - 1) / kBlock;
-    const auto threads = static_cast<unsigned>(std::min<std::size_t>(DefaultThreadCount(), blocks));
-    OrderedPool<std::string> pool(threads, 2 * std::size_t{threads}, [&](std::string& problem) {
-        if (problem.empty()) return;
-        firstProblem = std::move(problem);
-        throw Found{};
-    });
-    try {
-        for (std::size_t begin = 0; begin < frames.size(); begin += kBlock) {
-            pool.Submit([&, begin] {
-                const std::size_t end = std::min(frames.size(), begin + kBlock);
-                for (std::size_t i = begin; i < end; ++i) {
-                    if (std::string problem = problemOf(i); !problem.empty()) return problem;
-                }
-                return std::string();
-            });
+// Files named per look handed to a thread.
+constexpr std::size_t kLookBlock = 64;
+
+}  // namespace
+
+FrameFileLooks::FrameFileLooks() {
+    block_.reserve(kLookBlock);
+}
+
+// Looks not yet handed back are dropped; those running are waited for.
+FrameFileLooks::~FrameFileLooks() = default;
+
+void FrameFileLooks::Named(const std::string& path) {
+    block_.push_back(path);
+    if (block_.size() == kLookBlock) HandOnBlock();
+}
+
+FrameFileLooks::Found FrameFileLooks::LookAt(std::span<const std::string> paths,
+                                             std::size_t begin) {
+    Found found;
+    // Files after one found at fault in another block need no look.
+    for (std::size_t i = 0; i < paths.size() && begin + i < stopAt_; ++i) {
+        try {
+            const platform::InputLook look = platform::LookAtInput(base::PathFromUtf8(paths[i]));
+            if (look.kind == platform::InputKind::kRegularFile) continue;
+            found.problem = ProblemOfInput(look.kind, look.error, kFrameKind);
+        } catch (...) {  // told as the manifest's problem, in its turn
+            found.failure = std::current_exception();
         }
-        pool.Finish();
-    } catch (const Found&) {
+        found.index = begin + i;
+        found.path = paths[i];
+        for (std::size_t at = stopAt_;
+             found.index < at && !stopAt_.compare_exchange_weak(at, found.index);) {
+        }
+        break;
     }
-    return firstProblem;
+    return found;
+}
+
+void FrameFileLooks::HandOnBlock() {
+    if (!pool_) {
+        const unsigned threads = DefaultThreadCount();
+        pool_ = std::make_unique<OrderedPool<Found>>(threads, 2 * std::size_t{threads},
+                                                     [this](Found& found) {
+                                                         if (found.found() && !first_.found())
+                                                             first_ = std::move(found);
+                                                     });
+    }
+    if (named_ < stopAt_) {
+        pool_->Submit(
+            [this, paths = std::move(block_), begin = named_] { return LookAt(paths, begin); });
+    }
+    named_ += kLookBlock;
+    block_ = {};
+    block_.reserve(kLookBlock);
+}
+
+std::string FrameFileLooks::FirstProblem(
+    const std::function<std::string(std::size_t frame)>& placeOf) {
+    // The last few files are looked at here, after those handed on.
+    if (pool_) pool_->Finish();
+    if (!first_.found()) first_ = LookAt(block_, named_);
+    if (first_.failure) std::rethrow_exception(first_.failure);
+    if (!first_.found()) return {};
+    return placeOf(first_.index) + first_.path + ": " + first_.problem;
 }
 
 }  // namespace quenfrel::cli

@@ -1,18 +1,24 @@
 // The frames' files of a build: opened through the system for the pipeline,
-// and a manifest's looked at all at once as it is read.
+// and a manifest's looked at as it is read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/OrderedPool.h"
 #include "base/Problem.h"
 #include "cli/system/Files.h"
 #include "pipeline/FrameFiles.h"
 #include "pipeline/Sources.h"
+#include "project/Manifest.h"
 
 namespace quenfrel::cli {
 
@@ -31,15 +37,40 @@ private:
     platform::FileIdentity outputIdentity_;
 };
 
-// The first frame file of a manifest, in project order, that is not there or
-// is not a file ("PATH: no such file"), as a message that starts with the
-// frame's place and path; empty when there is none. One look at each name, on
-// a few threads, since a project may name thousands; a file that can't be read
-// otherwise is told when the build opens it.
-// `placeOf`, when given, tells the place of the frame at an index in project
-// order, for frames that don't keep it themselves.
-std::string FirstFrameFileProblem(
-    const std::vector<pipeline::AnimationSource>& animations,
-    const std::function<std::string(std::size_t frame)>& placeOf = {});
+// The frame files of a manifest, looked at as the text names them: the first,
+// in project order, that is not there or is not a file ("PATH: no such file"),
+// as a message that starts with the frame's place and path. One look at each
+// name, in blocks on a few threads while the rest of the text is read, since a
+// project may name thousands; a file that can't be read otherwise is told when
+// the build opens it.
+class FrameFileLooks : public project::FrameFileCheck {
+public:
+    FrameFileLooks();
+    ~FrameFileLooks() override;
+    void Named(const std::string& path) override;
+    std::string FirstProblem(const std::function<std::string(std::size_t frame)>& placeOf) override;
+
+private:
+    // A block's first file that can't be read: its index and why, or the
+    // exception its look threw.
+    struct Found {
+        std::size_t index = 0;
+        std::string path;
+        std::string problem;
+        std::exception_ptr failure;
+        bool found() const { return !problem.empty() || failure; }
+    };
+    Found LookAt(std::span<const std::string> paths, std::size_t begin);
+    void HandOnBlock();
+
+    std::vector<std::string> block_;  // named, not yet handed to a thread
+    std::size_t named_ = 0;
+    Found first_;
+    // The first file found at fault so far, whichever block it is in.
+    std::atomic<std::size_t> stopAt_ = SIZE_MAX;
+    // Started with the first full block; last, so that its looks end before
+    // what they touch goes.
+    std::unique_ptr<OrderedPool<Found>> pool_;
+};
 
 }  // namespace quenfrel::cli

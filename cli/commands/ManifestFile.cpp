@@ -9,7 +9,7 @@
 namespace quenfrel::cli {
 
 project::ParsedManifest ReadManifestFile(const std::string& path,
-                                         const project::FrameFileCheck& checkFiles) {
+                                         project::FrameFileCheck* checkFiles) {
     project::ParsedManifest result;
     std::string problem;
     std::optional<std::string> text;

@@ -13,7 +13,7 @@
 namespace quenfrel::cli {
 
 project::ParsedManifest ReadManifestFile(const std::string& path,
-                                         const project::FrameFileCheck& checkFiles = {});
+                                         project::FrameFileCheck* checkFiles = nullptr);
 
 // A patch's animation as --names matches it: its block, and whether it has frames.
 struct PatchAnimation {

@@ -344,6 +344,22 @@ TEST_F(BuildCommand, AmongManyFramesTheFirstProblemInOrderIsTold) {
                                     ": no such file\n"),
               std::string::npos)
         << fromManifest.err;
+
+    // A manifest's files are looked at in blocks while it is read: a missing
+    // file in a later block, or in the last few looked at, never hides an earlier one.
+    const auto toldOfManifest = [&] {
+        return Build({"-o", Path("out.uop"), "--manifest", Path("m.json")}).err;
+    };
+    std::filesystem::remove(Path("f090.bmp"));
+    EXPECT_NE(toldOfManifest().find("animations[0].frames[90].file: " + Path("f090.bmp") +
+                                    ": no such file\n"),
+              std::string::npos);
+    Bmp("f090.bmp", dot);
+    Bmp("f150.bmp", dot);
+    std::filesystem::remove(Path("f280.bmp"));
+    EXPECT_NE(toldOfManifest().find("animations[0].frames[280].file: " + Path("f280.bmp") +
+                                    ": no such file\n"),
+              std::string::npos);
 }
 
 TEST_F(BuildCommand, AFailedBuildLeavesAnExistingTargetUntouched) {
