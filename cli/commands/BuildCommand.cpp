@@ -74,8 +74,6 @@ std::string PlaceOf(const AnimationArgument& animation) {
                              std::to_string(animation.blockNumber));
 }
 
-// Frames of one animation that are one picture saved twice: the same name in
-// the same folder as .bmp and as .png. Both stay frames.
 // Whether `path` ends in `suffix`, whatever the case of its letters.
 bool EndsInLetters(std::string_view path, std::string_view suffix) {
     if (path.size() < suffix.size()) return false;
@@ -86,6 +84,8 @@ bool EndsInLetters(std::string_view path, std::string_view suffix) {
     return true;
 }
 
+// Frames of one animation that are one picture saved twice: the same name in
+// the same folder as .bmp and as .png. Both stay frames.
 std::string SameNameTwice(const AnimationArgument& animation) {
     // A name saved both ways ends in ".bmp" once and in ".png" once: most
     // animations have only one of the two, and need no look at their names.
