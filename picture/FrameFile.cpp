@@ -130,10 +130,15 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         return DecodePngWindow(whole, rules, choose, std::move(storage));
     } else if (!options.bmpAlpha) {
         ReplayedHead whole(file, head);
-        WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage));
+        const BandRule bands{rules.keepBlack, rules.keepWhite};
+        WindowResult window =
+            DecodeBmpWindow(whole, choose, std::move(storage), options.rgb555 ? &bands : nullptr);
         result.problem = std::move(window.problem);
         result.picture = std::move(window.picture);
-        if (options.bandsToEncoder)
+        if (result.picture.rgb555) {
+            result.counts.nearBlack = result.picture.codes.bands.black;
+            result.counts.nearWhite = result.picture.codes.bands.white;
+        } else if (options.bandsToEncoder)
             result.bandsLeft = true;
         else
             result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);

@@ -20,6 +20,10 @@ struct FrameFileOptions {
     // A BMP without alpha is left as read, for the encoder to take its band
     // rule as it converts the pixels (see EncodeFrameRuns): one pass less.
     bool bandsToEncoder = false;
+    // A BMP without alpha is held as the encoder reads it, RGB555 codes and the
+    // mask of the opaque pixels (`picture.rgb555`), its band rule taken on each
+    // row as it is read and counted: each pixel is converted once.
+    bool rgb555 = false;
 };
 
 // A frame's picture as a build reads it: a BMP without alpha through the

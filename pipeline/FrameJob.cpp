@@ -17,9 +17,9 @@ namespace {
 class ThreadPicture {
 public:
     ThreadPicture(const FrameSource& source, FrameFiles& files, std::optional<base::Problem>& error,
-                  bool bandsToEncoder = false)
+                  bool rgb555 = false)
         : spare_(ThreadScratch<Spare>::Get().pixels),
-          decoded_(DecodeFrame(source, files, error, std::move(spare_), bandsToEncoder)) {}
+          decoded_(DecodeFrame(source, files, error, std::move(spare_), rgb555)) {}
     ~ThreadPicture() { spare_ = std::move(decoded_.picture.held.pixels); }
     ThreadPicture(const ThreadPicture&) = delete;
     ThreadPicture& operator=(const ThreadPicture&) = delete;
@@ -46,8 +46,8 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
                         const ColourFitting* fitting) {
     FrameResult result;
     try {
-        // Fitted colours are chosen from the drawn pixels; otherwise the
-        // encoder draws the bands as it converts them.
+        // Fitted colours are chosen from the drawn pixels; otherwise a BMP is
+        // read straight into the codes the encoder reads.
         const bool fitsColours = fitting && !fitting->palette.empty();
         ThreadPicture picture(source, settings.files, result.error, !fitsColours);
         if (result.error) return result;
@@ -68,7 +68,7 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         std::ostringstream messages;
         messages << AnimatedPngWarning(decoded, source, settings.prefix);
         FrameReports reports(settings.prefix, source.path, messages);
-        picture::BmpPixelReader reader(window.held);
+        picture::BmpPixelReader reader(window);
         const PixelRules& rules = source.drawing.rules;
         const BandRule bands{rules.keepBlack, rules.keepWhite};
         const BandCounts counted = EncodeFrameRuns(inWindow, reader, reports, result.colours,

@@ -1,0 +1,31 @@
+// Rows of pixels as picture files store them turned straight into RGB555 codes
+// and the mask of the opaque ones, with the band rule of a picture without
+// alpha taken in the same pass: 8 pixels a step with SSE2, 16 with AVX2, on the
+// road model/PixelRows.h chose. Every road gives what ColourToRgb555, the band
+// rule and IsTransparent give one pixel at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/PixelRows.h"
+
+namespace quenfrel {
+
+// How a row stores its pixels: blue, green, red in 3 bytes; or blue, green,
+// red and a byte that is not read, in 4.
+enum class StoredPixels { kBgr24, kBgrx32 };
+
+// The codes of `count` stored pixels into `rgb555`, the band rule taken, and
+// the mask of the opaque ones into `opaque` (MaskWords(count) words, bits past
+// the pixels 0); returns the pixels of the bands. Reads no byte past the
+// pixels'.
+BandCounts StoredRowToRgb555(StoredPixels layout, const std::uint8_t* pixels, std::size_t count,
+                             std::uint16_t* rgb555, std::uint64_t* opaque, const BandRule& rule);
+
+// The band rule taken on codes already made (a colour table's, say), in place,
+// with their mask, as StoredRowToRgb555 takes it.
+BandCounts TakeBands(std::uint16_t* rgb555, std::size_t count, std::uint64_t* opaque,
+                     const BandRule& rule);
+
+}  // namespace quenfrel
