@@ -66,9 +66,19 @@ struct Bgrx32Source {
     static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
 };
 
-struct CodeSource {
-    const std::uint16_t* codes;
-    std::uint16_t One(std::size_t i) const { return codes[i]; }
+struct ColourSource {
+    const std::uint32_t* colours;
+    std::uint16_t One(std::size_t i) const { return ColourToRgb555(colours[i]); }
+    static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 8 <= count; }
+    static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
+};
+
+struct IndexedSource {
+    const std::uint8_t* indices;
+    const IndexCodes* codes;
+    std::uint16_t One(std::size_t i) const {
+        return static_cast<std::uint16_t>((*codes)[indices[i]]);
+    }
     static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 8 <= count; }
     static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
 };
@@ -124,8 +134,29 @@ inline __m128i Codes8(const Bgrx32Source& source, std::size_t i) {
                            CodesOfWords(_mm_loadu_si128(at + 1)));
 }
 
-inline __m128i Codes8(const CodeSource& source, std::size_t i) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.codes + i));
+// Four colours' codes in 32-bit lanes: red from bits 3..7 to 10..14, green from
+// 11..15 to 5..9, blue from 19..23 to 0..4.
+inline __m128i CodesOfColours(__m128i colours) {
+    const __m128i red = _mm_and_si128(_mm_slli_epi32(colours, 7), _mm_set1_epi32(0x7C00));
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(colours, 6), _mm_set1_epi32(0x03E0));
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(colours, 19), _mm_set1_epi32(0x001F));
+    return _mm_or_si128(_mm_or_si128(red, green), blue);
+}
+
+inline __m128i Codes8(const ColourSource& source, std::size_t i) {
+    const auto* at = reinterpret_cast<const __m128i*>(source.colours + i);
+    return _mm_packs_epi32(CodesOfColours(_mm_loadu_si128(at)),
+                           CodesOfColours(_mm_loadu_si128(at + 1)));
+}
+
+// Looked up one by one into the lanes, never through memory written just before.
+inline __m128i Codes8(const IndexedSource& source, std::size_t i) {
+    const std::uint8_t* at = source.indices + i;
+    const IndexCodes& codes = *source.codes;
+    return _mm_setr_epi16(static_cast<short>(codes[at[0]]), static_cast<short>(codes[at[1]]),
+                          static_cast<short>(codes[at[2]]), static_cast<short>(codes[at[3]]),
+                          static_cast<short>(codes[at[4]]), static_cast<short>(codes[at[5]]),
+                          static_cast<short>(codes[at[6]]), static_cast<short>(codes[at[7]]));
 }
 
 // The eight marks of a comparison of 16-bit lanes, one bit a lane.
@@ -136,7 +167,8 @@ inline unsigned Marks8(__m128i lanes) {
 // Steps of eight from `i`, a multiple of 8, while they fit; gives where they stopped.
 template <typename Source>
 std::size_t TakeSse2(const Source& source, std::size_t i, std::size_t count, std::uint16_t* rgb555,
-                     std::uint8_t* mask, Bands& bands) {
+                     std::uint8_t* mask, Bands& counted) {
+    Bands bands = counted;  // kept in registers, not written through the mask's bytes
     const __m128i white = _mm_set1_epi16(static_cast<short>(kTransparentWhite));
     // A kept band's codes move one step, black up to 0x0001 and white down to 0x7FFE.
     const __m128i blackStep = _mm_set1_epi16(bands.rule.keepBlack ? 1 : 0);
@@ -151,6 +183,7 @@ std::size_t TakeSse2(const Source& source, std::size_t i, std::size_t count, std
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb555 + i), codes);
         mask[i / 8] = static_cast<std::uint8_t>(~transparent);
     }
+    counted = bands;
     return i;
 }
 
@@ -190,8 +223,29 @@ QUENFREL_AVX2 inline __m256i Codes16(const Bgrx32Source& source, std::size_t i) 
     return Pack16(CodesOfWords(_mm256_loadu_si256(at)), CodesOfWords(_mm256_loadu_si256(at + 1)));
 }
 
-QUENFREL_AVX2 inline __m256i Codes16(const CodeSource& source, std::size_t i) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.codes + i));
+QUENFREL_AVX2 inline __m256i CodesOfColours(__m256i colours) {
+    const __m256i red = _mm256_and_si256(_mm256_slli_epi32(colours, 7), _mm256_set1_epi32(0x7C00));
+    const __m256i green =
+        _mm256_and_si256(_mm256_srli_epi32(colours, 6), _mm256_set1_epi32(0x03E0));
+    const __m256i blue =
+        _mm256_and_si256(_mm256_srli_epi32(colours, 19), _mm256_set1_epi32(0x001F));
+    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
+QUENFREL_AVX2 inline __m256i Codes16(const ColourSource& source, std::size_t i) {
+    const auto* at = reinterpret_cast<const __m256i*>(source.colours + i);
+    return Pack16(CodesOfColours(_mm256_loadu_si256(at)),
+                  CodesOfColours(_mm256_loadu_si256(at + 1)));
+}
+
+// Two gathers of eight codes from the table, by the indexes widened to 32 bits.
+QUENFREL_AVX2 inline __m256i Codes16(const IndexedSource& source, std::size_t i) {
+    const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.indices + i));
+    const auto* table = reinterpret_cast<const int*>(source.codes->data());
+    const __m256i low = _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(indices), 4);
+    const __m256i high =
+        _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(_mm_srli_si128(indices, 8)), 4);
+    return Pack16(low, high);
 }
 
 // The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
@@ -204,7 +258,8 @@ QUENFREL_AVX2 inline unsigned Marks16(__m256i lanes) {
 
 template <typename Source>
 QUENFREL_AVX2 std::size_t TakeAvx2(const Source& source, std::size_t count, std::uint16_t* rgb555,
-                                   std::uint8_t* mask, Bands& bands) {
+                                   std::uint8_t* mask, Bands& counted) {
+    Bands bands = counted;
     const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
     const __m256i blackStep = _mm256_set1_epi16(bands.rule.keepBlack ? 1 : 0);
     const __m256i whiteStep = _mm256_set1_epi16(bands.rule.keepWhite ? 1 : 0);
@@ -220,6 +275,7 @@ QUENFREL_AVX2 std::size_t TakeAvx2(const Source& source, std::size_t count, std:
         const auto opaque = static_cast<std::uint16_t>(~transparent);
         std::memcpy(mask + i / 8, &opaque, sizeof opaque);
     }
+    counted = bands;
     return i;
 }
 
@@ -260,9 +316,15 @@ BandCounts StoredRowToRgb555(StoredPixels layout, const std::uint8_t* pixels, st
     return Take(Bgrx32Source{pixels}, count, rgb555, opaque, rule);
 }
 
-BandCounts TakeBands(std::uint16_t* rgb555, std::size_t count, std::uint64_t* opaque,
-                     const BandRule& rule) {
-    return Take(CodeSource{rgb555}, count, rgb555, opaque, rule);
+BandCounts ColoursToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
+                           std::uint64_t* opaque, const BandRule& rule) {
+    return Take(ColourSource{colours.data()}, colours.size(), rgb555, opaque, rule);
+}
+
+BandCounts IndexedRowToRgb555(const std::uint8_t* indices, std::size_t count,
+                              const IndexCodes& codes, std::uint16_t* rgb555, std::uint64_t* opaque,
+                              const BandRule& rule) {
+    return Take(IndexedSource{indices, &codes}, count, rgb555, opaque, rule);
 }
 
 }  // namespace quenfrel

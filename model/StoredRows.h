@@ -5,8 +5,10 @@
 // rule and IsTransparent give one pixel at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "model/PixelRows.h"
 
@@ -23,9 +25,19 @@ enum class StoredPixels { kBgr24, kBgrx32 };
 BandCounts StoredRowToRgb555(StoredPixels layout, const std::uint8_t* pixels, std::size_t count,
                              std::uint16_t* rgb555, std::uint64_t* opaque, const BandRule& rule);
 
-// The band rule taken on codes already made (a colour table's, say), in place,
-// with their mask, as StoredRowToRgb555 takes it.
-BandCounts TakeBands(std::uint16_t* rgb555, std::size_t count, std::uint64_t* opaque,
-                     const BandRule& rule);
+// Colours decoded already (0x00BBGGRR, the top byte not read), as
+// StoredRowToRgb555 converts stored pixels.
+BandCounts ColoursToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
+                           std::uint64_t* opaque, const BandRule& rule);
+
+// The code of each index of a colour table, one a 32-bit word so that the
+// table is read a lane at a time.
+using IndexCodes = std::array<std::uint32_t, 256>;
+
+// A row of colour table indexes, a byte each, as StoredRowToRgb555 converts
+// its pixels.
+BandCounts IndexedRowToRgb555(const std::uint8_t* indices, std::size_t count,
+                              const IndexCodes& codes, std::uint16_t* rgb555, std::uint64_t* opaque,
+                              const BandRule& rule);
 
 }  // namespace quenfrel

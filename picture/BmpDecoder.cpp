@@ -81,9 +81,10 @@ PixelWindow CutToPicture(PixelWindow window, std::int32_t width, std::int32_t he
 class Decoding {
 public:
     Decoding(ByteSource& file, const WindowChoice& choose, std::vector<std::uint32_t> storage,
-             const BandRule* rgb555)
+             const BandRule* rgb555, Rgb555Image codeStorage)
         : file_(file), reader_(file, kHeadBytes), choose_(choose), rgb555_(rgb555) {
         picture_.held.pixels = std::move(storage);
+        picture_.codes = std::move(codeStorage);
     }
 
     WindowResult Run() {
@@ -154,8 +155,7 @@ private:
         for (std::int32_t y = 0; y < codes.height; ++y) {
             const std::span<const std::uint32_t> colours(
                 picture.held.pixels.data() + static_cast<std::size_t>(y) * width, width);
-            ConvertToRgb555(colours, codes.CodesRow(y), codes.MaskRow(y));
-            AddBands(TakeBands(codes.CodesRow(y), width, codes.MaskRow(y), *rgb555_));
+            AddBands(ColoursToRgb555(colours, codes.CodesRow(y), codes.MaskRow(y), *rgb555_));
         }
         picture.held.pixels.clear();
         picture.rgb555 = true;
@@ -186,8 +186,7 @@ private:
             return;
         }
         decodeRow(row, header_.width, context, colours.data());
-        ConvertToRgb555(std::span(colours).subspan(left, kept), codes, mask);
-        AddBands(TakeBands(codes, kept, mask, *rgb555_));
+        AddBands(ColoursToRgb555(std::span(colours).subspan(left, kept), codes, mask, *rgb555_));
         picture_.opaqueOutside +=
             CountOpaque(colours.data(), left) + CountOpaque(colours.data() + right, width - right);
     }
@@ -253,8 +252,9 @@ private:
 }  // namespace
 
 WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
-                             std::vector<std::uint32_t> storage, const BandRule* rgb555) {
-    return Decoding(file, choose, std::move(storage), rgb555).Run();
+                             std::vector<std::uint32_t> storage, const BandRule* rgb555,
+                             Rgb555Image codeStorage) {
+    return Decoding(file, choose, std::move(storage), rgb555, std::move(codeStorage)).Run();
 }
 
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {

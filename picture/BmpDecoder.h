@@ -86,10 +86,10 @@ using WindowChoice = std::function<PixelWindow(std::int32_t width, std::int32_t 
 // this one's without a fresh allocation: what it holds is written over, and it
 // is not cleared first where every held pixel comes from the file.
 // With `rgb555`, the window is held as codes (`picture.rgb555`), that rule
-// taken on each row as it is read.
+// taken on each row as it is read, in the memory of `codeStorage`.
 WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
                              std::vector<std::uint32_t> storage = {},
-                             const BandRule* rgb555 = nullptr);
+                             const BandRule* rgb555 = nullptr, Rgb555Image codeStorage = {});
 
 // The whole picture, for files known to be small (tests, benchmarks).
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file);

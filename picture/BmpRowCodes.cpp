@@ -67,9 +67,8 @@ BandCounts BmpRowCodes::Convert(const std::uint8_t* row, std::size_t first, std:
     if (bits_ == 32)
         return StoredRowToRgb555(StoredPixels::kBgrx32, row + 4 * first, count, rgb555, opaque,
                                  rule);
-    const std::uint8_t* const indices = Indices(row, first + count) + first;
-    for (std::size_t x = 0; x < count; ++x) rgb555[x] = codeOf_[indices[x]];
-    return TakeBands(rgb555, count, opaque, rule);
+    return IndexedRowToRgb555(Indices(row, first + count) + first, count, codeOf_, rgb555, opaque,
+                              rule);
 }
 
 std::uint64_t BmpRowCodes::CountOpaque(const std::uint8_t* row, std::size_t first,

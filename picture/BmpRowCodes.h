@@ -39,9 +39,9 @@ private:
     const std::uint8_t* Indices(const std::uint8_t* row, std::size_t end);
 
     int bits_;
-    std::array<std::uint16_t, 256> codeOf_{};  // each palette index's code
-    std::vector<std::uint8_t> indices_;        // for fewer than 8 bits a pixel
-    std::vector<std::uint16_t> counted_;       // the codes CountOpaque looks at
+    IndexCodes codeOf_{};                 // each palette index's code
+    std::vector<std::uint8_t> indices_;   // for fewer than 8 bits a pixel
+    std::vector<std::uint16_t> counted_;  // the codes CountOpaque looks at
     std::vector<std::uint64_t> countedMask_;
 };
 

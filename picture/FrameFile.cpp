@@ -114,7 +114,8 @@ FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowCh
 
 FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
                                   const PixelRules& rules, const WindowChoice& choose,
-                                  std::vector<std::uint32_t> storage) {
+                                  std::vector<std::uint32_t> storage,
+                                  Rgb555Image codeStorage) {
     FrameWindowResult result;
     std::array<std::uint8_t, kHeadBytes> start{};
     const std::size_t got = file.Read(start.data(), start.size());
@@ -127,12 +128,15 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         result.problem = Refusal(NeitherBmpNorPng(head));
     } else if (png) {
         ReplayedHead whole(file, head);
-        return DecodePngWindow(whole, rules, choose, std::move(storage));
+        result = DecodePngWindow(whole, rules, choose, std::move(storage));
+        result.picture.codes = std::move(codeStorage);  // kept for the next picture, unused
+        return result;
     } else if (!options.bmpAlpha) {
         ReplayedHead whole(file, head);
         const BandRule bands{rules.keepBlack, rules.keepWhite};
         WindowResult window =
-            DecodeBmpWindow(whole, choose, std::move(storage), options.rgb555 ? &bands : nullptr);
+            DecodeBmpWindow(whole, choose, std::move(storage), options.rgb555 ? &bands : nullptr,
+                            std::move(codeStorage));
         result.problem = std::move(window.problem);
         result.picture = std::move(window.picture);
         if (result.picture.rgb555) {

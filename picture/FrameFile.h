@@ -31,10 +31,11 @@ struct FrameFileOptions {
 // alpha is asked for, decoded whole (its file is read into memory) and then
 // cut to the window. Pixels outside the window that the rules leave opaque are
 // counted, as the windowed reader does.
-// `storage` is passed on to the windowed reader (see DecodeBmpWindow). A file
-// that fails to read throws, as its source does.
+// `storage` and `codeStorage` are passed on to the windowed reader (see
+// DecodeBmpWindow). A file that fails to read throws, as its source does.
 FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
                                   const PixelRules& rules, const WindowChoice& choose,
-                                  std::vector<std::uint32_t> storage = {});
+                                  std::vector<std::uint32_t> storage = {},
+                                  Rgb555Image codeStorage = {});
 
 }  // namespace quenfrel::picture

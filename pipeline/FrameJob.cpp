@@ -18,9 +18,13 @@ class ThreadPicture {
 public:
     ThreadPicture(const FrameSource& source, FrameFiles& files, std::optional<base::Problem>& error,
                   bool rgb555 = false)
-        : spare_(ThreadScratch<Spare>::Get().pixels),
-          decoded_(DecodeFrame(source, files, error, std::move(spare_), rgb555)) {}
-    ~ThreadPicture() { spare_ = std::move(decoded_.picture.held.pixels); }
+        : spare_(ThreadScratch<Spare>::Get()),
+          decoded_(DecodeFrame(source, files, error, std::move(spare_.pixels), rgb555,
+                               std::move(spare_.codes))) {}
+    ~ThreadPicture() {
+        spare_.pixels = std::move(decoded_.picture.held.pixels);
+        spare_.codes = std::move(decoded_.picture.codes);
+    }
     ThreadPicture(const ThreadPicture&) = delete;
     ThreadPicture& operator=(const ThreadPicture&) = delete;
 
@@ -29,8 +33,9 @@ public:
 private:
     struct Spare {
         std::vector<std::uint32_t> pixels;
+        picture::Rgb555Image codes;
     };
-    std::vector<std::uint32_t>& spare_;
+    Spare& spare_;
     DecodedFrame decoded_;
 };
 

@@ -1,10 +1,12 @@
 // Every road of the stored rows' conversion gives the codes, the transparency
 // and the band counts of the one-pixel-at-a-time rules, for rows of any length,
-// reading no byte past the row's pixels.
+// reading no byte past the row's pixels: stored bytes, colour table indexes
+// and colours decoded already.
 #include "model/StoredRows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -95,21 +97,37 @@ TEST_P(StoredRows, ConvertLikeOnePixelAtATime) {
     }
 }
 
-TEST_P(StoredRows, TakeTheBandRuleOnCodesInPlace) {
+// Colour table indexes through the table's codes, and colours decoded already.
+TEST_P(StoredRows, ConvertIndexesAndColoursLikeOnePixelAtATime) {
+    IndexCodes table{};
+    for (std::uint32_t& code : table) {
+        const auto pick = static_cast<unsigned>(random_() % 4);
+        code = pick == 0   ? kTransparentBlack
+               : pick == 1 ? kTransparentWhite
+                           : static_cast<std::uint32_t>(random_() & 0x7FFF);
+    }
     for (const BandRule& rule : kRules) {
         for (std::size_t width = 0; width < 140; ++width) {
-            std::vector<std::uint16_t> read;
+            std::vector<std::uint8_t> indices(width);
+            std::vector<std::uint32_t> colours(width);
+            std::vector<std::uint16_t> fromTable, fromColours;
             for (std::size_t x = 0; x < width; ++x) {
-                const unsigned pick = random_() % 4;
-                read.push_back(pick == 0   ? kTransparentBlack
-                               : pick == 1 ? kTransparentWhite
-                                           : static_cast<std::uint16_t>(random_() & 0x7FFF));
+                indices[x] = static_cast<std::uint8_t>(random_());
+                fromTable.push_back(static_cast<std::uint16_t>(table[indices[x]]));
+                // Alpha bits set too, which the conversion does not read.
+                colours[x] = std::uint32_t{Channel()} | std::uint32_t{Channel()} << 8 |
+                             std::uint32_t{Channel()} << 16 | std::uint32_t{Channel()} << 24;
+                fromColours.push_back(ColourToRgb555(colours[x]));
             }
-            std::vector<std::uint16_t> codes = read;
-            codes.push_back(0xABCD);
+            std::vector<std::uint16_t> codes(width + 1, 0xABCD);
             std::vector<std::uint64_t> opaque(MaskWords(width) + 1, 0x5555555555555555u);
-            const BandCounts got = TakeBands(codes.data(), width, opaque.data(), rule);
-            Check(read, rule, codes, opaque, got);
+            BandCounts got =
+                IndexedRowToRgb555(indices.data(), width, table, codes.data(), opaque.data(), rule);
+            Check(fromTable, rule, codes, opaque, got);
+            std::fill(codes.begin(), codes.end(), 0xABCD);
+            std::fill(opaque.begin(), opaque.end(), 0x5555555555555555u);
+            got = ColoursToRgb555(colours, codes.data(), opaque.data(), rule);
+            Check(fromColours, rule, codes, opaque, got);
         }
     }
 }
