@@ -114,8 +114,7 @@ FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowCh
 
 FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
                                   const PixelRules& rules, const WindowChoice& choose,
-                                  std::vector<std::uint32_t> storage,
-                                  Rgb555Image codeStorage) {
+                                  std::vector<std::uint32_t> storage, Rgb555Image codeStorage) {
     FrameWindowResult result;
     std::array<std::uint8_t, kHeadBytes> start{};
     const std::size_t got = file.Read(start.data(), start.size());
