@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <numeric>
@@ -162,6 +163,34 @@ bool SplitBox(const std::vector<Terms>& terms, Box& box, Box& other, std::vector
     return true;
 }
 
+// The points' order along a channel: by their means in it, ties by their
+// index. They are dealt out by the mean's eighth first, in index order, and
+// each eighth sorted alone: the order of one sort of them all, sooner.
+std::vector<std::uint32_t> OrderAlong(const std::vector<Point>& points, std::size_t channel) {
+    constexpr int kEighths = 32;
+    const auto eighth = [&](std::uint32_t i) {
+        return static_cast<std::size_t>(
+            std::clamp(static_cast<int>(points[i].mean[channel] / 8), 0, kEighths - 1));
+    };
+    std::array<std::size_t, kEighths + 1> starts{};
+    for (std::uint32_t i = 0; i < points.size(); ++i) ++starts[eighth(i) + 1];
+    for (int e = 0; e < kEighths; ++e) starts[e + 1] += starts[e];
+    std::vector<std::uint32_t> order(points.size());
+    std::array<std::size_t, kEighths> next{};
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (std::uint32_t i = 0; i < points.size(); ++i) order[next[eighth(i)]++] = i;
+    for (int e = 0; e < kEighths; ++e) {
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(starts[e]),
+                  order.begin() + static_cast<std::ptrdiff_t>(starts[e + 1]),
+                  [&](std::uint32_t a, std::uint32_t b) {
+                      return points[a].mean[channel] != points[b].mean[channel]
+                                 ? points[a].mean[channel] < points[b].mean[channel]
+                                 : a < b;
+                  });
+    }
+    return order;
+}
+
 std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points,
                                              const std::vector<Terms>& terms, std::size_t count,
                                              const ForEachPart& forEachPart) {
@@ -170,13 +199,7 @@ std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points,
     all.first.resize(points.size());
     std::iota(all.first.begin(), all.first.end(), 0u);
     const auto sortAlong = [&](std::size_t channel) {
-        std::vector<std::uint32_t>& order = all.byChannel[channel];
-        order = all.first;
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return points[a].mean[channel] != points[b].mean[channel]
-                       ? points[a].mean[channel] < points[b].mean[channel]
-                       : a < b;
-        });
+        all.byChannel[channel] = OrderAlong(points, channel);
     };
     if (forEachPart && points.size() >= kChannelsSortedApartFrom) {
         forEachPart(3, sortAlong);
@@ -366,7 +389,7 @@ void ColourHistogram::Add(std::span<const std::uint32_t> pixels) {
         const std::uint16_t rgb555 = ColourToRgb555(pixel);
         if (IsTransparent(rgb555)) continue;
         Bin& bin = bins_[rgb555];
-        if (bin.count++ == 0) used_.push_back(rgb555);
+        if (bin.count++ == 0) Mark(rgb555);
         const std::array<int, 3> rgb = Components(pixel);
         for (int c = 0; c < 3; ++c) bin.sum[c] += static_cast<std::uint64_t>(rgb[c]);
     }
@@ -375,31 +398,37 @@ void ColourHistogram::Add(std::span<const std::uint32_t> pixels) {
 void ColourHistogram::Add(std::span<const Bin> bins) {
     for (const Bin& add : bins) {
         Bin& bin = bins_[add.rgb555 & 0x7FFF];
-        if (bin.count == 0) used_.push_back(add.rgb555 & 0x7FFF);
+        if (bin.count == 0) Mark(add.rgb555 & 0x7FFF);
         bin.count += add.count;
         for (int c = 0; c < 3; ++c) bin.sum[c] += add.sum[c];
     }
 }
 
 std::vector<ColourHistogram::Bin> ColourHistogram::Drain() {
-    std::sort(used_.begin(), used_.end());
+    std::size_t used = 0;
+    for (const std::uint64_t word : used_) used += static_cast<std::size_t>(std::popcount(word));
     std::vector<Bin> drained;
-    drained.reserve(used_.size());
-    for (std::uint16_t rgb555 : used_) {
-        Bin bin = bins_[rgb555];
-        bin.rgb555 = rgb555;
-        drained.push_back(bin);
-        bins_[rgb555] = Bin{};
+    drained.reserve(used);
+    for (std::size_t w = 0; w < used_.size(); ++w) {
+        for (std::uint64_t word = used_[w]; word != 0; word &= word - 1) {
+            const auto rgb555 = static_cast<std::uint16_t>(w * 64 + std::countr_zero(word));
+            Bin bin = bins_[rgb555];
+            bin.rgb555 = rgb555;
+            drained.push_back(bin);
+            bins_[rgb555] = Bin{};
+        }
+        used_[w] = 0;
     }
-    used_.clear();
     return drained;
 }
 
 std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
                                                   std::size_t maxColours,
                                                   const ForEachPart& forEachPart) {
+    const std::vector<ColourHistogram::Bin> bins = histogram.Drain();
     std::vector<Point> points;
-    for (const ColourHistogram::Bin& bin : histogram.Drain()) {
+    points.reserve(bins.size());
+    for (const ColourHistogram::Bin& bin : bins) {
         const double n = static_cast<double>(bin.count);
         points.push_back({{static_cast<double>(bin.sum[0]) / n, static_cast<double>(bin.sum[1]) / n,
                            static_cast<double>(bin.sum[2]) / n},
