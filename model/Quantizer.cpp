@@ -164,29 +164,30 @@ bool SplitBox(const std::vector<Terms>& terms, Box& box, Box& other, std::vector
 }
 
 // The points' order along a channel: by their means in it, ties by their
-// index. They are dealt out by the mean's eighth first, in index order, and
-// each eighth sorted alone: the order of one sort of them all, sooner.
+// index. A mean is never negative, so its bits order as it does, and a stable
+// sort of them digit by digit from the lowest, begun in index order, gives
+// that order without comparing.
 std::vector<std::uint32_t> OrderAlong(const std::vector<Point>& points, std::size_t channel) {
-    constexpr int kEighths = 32;
-    const auto eighth = [&](std::uint32_t i) {
-        return static_cast<std::size_t>(
-            std::clamp(static_cast<int>(points[i].mean[channel] / 8), 0, kEighths - 1));
-    };
-    std::array<std::size_t, kEighths + 1> starts{};
-    for (std::uint32_t i = 0; i < points.size(); ++i) ++starts[eighth(i) + 1];
-    for (int e = 0; e < kEighths; ++e) starts[e + 1] += starts[e];
-    std::vector<std::uint32_t> order(points.size());
-    std::array<std::size_t, kEighths> next{};
-    std::copy(starts.begin(), starts.end() - 1, next.begin());
-    for (std::uint32_t i = 0; i < points.size(); ++i) order[next[eighth(i)]++] = i;
-    for (int e = 0; e < kEighths; ++e) {
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(starts[e]),
-                  order.begin() + static_cast<std::ptrdiff_t>(starts[e + 1]),
-                  [&](std::uint32_t a, std::uint32_t b) {
-                      return points[a].mean[channel] != points[b].mean[channel]
-                                 ? points[a].mean[channel] < points[b].mean[channel]
-                                 : a < b;
-                  });
+    const std::size_t n = points.size();
+    std::vector<std::uint64_t> keys(n), keysSpare(n);
+    std::vector<std::uint32_t> order(n), orderSpare(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        keys[i] = std::bit_cast<std::uint64_t>(points[i].mean[channel] + 0.0);  // -0 as 0
+        order[i] = i;
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> starts{};
+        for (const std::uint64_t key : keys) ++starts[(key >> shift & 0xFF) + 1];
+        if (std::find(starts.begin(), starts.end(), n) != starts.end())
+            continue;  // one digit for all
+        for (std::size_t d = 0; d < 256; ++d) starts[d + 1] += starts[d];
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t to = starts[keys[k] >> shift & 0xFF]++;
+            keysSpare[to] = keys[k];
+            orderSpare[to] = order[k];
+        }
+        keys.swap(keysSpare);
+        order.swap(orderSpare);
     }
     return order;
 }
