@@ -83,9 +83,6 @@ double BoxError(const std::vector<Terms>& terms, const std::vector<std::uint32_t
     return std::max(0.0, m.Error());
 }
 
-// The first box is sorted along its three channels on threads from this many points.
-constexpr std::size_t kChannelsSortedApartFrom = 1024;
-
 // Where a box is best split along one channel: the cut, in that channel's
 // order, with the least total error of the two halves.
 struct ChannelCut {
@@ -193,20 +190,13 @@ std::vector<std::uint32_t> OrderAlong(const std::vector<Point>& points, std::siz
 }
 
 std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points,
-                                             const std::vector<Terms>& terms, std::size_t count,
-                                             const ForEachPart& forEachPart) {
+                                             const std::vector<Terms>& terms, std::size_t count) {
     std::vector<Box> boxes(1);
     Box& all = boxes[0];
     all.first.resize(points.size());
     std::iota(all.first.begin(), all.first.end(), 0u);
-    const auto sortAlong = [&](std::size_t channel) {
+    for (std::size_t channel = 0; channel < 3; ++channel)
         all.byChannel[channel] = OrderAlong(points, channel);
-    };
-    if (forEachPart && points.size() >= kChannelsSortedApartFrom) {
-        forEachPart(3, sortAlong);
-    } else {
-        for (std::size_t channel = 0; channel < 3; ++channel) sortAlong(channel);
-    }
     all.error = BoxError(terms, all.first);
     std::vector<char> inOther(points.size());
     std::vector<double> leftError;
@@ -240,7 +230,7 @@ double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 void Refine(const std::vector<Point>& points, const std::vector<Terms>& terms,
             std::vector<std::array<double, 3>>& centres, const ForEachPart& forEachPart) {
     constexpr int kMaxRounds = 24;
-    constexpr std::size_t kPointsInPart = 512;
+    constexpr std::size_t kPointsInPart = 256;
     const std::size_t parts = (points.size() + kPointsInPart - 1) / kPointsInPart;
     std::vector<std::uint32_t> cluster(points.size(), UINT32_MAX);
     std::vector<char> movedInPart(parts);
@@ -440,7 +430,7 @@ std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
     if (points.size() <= allowed) return palette;
 
     const std::vector<Terms> terms(points.begin(), points.end());
-    std::vector<std::array<double, 3>> centres = MedianCut(points, terms, allowed, forEachPart);
+    std::vector<std::array<double, 3>> centres = MedianCut(points, terms, allowed);
     Refine(points, terms, centres, forEachPart);
     for (const auto& centre : centres) {
         const std::uint16_t rgb555 = NearestVisibleRgb555(centre);
