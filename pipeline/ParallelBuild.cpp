@@ -217,11 +217,16 @@ public:
                     fittings_[animation].dither = options.dither;
                 }
             });
-        for (const AnimationSource& animation : animations_) {
-            for (const FrameSource& frame : animation.frames)
-                pool.Submit([this, &frame] { return CountFrameColours(frame, settings_); });
-        }
-        pool.Finish();
+        // The threads make the jobs themselves as room comes, none waiting
+        // for the caller to hand it the next.
+        std::vector<const FrameSource*> frames;
+        for (const AnimationSource& animation : animations_)
+            for (const FrameSource& frame : animation.frames) frames.push_back(&frame);
+        pool.SubmitEach(frames.size(), [&](std::size_t index) {
+            return [this, &frame = *frames[index]](std::size_t) {
+                return std::optional(CountFrameColours(frame, settings_));
+            };
+        });
     }
 
     void Encode() {
