@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <unordered_map>
 
@@ -169,7 +170,8 @@ std::vector<std::uint32_t> OrderAlong(const std::vector<Point>& points, std::siz
     std::vector<std::uint64_t> keys(n), keysSpare(n);
     std::vector<std::uint32_t> order(n), orderSpare(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        keys[i] = std::bit_cast<std::uint64_t>(points[i].mean[channel] + 0.0);  // -0 as 0
+        const double mean = points[i].mean[channel] + 0.0;  // -0 as 0
+        std::memcpy(&keys[i], &mean, sizeof mean);
         order[i] = i;
     }
     for (int shift = 0; shift < 64; shift += 8) {
