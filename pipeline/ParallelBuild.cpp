@@ -190,14 +190,13 @@ public:
         ColourHistogram histogram;
         std::size_t counted = 0;
         // A palette's choice from many colours is shared out over threads of
-        // its own, started with the first such choice. Its parts are short and
-        // all of them may be in flight: the caller wakes once they are done.
+        // its own, started while the first frame is handed back, when the
+        // caller would wait anyway. Its parts are short and all of them may be
+        // in flight: the caller wakes once they are done.
         constexpr std::size_t kPartsAhead = 1024;
         std::unique_ptr<OrderedPool<char>> choosing;
         const ForEachPart forEachPart = [&](std::size_t parts,
                                             const std::function<void(std::size_t)>& work) {
-            if (!choosing)
-                choosing = std::make_unique<OrderedPool<char>>(threads_, kPartsAhead, [](char&) {});
             choosing->SubmitEach(parts, [&work](std::size_t part) {
                 return [&work, part](std::size_t) -> std::optional<char> {
                     work(part);
@@ -207,6 +206,9 @@ public:
         };
         OrderedPool<FrameColourCount> pool(
             threads_, FramesAhead(threads_), [&](FrameColourCount& count) {
+                if (!choosing && threads_ > 1)
+                    choosing =
+                        std::make_unique<OrderedPool<char>>(threads_, kPartsAhead, [](char&) {});
                 const std::size_t animation = cursor.AnimationOfNextFrame();
                 if (count.error) Fail(animation, *count.error);
                 histogram.Add(count.bins);
