@@ -31,6 +31,33 @@ std::size_t FramesAhead(unsigned threads) {
     return 4 * std::size_t{std::max(1u, threads)} + 4;
 }
 
+// The frames of a build run ahead of the one handed back: a few per thread at
+// first, and up to 32 a thread while the records they make stay small, so that
+// the threads never run out of frames while the writer is in a 1 MB write.
+class FrameWindow {
+public:
+    explicit FrameWindow(unsigned threads)
+        : least_(FramesAhead(threads)), most_(32 * std::size_t{std::max(1u, threads)} + 4) {}
+
+    std::size_t Least() const { return least_; }
+    // The window once a record of `bytes` is handed back.
+    std::size_t After(std::size_t bytes) {
+        recordBytes_ += bytes;
+        ++records_;
+        const std::size_t fit =
+            kHeldRecordBytes / std::max<std::size_t>(1, recordBytes_ / records_);
+        return std::clamp(fit, least_, most_);
+    }
+
+private:
+    // What the records in flight may take, at the sizes seen so far.
+    static constexpr std::size_t kHeldRecordBytes = std::size_t{4} << 20;
+    const std::size_t least_;
+    const std::size_t most_;
+    std::size_t recordBytes_ = 0;
+    std::size_t records_ = 0;
+};
+
 // Walks the project's frames in order, one animation after the other, and
 // hands over the animations without frames as it passes them.
 class ProjectCursor {
@@ -190,13 +217,13 @@ public:
         ColourHistogram histogram;
         std::size_t counted = 0;
         // A palette's choice from many colours is shared out over threads of
-        // its own, started with the first such choice.
+        // its own, started while the first frame is handed back, when the
+        // caller would wait anyway. Its parts are short and all of them may be
+        // in flight: the caller wakes once they are done.
+        constexpr std::size_t kPartsAhead = 1024;
         std::unique_ptr<OrderedPool<char>> choosing;
         const ForEachPart forEachPart = [&](std::size_t parts,
                                             const std::function<void(std::size_t)>& work) {
-            if (!choosing)
-                choosing = std::make_unique<OrderedPool<char>>(threads_, FramesAhead(threads_),
-                                                               [](char&) {});
             choosing->SubmitEach(parts, [&work](std::size_t part) {
                 return [&work, part](std::size_t) -> std::optional<char> {
                     work(part);
@@ -206,6 +233,9 @@ public:
         };
         OrderedPool<FrameColourCount> pool(
             threads_, FramesAhead(threads_), [&](FrameColourCount& count) {
+                if (!choosing && threads_ > 1)
+                    choosing =
+                        std::make_unique<OrderedPool<char>>(threads_, kPartsAhead, [](char&) {});
                 const std::size_t animation = cursor.AnimationOfNextFrame();
                 if (count.error) Fail(animation, *count.error);
                 histogram.Add(count.bins);
@@ -216,11 +246,16 @@ public:
                     fittings_[animation].dither = options.dither;
                 }
             });
-        for (const AnimationSource& animation : animations_) {
-            for (const FrameSource& frame : animation.frames)
-                pool.Submit([this, &frame] { return CountFrameColours(frame, settings_); });
-        }
-        pool.Finish();
+        // The threads make the jobs themselves as room comes, none waiting
+        // for the caller to hand it the next.
+        std::vector<const FrameSource*> frames;
+        for (const AnimationSource& animation : animations_)
+            for (const FrameSource& frame : animation.frames) frames.push_back(&frame);
+        pool.SubmitEach(frames.size(), [&](std::size_t index) {
+            return [this, &frame = *frames[index]](std::size_t) {
+                return std::optional(CountFrameColours(frame, settings_));
+            };
+        });
     }
 
     void Encode() {
@@ -231,9 +266,12 @@ public:
         // The jobs are made in project order, on the pool's threads as room
         // comes: the next frame is frame `k` of animation `a`.
         std::size_t a = 0, k = 0;
-        OrderedPool<FrameResultSlot> pool(
-            threads_, FramesAhead(threads_),
-            [&](std::shared_ptr<FrameSlot>& slot) { HandBack(cursor, *slot); });
+        FrameWindow window(threads_);
+        OrderedPool<FrameResultSlot> pool(threads_, window.Least(),
+                                          [&](std::shared_ptr<FrameSlot>& slot) {
+                                              pool.Ahead(window.After(slot->record.size()));
+                                              HandBack(cursor, *slot);
+                                          });
         threadsStarted_ = pool.Threads();
         pool.SubmitEach(frameCount, [&](std::size_t) -> OrderedPool<FrameResultSlot>::DeferredJob {
             while (k == animations_[a].frames.size()) ++a, k = 0;
