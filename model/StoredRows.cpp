@@ -266,6 +266,13 @@ QUENFREL_AVX2 std::size_t TakeAvx2(const Source& source, std::size_t count, std:
 
 #endif
 
+// The table, the indexes and the codes never overlap: saying so lets the
+// compiler keep the loop's loads ahead of its stores.
+void LookUp(const std::uint8_t* __restrict indices, std::size_t count,
+            const std::uint16_t* __restrict table, std::uint16_t* __restrict codes) {
+    for (std::size_t x = 0; x < count; ++x) codes[x] = table[indices[x]];
+}
+
 template <typename Source>
 BandCounts Take(const Source& source, std::size_t count, std::uint16_t* rgb555,
                 std::uint64_t* opaque, const BandRule& rule) {
@@ -305,7 +312,7 @@ BandCounts IndexedRowToRgb555(const std::uint8_t* indices, std::size_t count,
                               const BandRule& rule) {
     // The whole row looked up first: by the time its codes are read back for
     // the rule, most of them have left the store buffer.
-    for (std::size_t x = 0; x < count; ++x) rgb555[x] = codes[indices[x]];
+    LookUp(indices, count, codes.data(), rgb555);
     return Take(CodeSource{rgb555}, count, rgb555, opaque, rule);
 }
 
