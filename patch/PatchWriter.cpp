@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "model/FrameEncoder.h"
+#include "model/FrameIndexMap.h"
 #include "model/RunHeader.h"
 #include "patch/PatchFormat.h"
 
@@ -27,6 +28,12 @@ public:
     void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
     void Bytes(const std::uint8_t* data, std::size_t count) {
         bytes_.insert(bytes_.end(), data, data + count);
+    }
+    // The next `count` bytes, to be written in place.
+    std::uint8_t* Room(std::size_t count) {
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + count);
+        return bytes_.data() + at;
     }
 
     std::vector<std::uint8_t> Release() { return std::move(bytes_); }
@@ -56,7 +63,7 @@ void FrameRecords::WriteRecords(base::ByteSink& out) {
         out.Write(record.data(), record.size());
 }
 
-std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame) {
+std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame, FrameIndexMap* indices) {
     LittleEndianBuffer record(static_cast<std::size_t>(EncodedFrameSize(frame)));
     record.I16(frame.centerX);
     record.I16(frame.centerY);
@@ -67,7 +74,11 @@ std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame) {
         const auto length = static_cast<std::size_t>(RunLength(node->header));
         if (node->pixels.size() < length) throw std::logic_error("run shorter than its header");
         record.U32(node->header);
-        record.Bytes(node->pixels.data(), length);
+        if (indices) {
+            indices->Run(std::span(node->pixels).first(length), record.Room(length));
+        } else {
+            record.Bytes(node->pixels.data(), length);
+        }
     }
     record.U32(kRunListEnd);
     return record.Release();
