@@ -13,6 +13,7 @@
 #include "model/FrameColours.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
+#include "model/PixelRoads.h"
 #include "model/PixelRows.h"
 #include "model/RunArena.h"
 #include "model/RunHeader.h"
@@ -125,6 +126,69 @@ void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
     if (k < count) step(count - 8, k - (count - 8));
 }
 
+#ifdef QUENFREL_AVX512
+
+// Sixteen 16-bit entries of `table` in the low halves of 32-bit lanes. Each is
+// read with its neighbour as the aligned pair that holds it, since a load
+// across two cache lines costs a gather many times over.
+QUENFREL_AVX512_CODE inline __m512i Gather16(const std::uint16_t* table, __mmask16 lanes,
+                                             __m256i entries) {
+    const __m512i at = _mm512_cvtepu16_epi32(entries);
+    const __m512i pairs = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes,
+                                                      _mm512_srli_epi32(at, 1), table, 4);
+    return _mm512_srlv_epi32(pairs,
+                             _mm512_slli_epi32(_mm512_and_si512(at, _mm512_set1_epi32(1)), 4));
+}
+
+// The codes of a row's opaque colours in [first, end), in order, 32 columns a
+// step: their codes gathered from the index's table and packed together. A
+// step that meets a new colour is taken again one colour at a time, in order.
+// Writes up to 32 codes past those it returns the count of.
+template <typename Index, typename Code>
+QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colours,
+                                         const std::uint64_t* mask, int first, int end, Code* out) {
+    const std::uint16_t* const table = index.Table();
+    const __m512i lowHalves = _mm512_loadu_si512(kLowHalves);
+    const __m512i moreBits = _mm512_set1_epi16(static_cast<short>(Index::kMoreBits));
+    const __m512i lostBits = _mm512_set1_epi16(static_cast<short>(Index::kLostBits));
+    std::size_t written = 0;
+    std::size_t lost = 0;
+    for (int x = first; x < end; x += 32) {
+        // The step's mask bits, from the one or two words that hold them.
+        const int bit = x % 64;
+        std::uint64_t bits = mask[x / 64] >> bit;
+        if (bit > 32 && x - bit + 64 < end) bits |= mask[x / 64 + 1] << (64 - bit);
+        const int span = std::min(32, end - x);
+        const auto take = static_cast<__mmask32>(bits & ((std::uint64_t{1} << span) - 1));
+        if (take == 0) continue;
+        const __m512i codes = _mm512_maskz_loadu_epi16(take, colours + x);
+        const __m512i found = _mm512_permutex2var_epi16(
+            Gather16(table, static_cast<__mmask16>(take), _mm512_castsi512_si256(codes)), lowHalves,
+            Gather16(table, static_cast<__mmask16>(take >> 16),
+                     _mm512_extracti64x4_epi64(codes, 1)));
+        if (_mm512_mask_test_epi16_mask(take, found, moreBits) != 0) [[unlikely]] {
+            for (std::uint32_t left = take; left != 0; left &= left - 1)
+                out[written++] = static_cast<Code>(index.Take(colours[x + std::countr_zero(left)]));
+            continue;
+        }
+        if constexpr (Index::kLostBits != 0)
+            lost += static_cast<std::size_t>(
+                std::popcount(_mm512_mask_test_epi16_mask(take, found, lostBits)));
+        if constexpr (sizeof(Code) == 1) {
+            const __m256i bytes = _mm512_cvtepi16_epi8(found);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
+                                _mm256_maskz_compress_epi8(take, bytes));
+        } else {
+            _mm512_storeu_si512(out + written, _mm512_maskz_compress_epi16(take, found));
+        }
+        written += static_cast<std::size_t>(std::popcount(take));
+    }
+    index.CountLost(lost);
+    return written;
+}
+
+#endif
+
 // Finds the frame's runs row by row from the mask of opaque pixels and gives
 // each opaque pixel its code from `index`, into `codes`. With `bands`, its rule
 // is taken as the rows are converted, and what it counted added to `counted`.
@@ -153,6 +217,7 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
     const std::uint16_t* const colours555 = row.rgb555.data();
     const std::uint64_t* const mask = row.opaque.data();
     bool leftOut = false;
+    const bool wide = ActivePixelRoad() == PixelRoad::kAvx512;
 
     for (int y = 0; y < height; ++y) {
         // Each pixel's code and transparency in one pass over the row.
@@ -174,14 +239,20 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
         }
         if (!leftOut) leftOut = AnyOpaque(mask, 0, reachFirst) || AnyOpaque(mask, reachEnd, width);
 
-        Code* const out = codes.Room(static_cast<std::size_t>(reachEnd - reachFirst));
+        // Room for a row's codes, and for the wide road's last step past them.
+        Code* const out = codes.Room(static_cast<std::size_t>(reachEnd - reachFirst) + 32);
         std::size_t written = 0;
+#ifdef QUENFREL_AVX512
+        if (wide) written = TakeRow(index, colours555, mask, reachFirst, reachEnd, out);
+#endif
         for (int x = reachFirst;;) {
             const int first = NextColumn<true>(mask, x, reachEnd);
             if (first == reachEnd) break;
             x = NextColumn<false>(mask, first + 1, reachEnd);
-            TakeRun(index, colours555 + first, x - first, out + written);
-            written += static_cast<std::size_t>(x - first);
+            if (!wide) {
+                TakeRun(index, colours555 + first, x - first, out + written);
+                written += static_cast<std::size_t>(x - first);
+            }
             runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first),
                      static_cast<std::size_t>(x - first));
         }
@@ -198,7 +269,7 @@ public:
     static constexpr std::uint16_t kNew = 0xFFFF;
 
     explicit FrameColourIndex(std::vector<std::uint16_t>& colours)
-        : colours_(colours), codes_(Table()) {
+        : colours_(colours), codes_(ThreadTable()) {
         colours_.clear();
     }
     ~FrameColourIndex() {
@@ -214,6 +285,11 @@ public:
     static constexpr bool NeedsMore(std::uint16_t codes) { return (codes & 0x8000) != 0; }
     static constexpr std::size_t LostBy(std::uint16_t) { return 0; }
     void CountLost(std::size_t) {}
+    // For lookups many at a time: the bits of a code that call for Take(),
+    // those that count it lost, and the table, one entry past its end readable.
+    static constexpr std::uint16_t kMoreBits = 0x8000;
+    static constexpr std::uint16_t kLostBits = 0;
+    const std::uint16_t* Table() const { return codes_.data(); }
 
     // The code of an opaque colour, which is added when it is new.
     std::uint16_t Take(std::uint16_t colour) {
@@ -227,8 +303,8 @@ public:
     }
 
 private:
-    using Codes = std::array<std::uint16_t, 32768>;
-    static Codes& Table() {
+    using Codes = std::array<std::uint16_t, 32768 + 1>;
+    static Codes& ThreadTable() {
         struct Scratch {
             Codes codes;
             bool ready = false;
@@ -258,6 +334,9 @@ public:
     static constexpr bool NeedsMore(std::uint16_t codes) { return PaletteIndex::NeedsMore(codes); }
     static constexpr std::size_t LostBy(std::uint16_t code) { return PaletteIndex::LostBy(code); }
     void CountLost(std::size_t lookups) { lost_ += lookups; }
+    static constexpr std::uint16_t kMoreBits = PaletteIndex::kNew | PaletteIndex::kTransparent;
+    static constexpr std::uint16_t kLostBits = PaletteIndex::kLost;
+    const std::uint16_t* Table() const { return palette_.Table(); }
 
     std::uint8_t Take(std::uint16_t colour) {
         const std::uint16_t code = palette_.Code(colour);
