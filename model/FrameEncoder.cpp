@@ -77,22 +77,42 @@ private:
     std::size_t used_ = 0;
 };
 
-// The first column from x on, before `end`, whose bit in the row's mask is
-// `kOpaque`; or `end`. A word of the mask is 64 columns.
-template <bool kOpaque>
-int NextColumn(const std::uint64_t* mask, int x, int end) {
-    while (x < end) {
-        std::uint64_t word = mask[x / 64];
-        if constexpr (!kOpaque) word = ~word;
-        word >>= x % 64;
-        if (word != 0) return std::min(end, x + std::countr_zero(word));
-        x = (x / 64 + 1) * 64;
-    }
-    return end;
+// The mask's word of the 64 columns from `base` (a multiple of 64), with the
+// columns outside [first, end) cleared.
+std::uint64_t WordWithin(const std::uint64_t* mask, int base, int first, int end) {
+    std::uint64_t word = mask[base / 64];
+    if (base < first) word &= ~std::uint64_t{0} << (first - base);
+    if (end - base < 64) word &= (std::uint64_t{1} << (end - base)) - 1;
+    return word;
 }
 
+// Whether a column in [first, end) is opaque in the row's mask.
 bool AnyOpaque(const std::uint64_t* mask, int first, int end) {
-    return NextColumn<true>(mask, first, end) < end;
+    for (int base = first / 64 * 64; base < end; base += 64)
+        if (WordWithin(mask, base, first, end) != 0) return true;
+    return false;
+}
+
+// Calls `add(first, end)` for each run of opaque columns in [from, to), in
+// order, found from the edges of the mask's words: the bits whose column
+// differs from the one before, which open and close runs in turn.
+template <typename Add>
+void ForEachRun(const std::uint64_t* mask, int from, int to, Add add) {
+    int open = -1;  // the first column of a run still open at the word's end
+    for (int base = from / 64 * 64; base < to; base += 64) {
+        const std::uint64_t word = WordWithin(mask, base, from, to);
+        for (std::uint64_t edges = word ^ (word << 1 | (open >= 0 ? 1 : 0)); edges != 0;
+             edges &= edges - 1) {
+            const int column = base + std::countr_zero(edges);
+            if (open < 0) {
+                open = column;
+            } else {
+                add(open, column);
+                open = -1;
+            }
+        }
+    }
+    if (open >= 0) add(open, to);
 }
 
 // The codes of a run's colours from `index`, eight a step while each of them
@@ -245,17 +265,14 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
 #ifdef QUENFREL_AVX512
         if (wide) written = TakeRow(index, colours555, mask, reachFirst, reachEnd, out);
 #endif
-        for (int x = reachFirst;;) {
-            const int first = NextColumn<true>(mask, x, reachEnd);
-            if (first == reachEnd) break;
-            x = NextColumn<false>(mask, first + 1, reachEnd);
+        ForEachRun(mask, reachFirst, reachEnd, [&](int first, int end) {
             if (!wide) {
-                TakeRun(index, colours555 + first, x - first, out + written);
-                written += static_cast<std::size_t>(x - first);
+                TakeRun(index, colours555 + first, end - first, out + written);
+                written += static_cast<std::size_t>(end - first);
             }
-            runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first),
-                     static_cast<std::size_t>(x - first));
-        }
+            runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, end - first),
+                     static_cast<std::size_t>(end - first));
+        });
         codes.Used(written);
     }
     return leftOut;
@@ -286,7 +303,7 @@ public:
     static constexpr std::size_t LostBy(std::uint16_t) { return 0; }
     void CountLost(std::size_t) {}
     // For lookups many at a time: the bits of a code that call for Take(),
-    // those that count it lost, and the table, one entry past its end readable.
+    // those that count it lost, and the table.
     static constexpr std::uint16_t kMoreBits = 0x8000;
     static constexpr std::uint16_t kLostBits = 0;
     const std::uint16_t* Table() const { return codes_.data(); }
@@ -303,7 +320,7 @@ public:
     }
 
 private:
-    using Codes = std::array<std::uint16_t, 32768 + 1>;
+    using Codes = std::array<std::uint16_t, 32768>;
     static Codes& ThreadTable() {
         struct Scratch {
             Codes codes;

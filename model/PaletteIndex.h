@@ -47,8 +47,7 @@ public:
     // `colour` must be an RGB555 value (bit 15 clear).
     std::uint16_t Code(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
 
-    // The codes of all 32768 colours, and one entry past them that can be
-    // read, so that lookups many at a time may load 32 bits at the last.
+    // The codes of all 32768 colours, for lookups many at a time.
     const std::uint16_t* Table() const { return codes_.data(); }
 
     // Whether a slot holds `colour` (an RGB555 value).
@@ -91,7 +90,7 @@ private:
     }
 
     Palette& palette_;
-    std::array<std::uint16_t, 32768 + 1> codes_;
+    std::array<std::uint16_t, 32768> codes_;
     std::size_t nextFree_ = 0;
     std::size_t lost_ = 0;
 };
