@@ -148,6 +148,26 @@ void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
 
 #ifdef QUENFREL_AVX512
 
+// The colours of a row's opaque columns in [first, end), packed together in
+// order into `packed`, 32 columns a step; writes up to 32 entries past those
+// it returns the count of.
+QUENFREL_AVX512_CODE std::size_t PackOpaque(const std::uint16_t* colours, const std::uint64_t* mask,
+                                            int first, int end, std::uint16_t* packed) {
+    std::size_t count = 0;
+    for (int x = first; x < end; x += 32) {
+        // The step's mask bits, from the one or two words that hold them.
+        const int bit = x % 64;
+        std::uint64_t bits = mask[x / 64] >> bit;
+        if (bit > 32 && x - bit + 64 < end) bits |= mask[x / 64 + 1] << (64 - bit);
+        const int span = std::min(32, end - x);
+        const auto take = static_cast<__mmask32>(bits & ((std::uint64_t{1} << span) - 1));
+        const __m512i row = _mm512_maskz_loadu_epi16(take, colours + x);
+        _mm512_storeu_si512(packed + count, _mm512_maskz_compress_epi16(take, row));
+        count += static_cast<std::size_t>(std::popcount(take));
+    }
+    return count;
+}
+
 // Sixteen 16-bit entries of `table` in the low halves of 32-bit lanes. Each is
 // read with its neighbour as the aligned pair that holds it, since a load
 // across two cache lines costs a gather many times over.
@@ -228,11 +248,13 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
     struct Row {
         std::vector<std::uint16_t> rgb555;
         std::vector<std::uint64_t> opaque;
+        std::vector<std::uint16_t> packed;  // the opaque colours in reach, with room for a step
     };
     Row& row = ThreadScratch<Row>::Get();
     if (row.rgb555.size() < static_cast<std::size_t>(width)) {
         row.rgb555.resize(static_cast<std::size_t>(width));
         row.opaque.resize(MaskWords(static_cast<std::size_t>(width)));
+        row.packed.resize(static_cast<std::size_t>(width) + 32);
     }
     const std::uint16_t* const colours555 = row.rgb555.data();
     const std::uint64_t* const mask = row.opaque.data();
@@ -259,11 +281,21 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
         }
         if (!leftOut) leftOut = AnyOpaque(mask, 0, reachFirst) || AnyOpaque(mask, reachEnd, width);
 
-        // Room for a row's codes, and for the wide road's last step past them.
+        // Room for a row's codes, and for a wide road's last step past them.
         Code* const out = codes.Room(static_cast<std::size_t>(reachEnd - reachFirst) + 32);
         std::size_t written = 0;
 #ifdef QUENFREL_AVX512
-        if (wide) written = TakeRow(index, colours555, mask, reachFirst, reachEnd, out);
+        // The row's runs' colours are looked up as one, in their order: by
+        // gather into slots, or packed together and looked up one by one into
+        // a frame's own colours, which measure faster that way.
+        if (wide) {
+            if constexpr (Index::kGathers) {
+                written = TakeRow(index, colours555, mask, reachFirst, reachEnd, out);
+            } else {
+                written = PackOpaque(colours555, mask, reachFirst, reachEnd, row.packed.data());
+                TakeRun(index, row.packed.data(), static_cast<int>(written), out);
+            }
+        }
 #endif
         ForEachRun(mask, reachFirst, reachEnd, [&](int first, int end) {
             if (!wide) {
@@ -302,11 +334,8 @@ public:
     static constexpr bool NeedsMore(std::uint16_t codes) { return (codes & 0x8000) != 0; }
     static constexpr std::size_t LostBy(std::uint16_t) { return 0; }
     void CountLost(std::size_t) {}
-    // For lookups many at a time: the bits of a code that call for Take(),
-    // those that count it lost, and the table.
-    static constexpr std::uint16_t kMoreBits = 0x8000;
-    static constexpr std::uint16_t kLostBits = 0;
-    const std::uint16_t* Table() const { return codes_.data(); }
+    // Looked up one by one on every road.
+    static constexpr bool kGathers = false;
 
     // The code of an opaque colour, which is added when it is new.
     std::uint16_t Take(std::uint16_t colour) {
@@ -351,6 +380,9 @@ public:
     static constexpr bool NeedsMore(std::uint16_t codes) { return PaletteIndex::NeedsMore(codes); }
     static constexpr std::size_t LostBy(std::uint16_t code) { return PaletteIndex::LostBy(code); }
     void CountLost(std::size_t lookups) { lost_ += lookups; }
+    // For lookups by gather: the bits of a code that call for Take(), those
+    // that count it lost, and the table.
+    static constexpr bool kGathers = true;
     static constexpr std::uint16_t kMoreBits = PaletteIndex::kNew | PaletteIndex::kTransparent;
     static constexpr std::uint16_t kLostBits = PaletteIndex::kLost;
     const std::uint16_t* Table() const { return palette_.Table(); }
