@@ -125,25 +125,29 @@ void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
         for (int k = 0; k < count; ++k) out[k] = index.Take(colours[k]);
         return;
     }
+    // Loaded once: stores of byte codes could otherwise be the index's own.
+    const std::uint16_t* const table = index.Table();
+    std::uint32_t lost = 0;  // the lost bits of the steps' codes, summed
     // The eight colours from `at` on, of which those from `at + fresh` on are new.
     const auto step = [&](int at, int fresh) {
         std::uint16_t seen = 0;
-        std::size_t lost = 0;
+        std::uint32_t lostHere = 0;
         for (int i = 0; i < 8; ++i) {
-            const std::uint16_t code = index.Lookup(colours[at + i]);
+            const std::uint16_t code = table[colours[at + i] & 0x7FFF];
             seen |= code;
-            lost += i >= fresh ? Index::LostBy(code) : 0;
+            lostHere += i >= fresh ? code & Index::kLostBits : 0u;
             out[at + i] = static_cast<Code>(code);
         }
-        if (Index::NeedsMore(seen)) [[unlikely]] {
+        if ((seen & Index::kMoreBits) != 0) [[unlikely]] {
             for (int i = fresh; i < 8; ++i) out[at + i] = index.Take(colours[at + i]);
         } else {
-            index.CountLost(lost);
+            lost += lostHere;
         }
     };
     int k = 0;
     for (; k + 8 <= count; k += 8) step(k, 0);
     if (k < count) step(count - 8, k - (count - 8));
+    if constexpr (Index::kLostBits != 0) index.CountLost(lost / Index::kLostBits);
 }
 
 #ifdef QUENFREL_AVX512
@@ -329,12 +333,14 @@ public:
 
     // A colour's code as it stands: kNew for a colour not met yet.
     std::uint16_t Lookup(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
-    // Whether one of the looked-up codes, ORed together, was kNew: codes of
-    // colours met are below 0x8000.
-    static constexpr bool NeedsMore(std::uint16_t codes) { return (codes & 0x8000) != 0; }
-    static constexpr std::size_t LostBy(std::uint16_t) { return 0; }
+    // For lookups many at a time, in the table: the bits of a code that call
+    // for Take() (kNew's; codes of colours met are below 0x8000), and those
+    // that count it lost (none).
+    const std::uint16_t* Table() const { return codes_.data(); }
+    static constexpr std::uint16_t kMoreBits = 0x8000;
+    static constexpr std::uint16_t kLostBits = 0;
     void CountLost(std::size_t) {}
-    // Looked up one by one on every road.
+    // Looked up one by one on every road: by gather, they measure slower.
     static constexpr bool kGathers = false;
 
     // The code of an opaque colour, which is added when it is new.
@@ -376,16 +382,14 @@ public:
     PaletteSlots(const PaletteSlots&) = delete;
     PaletteSlots& operator=(const PaletteSlots&) = delete;
 
-    std::uint16_t Lookup(std::uint16_t colour) const { return palette_.Code(colour); }
-    static constexpr bool NeedsMore(std::uint16_t codes) { return PaletteIndex::NeedsMore(codes); }
-    static constexpr std::size_t LostBy(std::uint16_t code) { return PaletteIndex::LostBy(code); }
-    void CountLost(std::size_t lookups) { lost_ += lookups; }
-    // For lookups by gather: the bits of a code that call for Take(), those
-    // that count it lost, and the table.
-    static constexpr bool kGathers = true;
+    // For lookups many at a time, in the table: the bits of a code that call
+    // for Take(), and those that count it lost.
+    const std::uint16_t* Table() const { return palette_.Table(); }
     static constexpr std::uint16_t kMoreBits = PaletteIndex::kNew | PaletteIndex::kTransparent;
     static constexpr std::uint16_t kLostBits = PaletteIndex::kLost;
-    const std::uint16_t* Table() const { return palette_.Table(); }
+    void CountLost(std::size_t lookups) { lost_ += lookups; }
+    // Looked up by gather on the widest road.
+    static constexpr bool kGathers = true;
 
     std::uint8_t Take(std::uint16_t colour) {
         const std::uint16_t code = palette_.Code(colour);
