@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "base/ThreadScratch.h"
@@ -233,6 +234,8 @@ QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colo
 
 #endif
 
+class PaletteSlots;
+
 // Finds the frame's runs row by row from the mask of opaque pixels and gives
 // each opaque pixel its code from `index`, into `codes`. With `bands`, its rule
 // is taken as the rows are converted, and what it counted added to `counted`.
@@ -293,7 +296,7 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
         // gather into slots, or packed together and looked up one by one into
         // a frame's own colours, which measure faster that way.
         if (wide) {
-            if constexpr (Index::kGathers) {
+            if constexpr (std::is_same_v<Index, PaletteSlots>) {
                 written = TakeRow(index, colours555, mask, reachFirst, reachEnd, out);
             } else {
                 written = PackOpaque(colours555, mask, reachFirst, reachEnd, row.packed.data());
@@ -340,8 +343,6 @@ public:
     static constexpr std::uint16_t kMoreBits = 0x8000;
     static constexpr std::uint16_t kLostBits = 0;
     void CountLost(std::size_t) {}
-    // Looked up one by one on every road: by gather, they measure slower.
-    static constexpr bool kGathers = false;
 
     // The code of an opaque colour, which is added when it is new.
     std::uint16_t Take(std::uint16_t colour) {
@@ -388,8 +389,6 @@ public:
     static constexpr std::uint16_t kMoreBits = PaletteIndex::kNew | PaletteIndex::kTransparent;
     static constexpr std::uint16_t kLostBits = PaletteIndex::kLost;
     void CountLost(std::size_t lookups) { lost_ += lookups; }
-    // Looked up by gather on the widest road.
-    static constexpr bool kGathers = true;
 
     std::uint8_t Take(std::uint16_t colour) {
         const std::uint16_t code = palette_.Code(colour);

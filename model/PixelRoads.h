@@ -7,11 +7,15 @@
 #if defined(__x86_64__) || defined(_M_X64)
 // GCC 12 takes the intrinsics' deliberately undefined vectors for uninitialised
 // ones once they are inlined; the warnings point inside this header.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
 #define QUENFREL_X86 1
