@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -110,10 +111,11 @@ public:
     // holds them, are read with them and left out.
     void Add(std::span<const std::uint8_t> bytes, std::size_t count) {
         const std::uint8_t* from = bytes.data();
-        if (count <= 2 * kLanes && bytes.size() >= 2 * kLanes) {
-            // Most runs: two blocks, whatever their length, and no branch on it.
-            AddBlock(from, Kept(count));
-            AddBlock(from + kLanes, Kept(count - std::min(count, kLanes)));
+        if (count <= kWide && bytes.size() >= kWide) {
+            // Most runs: four blocks, whatever their length, and no branch on it.
+            const std::uint8_t* keep = Kept(count);
+            for (std::size_t block = 0; block < kWide; block += kLanes)
+                AddBlock(from + block, keep + block);
         } else if (count >= kLanes) {
             // Whole blocks, the last one ending with the last byte.
             for (std::size_t i = 0; i + kLanes < count; i += kLanes)
@@ -136,15 +138,19 @@ public:
 
 private:
     static constexpr std::size_t kLanes = 16;
+    // The bytes read for every run that fits in them: nineteen runs in twenty of
+    // a sprite's are shorter than 64 pixels.
+    static constexpr std::size_t kWide = 4 * kLanes;
     using Lanes = std::uint8_t __attribute__((vector_size(kLanes)));
-    // Keeps the first `count` lanes of a block, up to all sixteen, and clears the rest.
-    static constexpr std::array<std::uint8_t, 2 * kLanes> kKeep = [] {
-        std::array<std::uint8_t, 2 * kLanes> keep{};
-        for (std::size_t i = 0; i < kLanes; ++i) keep[i] = 0xFF;
+    // Keeps the first `count` bytes of the kWide from where Kept(count) points,
+    // up to all of them, and clears the rest.
+    static constexpr std::array<std::uint8_t, 2 * kWide> kKeep = [] {
+        std::array<std::uint8_t, 2 * kWide> keep{};
+        for (std::size_t i = 0; i < kWide; ++i) keep[i] = 0xFF;
         return keep;
     }();
     static const std::uint8_t* Kept(std::size_t count) {
-        return kKeep.data() + kLanes - std::min(count, kLanes);
+        return kKeep.data() + kWide - std::min(count, kWide);
     }
 
     void AddBlock(const std::uint8_t* from, const std::uint8_t* keep) {
@@ -516,29 +522,43 @@ private:
     // from them, and stops at the first header that is not such a run (the
     // terminator, a problem, or bytes yet to come), which the careful reading
     // then takes. Their indices are looked at one by one only when the largest of
-    // them reaches the first free palette slot.
+    // them reaches the first free palette slot. The counts are kept in registers
+    // and the bytes past a run read with it (then left out), so that the loop
+    // waits on nothing but the next header.
     void WholeRunsAtHand(const FrameName& name, std::size_t limit, bool& warned) {
         const std::size_t start = at_.Offset();
-        std::span<const std::uint8_t> bytes = at_.AtHand();
-        bytes = bytes.first(std::min(bytes.size(), limit - start));
+        const std::span<const std::uint8_t> atHand = at_.AtHand();
+        const std::size_t size = std::min(atHand.size(), limit - start);
         LargestIndex largest;
         std::size_t at = 0;
-        while (bytes.size() - at >= 4) {
-            const std::uint32_t header = HeaderAt(bytes, at);
+        std::size_t runs = 0;
+        std::size_t pixels = 0;
+        const bool keepRuns = keepRuns_;  // not read again after each run kept
+        while (size - at >= 4) {
+            const std::uint32_t header = HeaderAt(atHand.data() + at);
             const auto length = static_cast<std::size_t>(RunLength(header));
-            if (header == kRunListEnd || length == 0 || bytes.size() - at - 4 < length) break;
-            TakeRun(header, bytes.subspan(at + 4, length));
-            largest.Add(bytes.subspan(at + 4), length);
+            if (header == kRunListEnd || length == 0 || size - at - 4 < length) break;
+            if (keepRuns) KeepRun(header, atHand.subspan(at + 4, length));
+            ++runs;
+            pixels += length;
+            largest.Add(atHand.subspan(at + 4), length);
             at += 4 + length;
         }
+        if (!keepRuns) {
+            frame_.runCount += runs;
+            frame_.opaquePixels += pixels;
+        }
         if (!warned && at > 0 && largest.Value() >= firstFree_)
-            warned = WarnOfFreeSlot(name, start, bytes.first(at));
+            warned = WarnOfFreeSlot(name, start, atHand.first(at));
         at_.SkipTo(start + at);
     }
 
-    static std::uint32_t HeaderAt(std::span<const std::uint8_t> bytes, std::size_t at) {
-        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-               std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+    static std::uint32_t HeaderAt(const std::uint8_t* bytes) {
+        std::uint32_t header;
+        std::memcpy(&header, bytes, sizeof header);
+        if constexpr (std::endian::native == std::endian::little) return header;
+        return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+               std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
     }
 
     // Tells the first index that points at a free palette slot in `runs`, whole
@@ -546,7 +566,7 @@ private:
     bool WarnOfFreeSlot(const FrameName& name, std::size_t from,
                         std::span<const std::uint8_t> runs) {
         for (std::size_t at = 0; at < runs.size();) {
-            const auto length = static_cast<std::size_t>(RunLength(HeaderAt(runs, at)));
+            const auto length = static_cast<std::size_t>(RunLength(HeaderAt(runs.data() + at)));
             if (WarnOfFreeSlotInRun(name, from + at + 4, runs.subspan(at + 4, length))) return true;
             at += 4 + length;
         }

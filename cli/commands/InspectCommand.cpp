@@ -146,17 +146,19 @@ public:
              << ",\n      \"frames\": [";
         inEntry_ = true;
     }
+    // Made whole and written at once, as the text report's lines are.
     void Frame(std::size_t, std::size_t index, PatchFrame& frame) override {
-        out_ << (index == 0 ? "\n" : ",\n") << "        {\"offset\": " << frame.offset;
+        line_.clear();
+        Append(line_, index == 0 ? "\n" : ",\n", "        {\"offset\": ", frame.offset);
         if (frame.byteSize == 0) {
-            out_ << ", \"incomplete\": true}";
+            Append(line_, ", \"incomplete\": true}");
         } else {
-            out_ << ", \"centerX\": " << frame.centerX << ", \"centerY\": " << frame.centerY
-                 << ", \"width\": " << frame.width << ", \"height\": " << frame.height
-                 << ", \"runs\": " << frame.runCount
-                 << ", \"opaquePixels\": " << OpaquePixelCount(frame)
-                 << ", \"bytes\": " << frame.byteSize << "}";
+            Append(line_, ", \"centerX\": ", frame.centerX, ", \"centerY\": ", frame.centerY,
+                   ", \"width\": ", frame.width, ", \"height\": ", frame.height,
+                   ", \"runs\": ", frame.runCount, ", \"opaquePixels\": ", OpaquePixelCount(frame),
+                   ", \"bytes\": ", frame.byteSize, "}");
         }
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
         framesWritten_ = true;
     }
     void Warning(const base::Problem& warning) override { warnings_.push_back(warning); }
@@ -187,6 +189,7 @@ private:
     const std::string& path_;
     std::optional<std::uint64_t> size_;
     std::vector<base::Problem> warnings_;
+    std::string line_;
     bool inEntry_ = false;
     bool framesWritten_ = false;
     bool entriesWritten_ = false;

@@ -211,6 +211,48 @@ TEST(ReadPatch, TheFirstFreeSlotOfAFrameIsFoundPastThePalettesLastColour) {
     }
 }
 
+// Runs of about the 64 bytes the reader looks at in one step, and longer: a free
+// slot at either end of any of them is found, none past a run's end is taken
+// for one, and the last runs, whose bytes reach the file's end, are looked at too.
+TEST(ReadPatch, AFreeSlotIsFoundInRunsAroundTheReadersStep) {
+    constexpr int kUsed = 40;
+    const std::vector<int> lengths = {63, 64, 65, 1, 100, 128, 129, 48, 2};
+    for (std::size_t told = 0; told <= lengths.size(); ++told) {
+        for (const bool last : {false, true}) {
+            if (told == lengths.size() && last) continue;  // no free slot at all
+            Palette palette{};
+            for (std::size_t slot = 0; slot < kUsed; ++slot) palette[slot] = 0x1234;
+            FrameInfo frame;
+            RunList* next = &frame.runs;
+            std::size_t offset = 12 + 13 + 512 + 4 + 4 + 8;
+            std::size_t expected = 0;
+            for (std::size_t run = 0; run < lengths.size(); ++run) {
+                const auto length = static_cast<std::size_t>(lengths[run]);
+                *next = std::make_unique<RunNode>();
+                (*next)->header = PackRunHeader(0, static_cast<int>(run), lengths[run]);
+                (*next)->pixels.assign(length, std::uint8_t{kUsed - 1});
+                if (run == told) {
+                    const std::size_t at = last ? length - 1 : 0;
+                    (*next)->pixels[at] = std::uint8_t{kUsed};
+                    expected = offset + 4 + at;
+                }
+                offset += 4 + length;
+                next = &(*next)->next;
+            }
+            *next = std::make_unique<RunNode>();
+            const FrameInfo* frames[] = {&frame};
+            const PatchContents contents = ReadPatch(WriteEntryOf(1, palette, frames));
+            ASSERT_TRUE(contents.valid()) << contents.problem->reason;
+            if (told == lengths.size()) {
+                EXPECT_TRUE(contents.warnings.empty());
+                continue;
+            }
+            ASSERT_EQ(contents.warnings.size(), 1u) << told << " " << last;
+            EXPECT_EQ(contents.warnings[0].offset, expected) << told << " " << last;
+        }
+    }
+}
+
 TEST_F(MalformedPatch, EachFaultIsReportedAtItsOffset) {
     const Malformation cases[] = {
         {"empty file", 0, kNoPoke, 0, 4, 0, "the file ends at offset 0"},
