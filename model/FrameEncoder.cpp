@@ -153,6 +153,16 @@ void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
 
 #ifdef QUENFREL_AVX512
 
+// The mask's bits of the 32 columns from x on, before `end`, from the one or
+// two words that hold them.
+inline __mmask32 StepOpaque(const std::uint64_t* mask, int x, int end) {
+    const int bit = x % 64;
+    std::uint64_t bits = mask[x / 64] >> bit;
+    if (bit > 32 && x - bit + 64 < end) bits |= mask[x / 64 + 1] << (64 - bit);
+    const int span = std::min(32, end - x);
+    return static_cast<__mmask32>(bits & ((std::uint64_t{1} << span) - 1));
+}
+
 // The colours of a row's opaque columns in [first, end), packed together in
 // order into `packed`, 32 columns a step; writes up to 32 entries past those
 // it returns the count of.
@@ -160,12 +170,7 @@ QUENFREL_AVX512_CODE std::size_t PackOpaque(const std::uint16_t* colours, const 
                                             int first, int end, std::uint16_t* packed) {
     std::size_t count = 0;
     for (int x = first; x < end; x += 32) {
-        // The step's mask bits, from the one or two words that hold them.
-        const int bit = x % 64;
-        std::uint64_t bits = mask[x / 64] >> bit;
-        if (bit > 32 && x - bit + 64 < end) bits |= mask[x / 64 + 1] << (64 - bit);
-        const int span = std::min(32, end - x);
-        const auto take = static_cast<__mmask32>(bits & ((std::uint64_t{1} << span) - 1));
+        const __mmask32 take = StepOpaque(mask, x, end);
         const __m512i row = _mm512_maskz_loadu_epi16(take, colours + x);
         _mm512_storeu_si512(packed + count, _mm512_maskz_compress_epi16(take, row));
         count += static_cast<std::size_t>(std::popcount(take));
@@ -174,8 +179,8 @@ QUENFREL_AVX512_CODE std::size_t PackOpaque(const std::uint16_t* colours, const 
 }
 
 // Sixteen 16-bit entries of `table` in the low halves of 32-bit lanes. Each is
-// read with its neighbour as the aligned pair that holds it, since a load
-// across two cache lines costs a gather many times over.
+// read with its neighbour as the aligned pair that holds it: a gather with a
+// load across two cache lines measured several times slower.
 QUENFREL_AVX512_CODE inline __m512i Gather16(const std::uint16_t* table, __mmask16 lanes,
                                              __m256i entries) {
     const __m512i at = _mm512_cvtepu16_epi32(entries);
@@ -185,13 +190,14 @@ QUENFREL_AVX512_CODE inline __m512i Gather16(const std::uint16_t* table, __mmask
                              _mm512_slli_epi32(_mm512_and_si512(at, _mm512_set1_epi32(1)), 4));
 }
 
-// The codes of a row's opaque colours in [first, end), in order, 32 columns a
-// step: their codes gathered from the index's table and packed together. A
-// step that meets a new colour is taken again one colour at a time, in order.
-// Writes up to 32 codes past those it returns the count of.
-template <typename Index, typename Code>
+// The slots of a row's opaque colours in [first, end), in order, 32 columns a
+// step: gathered from the index's table and packed together. A step that
+// meets a new colour is taken again one colour at a time, in order. Writes up
+// to 32 slots past those it returns the count of.
+template <typename Index>
 QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colours,
-                                         const std::uint64_t* mask, int first, int end, Code* out) {
+                                         const std::uint64_t* mask, int first, int end,
+                                         std::uint8_t* out) {
     const std::uint16_t* const table = index.Table();
     const __m512i lowHalves = _mm512_loadu_si512(kLowHalves);
     const __m512i moreBits = _mm512_set1_epi16(static_cast<short>(Index::kMoreBits));
@@ -199,12 +205,7 @@ QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colo
     std::size_t written = 0;
     std::size_t lost = 0;
     for (int x = first; x < end; x += 32) {
-        // The step's mask bits, from the one or two words that hold them.
-        const int bit = x % 64;
-        std::uint64_t bits = mask[x / 64] >> bit;
-        if (bit > 32 && x - bit + 64 < end) bits |= mask[x / 64 + 1] << (64 - bit);
-        const int span = std::min(32, end - x);
-        const auto take = static_cast<__mmask32>(bits & ((std::uint64_t{1} << span) - 1));
+        const __mmask32 take = StepOpaque(mask, x, end);
         if (take == 0) continue;
         const __m512i codes = _mm512_maskz_loadu_epi16(take, colours + x);
         const __m512i found = _mm512_permutex2var_epi16(
@@ -213,19 +214,13 @@ QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colo
                      _mm512_extracti64x4_epi64(codes, 1)));
         if (_mm512_mask_test_epi16_mask(take, found, moreBits) != 0) [[unlikely]] {
             for (std::uint32_t left = take; left != 0; left &= left - 1)
-                out[written++] = static_cast<Code>(index.Take(colours[x + std::countr_zero(left)]));
+                out[written++] = index.Take(colours[x + std::countr_zero(left)]);
             continue;
         }
-        if constexpr (Index::kLostBits != 0)
-            lost += static_cast<std::size_t>(
-                std::popcount(_mm512_mask_test_epi16_mask(take, found, lostBits)));
-        if constexpr (sizeof(Code) == 1) {
-            const __m256i bytes = _mm512_cvtepi16_epi8(found);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
-                                _mm256_maskz_compress_epi8(take, bytes));
-        } else {
-            _mm512_storeu_si512(out + written, _mm512_maskz_compress_epi16(take, found));
-        }
+        lost += static_cast<std::size_t>(
+            std::popcount(_mm512_mask_test_epi16_mask(take, found, lostBits)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
+                            _mm256_maskz_compress_epi8(take, _mm512_cvtepi16_epi8(found)));
         written += static_cast<std::size_t>(std::popcount(take));
     }
     index.CountLost(lost);
