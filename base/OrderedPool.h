@@ -52,9 +52,8 @@ public:
     // Submit waits meanwhile. A thread the system refuses to start is done
     // without: the jobs run on the threads there are, at least the caller's.
     OrderedPool(unsigned threads, std::size_t ahead, HandBack handBack)
-        : ahead_(std::max<std::size_t>(1, ahead)),
-          batch_(std::max<std::size_t>(1, ahead_ / 4)),
-          handBack_(std::move(handBack)) {
+        : handBack_(std::move(handBack)) {
+        SetAhead(ahead);
         for (unsigned i = 0; threads > 1 && i < threads; ++i) {
             try {
                 threads_.emplace_back([this] { Work(); });
@@ -134,6 +133,17 @@ public:
         if (!threads_.empty()) taskReady_.notify_one();
     }
 
+    // On the calling thread (a hand-back may call it): from now on at most
+    // `ahead` jobs are in flight, more when results turn out small.
+    void Ahead(std::size_t ahead) {
+        {
+            std::lock_guard lock(mutex_);
+            if (std::max<std::size_t>(1, ahead) == ahead_) return;
+            SetAhead(ahead);
+        }
+        if (!threads_.empty()) taskReady_.notify_one();
+    }
+
     // Waits for every job submitted and hands back its result.
     void Finish() {
         HandBackDone([&] { return handedBack_ == submitted_ && sourceLeft_ == 0; });
@@ -150,6 +160,11 @@ private:
         bool done = false;
     };
     static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+
+    void SetAhead(std::size_t ahead) {
+        ahead_ = std::max<std::size_t>(1, ahead);
+        batch_ = std::max<std::size_t>(1, ahead_ / 4);
+    }
 
     Ticket Queue(DeferredJob job) {
         std::lock_guard lock(mutex_);
@@ -279,8 +294,8 @@ private:
         sourceLeft_ = 0;
     }
 
-    const std::size_t ahead_;
-    const std::size_t batch_;  // results the caller wakes for, when as many are in flight
+    std::size_t ahead_ = 1;
+    std::size_t batch_ = 1;  // results the caller wakes for, when as many are in flight
     HandBack handBack_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;

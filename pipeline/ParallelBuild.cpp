@@ -31,6 +31,33 @@ std::size_t FramesAhead(unsigned threads) {
     return 4 * std::size_t{std::max(1u, threads)} + 4;
 }
 
+// The frames of a build run ahead of the one handed back: a few per thread at
+// first, and up to 32 a thread while the records they make stay small, so that
+// the threads never run out of frames while the writer is in a 1 MB write.
+class FrameWindow {
+public:
+    explicit FrameWindow(unsigned threads)
+        : least_(FramesAhead(threads)), most_(32 * std::size_t{std::max(1u, threads)} + 4) {}
+
+    std::size_t Least() const { return least_; }
+    // The window once a record of `bytes` is handed back.
+    std::size_t After(std::size_t bytes) {
+        recordBytes_ += bytes;
+        ++records_;
+        const std::size_t fit =
+            kHeldRecordBytes / std::max<std::size_t>(1, recordBytes_ / records_);
+        return std::clamp(fit, least_, most_);
+    }
+
+private:
+    // What the records in flight may take, at the sizes seen so far.
+    static constexpr std::size_t kHeldRecordBytes = std::size_t{4} << 20;
+    const std::size_t least_;
+    const std::size_t most_;
+    std::size_t recordBytes_ = 0;
+    std::size_t records_ = 0;
+};
+
 // Walks the project's frames in order, one animation after the other, and
 // hands over the animations without frames as it passes them.
 class ProjectCursor {
@@ -231,9 +258,12 @@ public:
         // The jobs are made in project order, on the pool's threads as room
         // comes: the next frame is frame `k` of animation `a`.
         std::size_t a = 0, k = 0;
-        OrderedPool<FrameResultSlot> pool(
-            threads_, FramesAhead(threads_),
-            [&](std::shared_ptr<FrameSlot>& slot) { HandBack(cursor, *slot); });
+        FrameWindow window(threads_);
+        OrderedPool<FrameResultSlot> pool(threads_, window.Least(),
+                                          [&](std::shared_ptr<FrameSlot>& slot) {
+                                              pool.Ahead(window.After(slot->record.size()));
+                                              HandBack(cursor, *slot);
+                                          });
         threadsStarted_ = pool.Threads();
         pool.SubmitEach(frameCount, [&](std::size_t) -> OrderedPool<FrameResultSlot>::DeferredJob {
             while (k == animations_[a].frames.size()) ++a, k = 0;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -69,15 +70,50 @@ struct Problem {
 // kRefused: a value already found at fault, read on without a look.
 enum class Shape { kRoot, kAnimations, kAnimation, kFrames, kFrame, kCenter, kIgnored, kRefused };
 
+// How a value is reached from the container it is in: what its label, such as
+// "animations[2].frames[0]", is made of. Labels are written out only for a
+// message, since a manifest holds thousands of values.
+struct Reach {
+    enum class By { kRoot, kKey, kIndex };
+    By by = By::kRoot;
+    std::string key;
+    std::size_t index = 0;
+};
+
+// An object's keys so far, and where each of them stands: a key given twice is
+// found at once, however many there are. Most objects have a few, held in place.
+class KeyPlaces {
+public:
+    // Where `key` stands first, and whether it is new here (then at `at`).
+    std::pair<std::size_t, bool> Add(const std::string& key, std::size_t at) {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (few_[i].first == key) return {few_[i].second, false};
+        if (count_ < few_.size()) {
+            few_[count_++] = {key, at};
+            return {at, true};
+        }
+        const auto [place, added] = many_.try_emplace(key, at);
+        return {place->second, added};
+    }
+    bool Contains(std::string_view key) const {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (few_[i].first == key) return true;
+        return !many_.empty() && many_.contains(std::string(key));
+    }
+
+private:
+    std::array<std::pair<std::string, std::size_t>, 4> few_;
+    std::size_t count_ = 0;
+    std::unordered_map<std::string, std::size_t> many_;  // past the first few
+};
+
 // An object or array being read.
 struct Open {
     Shape shape = Shape::kIgnored;
     bool object = false;
     std::size_t begin = 0;
-    std::string label;  // "animations[2].frames[0]"
-    // An object's keys so far, and where each of them stands: a key given twice
-    // is found at once, however many there are.
-    std::unordered_map<std::string, std::size_t> keys;
+    Reach reach;
+    KeyPlaces keys;
     std::optional<Problem> strayKey;  // the first key it doesn't take
     std::size_t elements = 0;         // an array's values so far
 };
@@ -126,7 +162,10 @@ public:
           folder_(folder),
           reached_(reached),
           checkFiles_(checkFiles),
-          cursor_(text) {}
+          cursor_(text) {
+        const std::string joined = base::Utf8FromPath(folder_ / "x");
+        folderPrefix_ = joined.substr(0, joined.size() - 1);
+    }
 
     std::vector<AnimationSource> animations;
     std::vector<std::vector<std::size_t>> fileAt;  // per animation, where its frames' files stand
@@ -156,9 +195,9 @@ public:
         // at fault already, and its nesting costs no memory.
         if (open.shape == Shape::kIgnored) return true;
         const std::size_t at = StringBegin();
-        const auto [earlier, added] = open.keys.try_emplace(name, at);
+        const auto [earlier, added] = open.keys.Add(name, at);
         if (!added && !duplicate) {
-            const TextPosition first = PositionOf(text_, earlier->second);
+            const TextPosition first = PositionOf(text_, earlier);
             duplicate =
                 Problem{at,
                         "the key " + json(name).dump() + " appears twice in one object (first at " +
@@ -171,10 +210,11 @@ public:
         const auto known = [&name](std::string_view k) { return k == name; };
         if (std::none_of(rule.required.begin(), rule.required.end(), known) &&
             std::none_of(rule.optional.begin(), rule.optional.end(), known)) {
-            open.strayKey = Problem{at,
-                                    open.label + ": unknown key " + json(name).dump() +
-                                        "; it must be " + std::string(rule.shape),
-                                    at};
+            open.strayKey =
+                Problem{at,
+                        LabelOf(open_.size() - 1, open.reach) + ": unknown key " +
+                            json(name).dump() + "; it must be " + std::string(rule.shape),
+                        at};
             Note(*open.strayKey);
         }
         return true;
@@ -225,42 +265,33 @@ private:
         return Scalar(Kind::kNumber, begin);
     }
 
-    // The place a new value takes: the root, an object's member, an array's element.
-    struct Place {
-        Shape shape;  // of the container it is in, or kRoot's parent for the root
-        std::string label;
-        std::string key;
-    };
-
-    Shape ParentShape() const { return open_.empty() ? Shape::kIgnored : open_.back().shape; }
-
-    std::string MemberLabel() const {
-        const Open& open = open_.back();
-        if (open.shape == Shape::kRoot) return key_;
-        return open.label + "." + key_;
-    }
-    std::string ElementLabel() {
-        Open& open = open_.back();
-        return open.label + "[" + std::to_string(open.elements++) + "]";
+    // The label of a value reached by `reach` from the container open_[depth - 1]
+    // (the root's at depth 0); a member of the root is named by its key alone.
+    std::string LabelOf(std::size_t depth, const Reach& reach) const {
+        if (reach.by == Reach::By::kRoot || depth == 0) return "the manifest";
+        const Open& in = open_[depth - 1];
+        if (reach.by == Reach::By::kIndex)
+            return LabelOf(depth - 1, in.reach) + "[" + std::to_string(reach.index) + "]";
+        if (in.shape == Shape::kRoot) return reach.key;
+        return LabelOf(depth - 1, in.reach) + "." + reach.key;
     }
 
     // What a value at this place must be; kIgnored where anything goes.
-    Shape Expected(std::string& label, std::size_t begin) {
-        if (open_.empty()) {
-            label = "the manifest";
-            return Shape::kRoot;
-        }
+    Shape Expected(Reach& reach, std::size_t begin) {
+        if (open_.empty()) return Shape::kRoot;
         Open& open = open_.back();
         if (open.shape == Shape::kIgnored || (open.object && open.strayKey)) return Shape::kIgnored;
         if (!open.object) {
-            label = ElementLabel();
+            reach.by = Reach::By::kIndex;
+            reach.index = open.elements++;
             if (open.shape == Shape::kAnimations) return Shape::kAnimation;
             if (open.shape == Shape::kFrames) return Shape::kFrame;
             return Shape::kIgnored;
         }
-        label = MemberLabel();
+        reach.by = Reach::By::kKey;
+        reach.key = key_;
         if (const std::string_view other = Beside(open); !other.empty()) {
-            Fail(begin, label, " can't be given beside \"" + std::string(other) + "\"");
+            Fail(begin, reach, " can't be given beside \"" + std::string(other) + "\"");
             return Shape::kRefused;
         }
         switch (open.shape) {
@@ -281,7 +312,7 @@ private:
         if (open.shape != Shape::kAnimation && open.shape != Shape::kFrame) return {};
         if (key_ != "center" && key_ != "anchor") return {};
         const std::string_view other = key_ == "center" ? "anchor" : "center";
-        return open.keys.contains(std::string(other)) ? other : std::string_view();
+        return open.keys.Contains(other) ? other : std::string_view();
     }
 
     bool StartContainer(bool object) {
@@ -291,18 +322,18 @@ private:
             return true;
         }
         const std::size_t begin = Reached() - 1;
-        std::string label;
-        Shape shape = Expected(label, begin);
+        Reach reach;
+        Shape shape = Expected(reach, begin);
         const bool wantObject = shape == Shape::kRoot || shape == Shape::kAnimation ||
                                 shape == Shape::kFrame || shape == Shape::kCenter;
         const bool wantArray = shape == Shape::kAnimations || shape == Shape::kFrames;
         if (shape == Shape::kRefused) {
             shape = Shape::kIgnored;
         } else if ((wantObject && !object) || (wantArray && object)) {
-            Fail(begin, label, " must be " + ShapeText(shape));
+            Fail(begin, reach, " must be " + ShapeText(shape));
             shape = Shape::kIgnored;
         } else if (!wantObject && !wantArray) {
-            ScalarPlace(label, begin, Kind::kOther, true);
+            ScalarPlace(reach, begin, Kind::kOther, true);
             shape = Shape::kIgnored;
         }
         if (shape == Shape::kAnimation && !problem) {
@@ -316,7 +347,7 @@ private:
         open.shape = shape;
         open.object = object;
         open.begin = begin;
-        open.label = std::move(label);
+        open.reach = std::move(reach);
         open_.push_back(std::move(open));
         return true;
     }
@@ -333,9 +364,11 @@ private:
         const ShapeRule rule = RuleOf(open.shape);
         for (std::string_view key : rule.required) {
             if (own) break;
-            if (!open.keys.contains(std::string(key)))
-                own = Problem{open.begin, open.label + " has no \"" + std::string(key) + "\"",
-                              open.begin};
+            if (!open.keys.Contains(key))
+                own = Problem{
+                    open.begin,
+                    LabelOf(open_.size(), open.reach) + " has no \"" + std::string(key) + "\"",
+                    open.begin};
         }
         // An object's own keys are checked before the values inside it.
         if (own && (!problem || problem->foundAt > open.begin)) {
@@ -352,23 +385,23 @@ private:
 
     bool Scalar(Kind kind, std::size_t begin) {
         if (ignoredDepth_ > 0) return true;
-        std::string label;
-        const Shape shape = Expected(label, begin);
+        Reach reach;
+        const Shape shape = Expected(reach, begin);
         if (shape == Shape::kRefused) return true;
         if (shape == Shape::kFrames && kind == Kind::kString) {
-            FramesOfFolder(label, begin);
+            FramesOfFolder(reach, begin);
             return true;
         }
         if (shape != Shape::kIgnored) {
-            Fail(begin, label, " must be " + ShapeText(shape));
+            Fail(begin, reach, " must be " + ShapeText(shape));
             return true;
         }
-        ScalarPlace(label, begin, kind, false);
+        ScalarPlace(reach, begin, kind, false);
         return true;
     }
 
     // A member of an animation, a frame or a center, which holds no container.
-    void ScalarPlace(const std::string& label, std::size_t begin, Kind kind, bool container) {
+    void ScalarPlace(const Reach& label, std::size_t begin, Kind kind, bool container) {
         if (open_.empty() || !open_.back().object) return;
         const Open& open = open_.back();
         if (open.strayKey) return;
@@ -404,7 +437,7 @@ private:
                 return Fail(begin, label, " holds a NUL character, which a file name can't hold");
             if (problem) return;
             FrameSource& frame = animations.back().frames.back();
-            frame.path = base::Utf8FromPath(folder_ / base::PathFromUtf8(*string_));
+            frame.path = PathInFolder(*string_);
             // Its place is found only for a message, from where it stands.
             fileAt.back().push_back(begin);
             if (checkFiles_) checkFiles_->Named(frame.path);
@@ -421,9 +454,20 @@ private:
         }
     }
 
+    // The file `name` in the manifest's folder. A plain relative name (ASCII,
+    // without a root or a drive) joins the folder as "x" does, which spares
+    // thousands of path conversions.
+    std::string PathInFolder(const std::string& name) const {
+        const bool plain = !name.empty() && name[0] != '/' && name[0] != '\\' &&
+                           std::all_of(name.begin(), name.end(),
+                                       [](char c) { return c >= ' ' && c < 127 && c != ':'; });
+        if (plain) return folderPrefix_ + name;
+        return base::Utf8FromPath(folder_ / base::PathFromUtf8(name));
+    }
+
     // "frames" as the name of a folder, relative to the manifest's: its frame
     // files in natural order, each one's file standing where the name does.
-    void FramesOfFolder(const std::string& label, std::size_t begin) {
+    void FramesOfFolder(const Reach& label, std::size_t begin) {
         if (string_->empty()) return Fail(begin, label, " is empty");
         if (string_->find('\0') != std::string::npos)
             return Fail(begin, label, " holds a NUL character, which a folder name can't hold");
@@ -443,8 +487,7 @@ private:
 
     // A whole number of the type's range, written as one: 12, not 12.0 or 1.2e1.
     template <typename Int>
-    bool WholeNumber(const std::string& label, std::size_t begin, Kind kind, bool container,
-                     Int& value) {
+    bool WholeNumber(const Reach& label, std::size_t begin, Kind kind, bool container, Int& value) {
         if (kind != Kind::kNumber || container) {
             Fail(begin, label, " must be a whole number");
             return false;
@@ -475,8 +518,10 @@ private:
         }
     }
 
-    void Fail(std::size_t offset, const std::string& label, const std::string& message) {
-        Note(Problem{offset, label + message, Reached()});
+    // A problem of the value reached by `reach` in the innermost open container.
+    void Fail(std::size_t offset, const Reach& reach, const std::string& message) {
+        if (problem) return;  // only the first is told
+        Note(Problem{offset, LabelOf(open_.size(), reach) + message, Reached()});
     }
     void Note(const Problem& found) {
         if (!problem) problem = found;
@@ -512,6 +557,7 @@ private:
     const std::filesystem::path& folder_;
     const char** reached_;
     FrameFileCheck* checkFiles_;  // looks at each file as it is named
+    std::string folderPrefix_;    // what a plain name follows in the folder
     TextCursor cursor_;
     std::vector<Open> open_;
     std::size_t ignoredDepth_ = 0;      // containers open inside one of no meaning
@@ -568,6 +614,7 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
         result.error = events.PlaceOf(first->offset, false) + first->message;
         return result;
     }
+
     // The files named before any problem of the text were looked at as they
     // were named; one that can't be read is told first, as the text is read in order.
     if (events.problem) {  // a frame whose file the problem kept from being named
@@ -594,6 +641,7 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
     } catch (const std::exception& failure) {  // a path the system can't take
         result.error = shownName + ": cannot be read: " + failure.what();
     }
+
     if (result.error.empty() && events.problem)
         result.error = events.PlaceOf(events.problem->offset, false) + events.problem->message;
     if (result.ok()) result.animations = std::move(events.animations);

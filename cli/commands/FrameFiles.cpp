@@ -78,7 +78,7 @@ std::unique_ptr<ByteSource> InputFrameFiles::Open(const std::string& path,
 namespace {
 
 // Files named per look handed to a thread.
-constexpr std::size_t kLookBlock = 64;
+constexpr std::size_t kLookBlock = 256;
 
 }  // namespace
 

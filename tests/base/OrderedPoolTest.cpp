@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -116,6 +117,41 @@ TEST(OrderedPool, JobsMadeAsRoomComesGiveTheirResultsThroughFollowUpsInOrder) {
         });
         ASSERT_EQ(handedBack.size(), 300u);
         for (int i = 0; i < 300; ++i) EXPECT_EQ(handedBack[static_cast<std::size_t>(i)], i * 10);
+    }
+}
+
+// A hand-back that widens the window, then narrows it: more jobs run at once,
+// then no more than the narrow window lets, and the order holds.
+TEST(OrderedPool, AWindowChangedFromAHandBackBoundsTheJobsInFlight) {
+    for (unsigned threads : {0u, 4u}) {
+        SCOPED_TRACE(threads);
+        using Pool = OrderedPool<int>;
+        std::atomic<int> handedBack = 0;
+        std::vector<int> order;
+        Pool pool(threads, 3, [&](int& value) {
+            order.push_back(value);
+            ++handedBack;
+            if (handedBack == 20) pool.Ahead(40);
+            if (handedBack == 150) pool.Ahead(2);
+        });
+        int widest = 0, widestLate = 0;
+        pool.SubmitEach(300, [&](std::size_t index) -> Pool::DeferredJob {
+            // Made (this one too) and not yet handed back; the hand-backs of
+            // the results the caller has just taken may still be running.
+            const int inFlight = static_cast<int>(index) + 1 - handedBack;
+            widest = std::max(widest, inFlight);
+            if (index >= 250) widestLate = std::max(widestLate, inFlight);
+            return [index](Pool::Ticket) -> std::optional<int> {
+                std::this_thread::sleep_for(std::chrono::microseconds(index % 5 * 30));
+                return static_cast<int>(index);
+            };
+        });
+        ASSERT_EQ(order.size(), 300u);
+        for (int i = 0; i < 300; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+        if (threads > 0) {
+            EXPECT_GT(widest, 3);      // the wider window was used
+            EXPECT_LE(widestLate, 4);  // the narrow one, with a batch being handed back
+        }
     }
 }
 
