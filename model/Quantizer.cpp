@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <unordered_map>
 
@@ -43,16 +45,31 @@ struct Box {
     std::size_t Size() const { return byChannel[0].size(); }
 };
 
+// A point's shares of the moments, each made once as the moments add it, so
+// that every sum takes the same numbers in the same order wherever it is made.
+struct Terms {
+    double weight = 0;
+    std::array<double, 3> sum{};      // weight x mean, per channel
+    std::array<double, 3> squares{};  // weight x mean x mean, per channel
+
+    explicit Terms(const Point& p) : weight(p.weight) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            sum[c] = p.weight * p.mean[c];
+            squares[c] = p.weight * p.mean[c] * p.mean[c];
+        }
+    }
+};
+
 struct Moments {
     double weight = 0;
     std::array<double, 3> sum{};
     double squares = 0;
 
-    void Add(const Point& p) {
-        weight += p.weight;
-        for (int c = 0; c < 3; ++c) {
-            sum[c] += p.weight * p.mean[c];
-            squares += p.weight * p.mean[c] * p.mean[c];
+    void Add(const Terms& t) {
+        weight += t.weight;
+        for (std::size_t c = 0; c < 3; ++c) {
+            sum[c] += t.sum[c];
+            squares += t.squares[c];
         }
     }
     double Error() const {
@@ -61,14 +78,11 @@ struct Moments {
     }
 };
 
-double BoxError(const std::vector<Point>& points, const std::vector<std::uint32_t>& members) {
+double BoxError(const std::vector<Terms>& terms, const std::vector<std::uint32_t>& members) {
     Moments m;
-    for (std::uint32_t i : members) m.Add(points[i]);
+    for (std::uint32_t i : members) m.Add(terms[i]);
     return std::max(0.0, m.Error());
 }
-
-// A box of fewer points has its three channels looked at on one thread.
-constexpr std::size_t kChannelsSharedFrom = 1024;
 
 // Where a box is best split along one channel: the cut, in that channel's
 // order, with the least total error of the two halves.
@@ -77,22 +91,31 @@ struct ChannelCut {
     std::size_t cut = 1;
 };
 
-ChannelCut CutAlong(const std::vector<Point>& points, const std::vector<std::uint32_t>& order) {
-    const std::size_t n = order.size();
-    ChannelCut best;
-    std::vector<double> leftError(n);
-    Moments left;
+// The best cut along each of the box's channels. The three are walked side by
+// side: their sums depend on nothing of one another's, so they run together.
+// `leftError[3 * k + channel]` is left with the error of the points up to `k`
+// in that channel's order.
+std::array<ChannelCut, 3> CutsOf(const std::vector<Terms>& terms, const Box& box,
+                                 std::vector<double>& leftError) {
+    const std::size_t n = box.Size();
+    leftError.resize(3 * n);
+    std::array<Moments, 3> left;
     for (std::size_t k = 0; k < n; ++k) {
-        left.Add(points[order[k]]);
-        leftError[k] = left.Error();
+        for (std::size_t c = 0; c < 3; ++c) {
+            left[c].Add(terms[box.byChannel[c][k]]);
+            leftError[3 * k + c] = left[c].Error();
+        }
     }
-    Moments right;
+    std::array<ChannelCut, 3> best;
+    std::array<Moments, 3> right;
     for (std::size_t k = n - 1; k >= 1; --k) {
-        right.Add(points[order[k]]);
-        const double total = leftError[k - 1] + right.Error();
-        if (best.error < 0 || total < best.error) {
-            best.error = total;
-            best.cut = k;
+        for (std::size_t c = 0; c < 3; ++c) {
+            right[c].Add(terms[box.byChannel[c][k]]);
+            const double total = leftError[3 * (k - 1) + c] + right[c].Error();
+            if (best[c].error < 0 || total < best[c].error) {
+                best[c].error = total;
+                best[c].cut = k;
+            }
         }
     }
     return best;
@@ -101,30 +124,23 @@ ChannelCut CutAlong(const std::vector<Point>& points, const std::vector<std::uin
 // Splits the box where the two halves' squared error is least, along the
 // channel on which that is least (the first on a tie); false when the box
 // holds one point. Each half keeps its points in every channel's order, taken
-// from the box's in one pass, so no box is sorted again. The channels of a
-// large box are tried on threads of `forEachPart`.
-bool SplitBox(const std::vector<Point>& points, Box& box, Box& other, std::vector<char>& inOther,
-              const ForEachPart& forEachPart) {
+// from the box's in one pass, so no box is sorted again.
+bool SplitBox(const std::vector<Terms>& terms, Box& box, Box& other, std::vector<char>& inOther,
+              std::vector<double>& leftError) {
     if (box.Size() < 2) return false;
-    std::array<ChannelCut, 3> cuts;
-    const auto cutAlong = [&](std::size_t channel) {
-        cuts[channel] = CutAlong(points, box.byChannel[channel]);
-    };
-    if (forEachPart && box.Size() >= kChannelsSharedFrom) {
-        forEachPart(3, cutAlong);
-    } else {
-        for (std::size_t channel = 0; channel < 3; ++channel) cutAlong(channel);
-    }
+    const std::array<ChannelCut, 3> cuts = CutsOf(terms, box, leftError);
     std::size_t best = 0;
     for (std::size_t channel = 1; channel < 3; ++channel)
         if (cuts[channel].error < cuts[best].error) best = channel;
     const std::vector<std::uint32_t>& along = box.byChannel[best];
-    const auto cut = static_cast<std::ptrdiff_t>(cuts[best].cut);
-    for (auto i = along.begin() + cut; i != along.end(); ++i) inOther[*i] = 1;
+    const std::size_t cut = cuts[best].cut;
+    for (auto i = along.begin() + static_cast<std::ptrdiff_t>(cut); i != along.end(); ++i)
+        inOther[*i] = 1;
     for (std::size_t channel = 0; channel < 3; ++channel) {
         std::vector<std::uint32_t>& order = box.byChannel[channel];
         std::vector<std::uint32_t>& split = other.byChannel[channel];
         split.clear();
+        split.reserve(order.size() - cut);
         std::size_t kept = 0;
         for (const std::uint32_t i : order) {
             if (inOther[i]) {
@@ -138,46 +154,67 @@ bool SplitBox(const std::vector<Point>& points, Box& box, Box& other, std::vecto
     for (const std::uint32_t i : other.byChannel[0]) inOther[i] = 0;
     box.first.clear();
     box.madeAlong = other.madeAlong = static_cast<int>(best);
-    box.error = BoxError(points, box.Members());
-    other.error = BoxError(points, other.Members());
+    // The half kept is the left of the cut, whose error the walk along its
+    // channel has made already, in the order its members have.
+    box.error = std::max(0.0, leftError[3 * (cut - 1) + best]);
+    other.error = BoxError(terms, other.Members());
     return true;
 }
 
-std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points, std::size_t count,
-                                             const ForEachPart& forEachPart) {
+// The points' order along a channel: by their means in it, ties by their
+// index. A mean is never negative, so its bits order as it does, and a stable
+// sort of them digit by digit from the lowest, begun in index order, gives
+// that order without comparing.
+std::vector<std::uint32_t> OrderAlong(const std::vector<Point>& points, std::size_t channel) {
+    const std::size_t n = points.size();
+    std::vector<std::uint64_t> keys(n), keysSpare(n);
+    std::vector<std::uint32_t> order(n), orderSpare(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double mean = points[i].mean[channel] + 0.0;  // -0 as 0
+        std::memcpy(&keys[i], &mean, sizeof mean);
+        order[i] = i;
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> starts{};
+        for (const std::uint64_t key : keys) ++starts[(key >> shift & 0xFF) + 1];
+        if (std::find(starts.begin(), starts.end(), n) != starts.end())
+            continue;  // one digit for all
+        for (std::size_t d = 0; d < 256; ++d) starts[d + 1] += starts[d];
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t to = starts[keys[k] >> shift & 0xFF]++;
+            keysSpare[to] = keys[k];
+            orderSpare[to] = order[k];
+        }
+        keys.swap(keysSpare);
+        order.swap(orderSpare);
+    }
+    return order;
+}
+
+std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points,
+                                             const std::vector<Terms>& terms, std::size_t count) {
     std::vector<Box> boxes(1);
     Box& all = boxes[0];
     all.first.resize(points.size());
     std::iota(all.first.begin(), all.first.end(), 0u);
-    const auto sortAlong = [&](std::size_t channel) {
-        std::vector<std::uint32_t>& order = all.byChannel[channel];
-        order = all.first;
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return points[a].mean[channel] != points[b].mean[channel]
-                       ? points[a].mean[channel] < points[b].mean[channel]
-                       : a < b;
-        });
-    };
-    if (forEachPart && points.size() >= kChannelsSharedFrom) {
-        forEachPart(3, sortAlong);
-    } else {
-        for (std::size_t channel = 0; channel < 3; ++channel) sortAlong(channel);
-    }
-    all.error = BoxError(points, all.first);
+    for (std::size_t channel = 0; channel < 3; ++channel)
+        all.byChannel[channel] = OrderAlong(points, channel);
+    all.error = BoxError(terms, all.first);
     std::vector<char> inOther(points.size());
+    std::vector<double> leftError;
     while (boxes.size() < count) {
         std::size_t worst = 0;
         for (std::size_t i = 1; i < boxes.size(); ++i)
             if (boxes[i].error > boxes[worst].error) worst = i;
         Box other;
-        if (boxes[worst].error <= 0 || !SplitBox(points, boxes[worst], other, inOther, forEachPart))
+        if (boxes[worst].error <= 0 || !SplitBox(terms, boxes[worst], other, inOther, leftError))
             break;
         boxes.push_back(std::move(other));
     }
     std::vector<std::array<double, 3>> centres;
     for (const Box& box : boxes) {
         Moments m;
-        for (std::uint32_t i : box.Members()) m.Add(points[i]);
+        for (std::uint32_t i : box.Members()) m.Add(terms[i]);
         centres.push_back({m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight});
     }
     return centres;
@@ -192,10 +229,10 @@ double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 // its cluster. A cluster left empty keeps its centre. Each point's nearest
 // centre is found on its own, so the points are taken in parts, on as many
 // threads as `forEachPart` has; the sums are made in the points' order.
-void Refine(const std::vector<Point>& points, std::vector<std::array<double, 3>>& centres,
-            const ForEachPart& forEachPart) {
+void Refine(const std::vector<Point>& points, const std::vector<Terms>& terms,
+            std::vector<std::array<double, 3>>& centres, const ForEachPart& forEachPart) {
     constexpr int kMaxRounds = 24;
-    constexpr std::size_t kPointsInPart = 512;
+    constexpr std::size_t kPointsInPart = 256;
     const std::size_t parts = (points.size() + kPointsInPart - 1) / kPointsInPart;
     std::vector<std::uint32_t> cluster(points.size(), UINT32_MAX);
     std::vector<char> movedInPart(parts);
@@ -225,7 +262,7 @@ void Refine(const std::vector<Point>& points, std::vector<std::array<double, 3>>
         }
         if (std::find(movedInPart.begin(), movedInPart.end(), char{1}) == movedInPart.end()) return;
         std::vector<Moments> sums(centres.size());
-        for (std::size_t i = 0; i < points.size(); ++i) sums[cluster[i]].Add(points[i]);
+        for (std::size_t i = 0; i < points.size(); ++i) sums[cluster[i]].Add(terms[i]);
         for (std::size_t c = 0; c < centres.size(); ++c) {
             if (sums[c].weight > 0) {
                 for (int k = 0; k < 3; ++k) centres[c][k] = sums[c].sum[k] / sums[c].weight;
@@ -345,7 +382,7 @@ void ColourHistogram::Add(std::span<const std::uint32_t> pixels) {
         const std::uint16_t rgb555 = ColourToRgb555(pixel);
         if (IsTransparent(rgb555)) continue;
         Bin& bin = bins_[rgb555];
-        if (bin.count++ == 0) used_.push_back(rgb555);
+        if (bin.count++ == 0) Mark(rgb555);
         const std::array<int, 3> rgb = Components(pixel);
         for (int c = 0; c < 3; ++c) bin.sum[c] += static_cast<std::uint64_t>(rgb[c]);
     }
@@ -354,31 +391,37 @@ void ColourHistogram::Add(std::span<const std::uint32_t> pixels) {
 void ColourHistogram::Add(std::span<const Bin> bins) {
     for (const Bin& add : bins) {
         Bin& bin = bins_[add.rgb555 & 0x7FFF];
-        if (bin.count == 0) used_.push_back(add.rgb555 & 0x7FFF);
+        if (bin.count == 0) Mark(add.rgb555 & 0x7FFF);
         bin.count += add.count;
         for (int c = 0; c < 3; ++c) bin.sum[c] += add.sum[c];
     }
 }
 
 std::vector<ColourHistogram::Bin> ColourHistogram::Drain() {
-    std::sort(used_.begin(), used_.end());
+    std::size_t used = 0;
+    for (const std::uint64_t word : used_) used += static_cast<std::size_t>(std::popcount(word));
     std::vector<Bin> drained;
-    drained.reserve(used_.size());
-    for (std::uint16_t rgb555 : used_) {
-        Bin bin = bins_[rgb555];
-        bin.rgb555 = rgb555;
-        drained.push_back(bin);
-        bins_[rgb555] = Bin{};
+    drained.reserve(used);
+    for (std::size_t w = 0; w < used_.size(); ++w) {
+        for (std::uint64_t word = used_[w]; word != 0; word &= word - 1) {
+            const auto rgb555 = static_cast<std::uint16_t>(w * 64 + std::countr_zero(word));
+            Bin bin = bins_[rgb555];
+            bin.rgb555 = rgb555;
+            drained.push_back(bin);
+            bins_[rgb555] = Bin{};
+        }
+        used_[w] = 0;
     }
-    used_.clear();
     return drained;
 }
 
 std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
                                                   std::size_t maxColours,
                                                   const ForEachPart& forEachPart) {
+    const std::vector<ColourHistogram::Bin> bins = histogram.Drain();
     std::vector<Point> points;
-    for (const ColourHistogram::Bin& bin : histogram.Drain()) {
+    points.reserve(bins.size());
+    for (const ColourHistogram::Bin& bin : bins) {
         const double n = static_cast<double>(bin.count);
         points.push_back({{static_cast<double>(bin.sum[0]) / n, static_cast<double>(bin.sum[1]) / n,
                            static_cast<double>(bin.sum[2]) / n},
@@ -388,8 +431,9 @@ std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
     const std::size_t allowed = std::max<std::size_t>(1, maxColours);
     if (points.size() <= allowed) return palette;
 
-    std::vector<std::array<double, 3>> centres = MedianCut(points, allowed, forEachPart);
-    Refine(points, centres, forEachPart);
+    const std::vector<Terms> terms(points.begin(), points.end());
+    std::vector<std::array<double, 3>> centres = MedianCut(points, terms, allowed);
+    Refine(points, terms, centres, forEachPart);
     for (const auto& centre : centres) {
         const std::uint16_t rgb555 = NearestVisibleRgb555(centre);
         if (std::find(palette.begin(), palette.end(), rgb555) == palette.end())

@@ -55,8 +55,10 @@ public:
     std::vector<Bin> Drain();
 
 private:
-    std::vector<Bin> bins_;            // by RGB555 value
-    std::vector<std::uint16_t> used_;  // the values counted, once each
+    void Mark(std::uint16_t rgb555) { used_[rgb555 >> 6] |= std::uint64_t{1} << (rgb555 & 63); }
+
+    std::vector<Bin> bins_;                  // by RGB555 value
+    std::array<std::uint64_t, 512> used_{};  // a bit for each value counted, in their order
 };
 
 // Runs `work(part)` for every part from 0 to `parts` - 1, on any threads, and

@@ -217,13 +217,13 @@ public:
         ColourHistogram histogram;
         std::size_t counted = 0;
         // A palette's choice from many colours is shared out over threads of
-        // its own, started with the first such choice.
+        // its own, started while the first frame is handed back, when the
+        // caller would wait anyway. Its parts are short and all of them may be
+        // in flight: the caller wakes once they are done.
+        constexpr std::size_t kPartsAhead = 1024;
         std::unique_ptr<OrderedPool<char>> choosing;
         const ForEachPart forEachPart = [&](std::size_t parts,
                                             const std::function<void(std::size_t)>& work) {
-            if (!choosing)
-                choosing = std::make_unique<OrderedPool<char>>(threads_, FramesAhead(threads_),
-                                                               [](char&) {});
             choosing->SubmitEach(parts, [&work](std::size_t part) {
                 return [&work, part](std::size_t) -> std::optional<char> {
                     work(part);
@@ -233,6 +233,9 @@ public:
         };
         OrderedPool<FrameColourCount> pool(
             threads_, FramesAhead(threads_), [&](FrameColourCount& count) {
+                if (!choosing && threads_ > 1)
+                    choosing =
+                        std::make_unique<OrderedPool<char>>(threads_, kPartsAhead, [](char&) {});
                 const std::size_t animation = cursor.AnimationOfNextFrame();
                 if (count.error) Fail(animation, *count.error);
                 histogram.Add(count.bins);
@@ -243,11 +246,16 @@ public:
                     fittings_[animation].dither = options.dither;
                 }
             });
-        for (const AnimationSource& animation : animations_) {
-            for (const FrameSource& frame : animation.frames)
-                pool.Submit([this, &frame] { return CountFrameColours(frame, settings_); });
-        }
-        pool.Finish();
+        // The threads make the jobs themselves as room comes, none waiting
+        // for the caller to hand it the next.
+        std::vector<const FrameSource*> frames;
+        for (const AnimationSource& animation : animations_)
+            for (const FrameSource& frame : animation.frames) frames.push_back(&frame);
+        pool.SubmitEach(frames.size(), [&](std::size_t index) {
+            return [this, &frame = *frames[index]](std::size_t) {
+                return std::optional(CountFrameColours(frame, settings_));
+            };
+        });
     }
 
     void Encode() {

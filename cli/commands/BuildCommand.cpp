@@ -84,27 +84,37 @@ bool EndsInLetters(std::string_view path, std::string_view suffix) {
     return true;
 }
 
+// The picture a frame's name says it is, whatever the case of its letters:
+// ".bmp", ".png", or nothing.
+std::string_view PictureKind(std::string_view path) {
+    for (const std::string_view kind : {".bmp", ".png"})
+        if (EndsInLetters(path, kind)) return kind;
+    return {};
+}
+
 // Frames of one animation that are one picture saved twice: the same name in
 // the same folder as .bmp and as .png. Both stay frames.
 std::string SameNameTwice(const AnimationArgument& animation) {
     // A name saved both ways ends in ".bmp" once and in ".png" once: most
     // animations have only one of the two, and need no look at their names.
+    std::vector<std::string_view> kinds;
+    kinds.reserve(animation.frames.size());
     bool bmp = false, png = false;
     for (const FrameArgument& frame : animation.frames) {
-        bmp = bmp || EndsInLetters(frame.path, ".bmp");
-        png = png || EndsInLetters(frame.path, ".png");
+        kinds.push_back(PictureKind(frame.path));
+        bmp = bmp || kinds.back() == ".bmp";
+        png = png || kinds.back() == ".png";
     }
     if (!bmp || !png) return {};
     std::string warnings;
-    std::map<std::string, std::map<std::string, std::string>> byName;  // name: extension, path
-    for (const FrameArgument& frame : animation.frames) {
-        const std::filesystem::path path = base::PathFromUtf8(frame.path);
-        std::string extension = base::Utf8FromPath(path.extension());
-        for (char& c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension != ".bmp" && extension != ".png") continue;
-        std::string& seen = byName[base::Utf8FromPath(path.parent_path() / path.stem())][extension];
-        if (seen.empty()) seen = frame.path;
+    std::map<std::string, std::map<std::string_view, std::string>> byName;  // name: kind, path
+    for (std::size_t i = 0; i < animation.frames.size(); ++i) {
+        const std::string& file = animation.frames[i].path;
+        const std::filesystem::path path = base::PathFromUtf8(file);
+        // A name that is its ending alone (".png") has no extension.
+        if (kinds[i].empty() || path.extension().empty()) continue;
+        std::string& seen = byName[base::Utf8FromPath(path.parent_path() / path.stem())][kinds[i]];
+        if (seen.empty()) seen = file;
     }
     for (const auto& [name, paths] : byName) {
         if (paths.size() < 2) continue;

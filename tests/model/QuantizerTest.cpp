@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "model/Colour.h"
@@ -100,6 +101,79 @@ TEST(Quantizer, KeepsEveryPixelAtItsNearestPaletteColour) {
     std::vector<QuantizerFrame> againView = again.View();
     EXPECT_EQ(QuantizeFrames(againView).palette, result.palette);
     EXPECT_EQ(again.pixels, frames.pixels);
+}
+
+// Eight frames of a smooth gradient with noise: 11,687 RGB555 values, so
+// that the large boxes and the refinement's parts are shared out.
+Frames GradientWithNoise() {
+    Frames frames{96, 80, {}};
+    std::uint32_t seed = 7;
+    for (int f = 0; f < 8; ++f) {
+        std::vector<std::uint32_t>& pixels = frames.pixels.emplace_back();
+        for (int y = 0; y < frames.height; ++y) {
+            for (int x = 0; x < frames.width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const std::uint32_t noise = seed >> 16 & 0x1F;
+                const std::uint32_t r = (x * 255 / 95 + noise) & 0xFF;
+                const std::uint32_t g = (y * 3 + f * 29 + (noise >> 1)) & 0xFF;
+                const std::uint32_t b = ((x + y) * 2 + f * 13 + (noise >> 2)) & 0xFF;
+                pixels.push_back(r | g << 8 | b << 16);
+            }
+        }
+    }
+    return frames;
+}
+
+std::uint64_t Fnv(std::uint64_t hash, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        hash = (hash ^ (value >> shift & 0xFF)) * 0x100000001B3;
+    return hash;
+}
+
+// Runs the parts on a few threads of its own, each part once.
+void OnThreads(std::size_t parts, const std::function<void(std::size_t)>& work) {
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t part = t; part < parts; part += 3) work(part);
+        });
+    for (std::thread& thread : threads) thread.join();
+}
+
+// The palette and the pixels of a known many-coloured set stay those it has
+// always had, whether the work is shared out or not: a change of rounding
+// anywhere in the choice shows here.
+TEST(Quantizer, KeepsThePaletteAndPixelsOfAKnownSet) {
+    struct Case {
+        bool dither;
+        bool threads;
+        std::uint64_t palette, pixels;
+    };
+    const Case cases[] = {
+        {false, false, 0x918AB3F7F0726C12, 0xA2585AA69D2768E5},
+        {false, true, 0x918AB3F7F0726C12, 0xA2585AA69D2768E5},
+        {true, false, 0x918AB3F7F0726C12, 0x7D49432A08F34C10},
+        {true, true, 0x918AB3F7F0726C12, 0x7D49432A08F34C10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dither ? "dithered" : "mapped") +
+                     (c.threads ? ", threads" : ""));
+        Frames frames = GradientWithNoise();
+        ColourHistogram histogram;
+        for (const auto& frame : frames.pixels) histogram.Add(frame);
+        const std::vector<std::uint16_t> palette = ChooseQuantizedPalette(
+            histogram, 256, c.threads ? ForEachPart(OnThreads) : ForEachPart());
+        std::uint64_t paletteHash = 0xCBF29CE484222325, pixelHash = 0xCBF29CE484222325;
+        for (std::uint16_t colour : palette) paletteHash = Fnv(paletteHash, colour);
+        for (auto& frame : frames.pixels) {
+            QuantizerFrame view{frames.width, frames.height, frame};
+            FitFrameColours(view, palette, c.dither);
+            for (std::uint32_t pixel : frame) pixelHash = Fnv(pixelHash, pixel);
+        }
+        EXPECT_EQ(palette.size(), 256u);
+        EXPECT_EQ(paletteHash, c.palette);
+        EXPECT_EQ(pixelHash, c.pixels);
+    }
 }
 
 TEST(Quantizer, LeavesColoursThatFitAlone) {
