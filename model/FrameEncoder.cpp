@@ -258,22 +258,28 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
         row.opaque.resize(MaskWords(static_cast<std::size_t>(width)));
         row.packed.resize(static_cast<std::size_t>(width) + 32);
     }
-    const std::uint16_t* const colours555 = row.rgb555.data();
-    const std::uint64_t* const mask = row.opaque.data();
     bool leftOut = false;
     const bool wide = ActivePixelRoad() == PixelRoad::kAvx512;
 
     for (int y = 0; y < height; ++y) {
-        // Each pixel's code and transparency in one pass over the row.
-        const std::span<const std::uint32_t> colours =
-            pixels.Row(y).first(static_cast<std::size_t>(width));
-        if (bands) {
-            const BandCounts inRow =
-                ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data(), *bands);
-            counted->black += inRow.black;
-            counted->white += inRow.white;
-        } else {
-            ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data());
+        // Each pixel's code and transparency in one pass over the row, unless
+        // the reader holds the row so.
+        const Rgb555Row held = pixels.Rgb555(y);
+        const std::uint16_t* colours555 = held.codes;
+        const std::uint64_t* mask = held.opaque;
+        if (!colours555) {
+            const std::span<const std::uint32_t> colours =
+                pixels.Row(y).first(static_cast<std::size_t>(width));
+            if (bands) {
+                const BandCounts inRow =
+                    ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data(), *bands);
+                counted->black += inRow.black;
+                counted->white += inRow.white;
+            } else {
+                ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data());
+            }
+            colours555 = row.rgb555.data();
+            mask = row.opaque.data();
         }
 
         const int yOffset = PixelYOffset(frame, y);
