@@ -4,7 +4,9 @@
 // be told by its place in the file. A read that does not fit before the end
 // leaves the cursor where it was and says so. From a stream, only the bytes not
 // yet passed are kept, in a buffer that grows to the largest piece asked for at
-// once, never to what a count in the file claims. Sources are in ByteSources.h.
+// once, never to what a count in the file claims. A source that reads at any
+// offset (a regular file) also lets the cursor jump ahead without reading what
+// it passes. Sources are in ByteSources.h.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -28,6 +31,14 @@ public:
     // The whole size, when it was known on opening (a regular file, bytes in
     // memory), so that counts the file claims can be checked before reading on.
     virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
+    // Whether ReadAt works: reads that begin anywhere, from several threads at
+    // once, and leave the place of Read alone.
+    virtual bool ReadsAt() const { return false; }
+    // Reads up to `count` bytes from `offset` on into `into`, as Read does.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+        (void)offset, (void)into, (void)count;
+        throw std::logic_error("this source is read in order only");
+    }
 };
 
 class ByteCursor {
@@ -40,10 +51,15 @@ public:
         : source_(&source), buffer_(chunk) {
         data_ = buffer_.data();
     }
+    // Bytes of a file that begin at `offset` of it: offsets stay the file's.
+    ByteCursor(std::span<const std::uint8_t> bytes, std::size_t offset)
+        : data_(bytes.data()), base_(offset), end_(bytes.size()) {}
     ByteCursor(const ByteCursor&) = delete;
     ByteCursor& operator=(const ByteCursor&) = delete;
 
     std::size_t Offset() const { return base_ + pos_; }
+    // The stream read, when there is one.
+    ByteSource* Source() const { return source_; }
 
     // The next `count` bytes, or fewer where the file ends first; the cursor does
     // not move. The bytes stay valid until the cursor's next call.
@@ -87,6 +103,16 @@ public:
         return Offset();
     }
 
+    // As SkipTo, but from a source that ReadsAt() the bytes passed are not read:
+    // from there on the cursor reads at its offsets.
+    std::size_t JumpTo(std::size_t offset) {
+        if (!source_ || !source_->ReadsAt() || offset <= base_ + end_) return SkipTo(offset);
+        base_ = offset;
+        pos_ = end_ = 0;
+        readsAt_ = true;
+        return offset;
+    }
+
 private:
     // Keeps the bytes not yet passed and reads until `count` of them are at hand
     // or the stream ends. Returns whether they are.
@@ -99,7 +125,10 @@ private:
         if (buffer_.size() < count) buffer_.resize(count);
         data_ = buffer_.data();
         while (end_ < count) {
-            const std::size_t got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
+            std::uint8_t* const into = buffer_.data() + end_;
+            const std::size_t room = buffer_.size() - end_;
+            const std::size_t got =
+                readsAt_ ? source_->ReadAt(base_ + end_, into, room) : source_->Read(into, room);
             if (got == 0) {
                 ended_ = true;
                 break;
@@ -116,6 +145,7 @@ private:
     std::size_t pos_ = 0;   // of the cursor, in data_
     std::size_t end_ = 0;   // of the bytes at hand, in data_
     bool ended_ = false;    // the source has no more bytes
+    bool readsAt_ = false;  // reads at its offsets, having jumped
 };
 
 }  // namespace quenfrel

@@ -29,6 +29,14 @@ public:
         position_ += taken;
         return taken;
     }
+    bool ReadsAt() const override { return true; }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override {
+        if (offset >= bytes_.size()) return 0;
+        const auto taken =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
+        std::memcpy(into, bytes_.data() + offset, taken);
+        return taken;
+    }
 
 private:
     std::span<const std::uint8_t> bytes_;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -13,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/OrderedPool.h"
+#include "base/ThreadScratch.h"
 #include "model/RunHeader.h"
 #include "patch/PatchFormat.h"
 
@@ -168,16 +172,43 @@ private:
 // No limit but the end of the file.
 constexpr std::size_t kNoLimit = SIZE_MAX;
 
+// An entry read ahead on another thread: what its reading told, for the reader
+// to tell in its turn.
+struct EntryAhead {
+    enum class Kind {
+        read,          // whole, without a problem
+        leftToReader,  // too large to be held; the entries after it are read ahead still
+        stopsHere,     // a problem, or bytes that could not be read: the reader reads
+                       // it and what follows itself
+    };
+    Kind kind = Kind::stopsHere;
+    std::size_t index = 0;
+    std::size_t offset = 0;  // of its header
+    std::size_t end = 0;     // of its body
+    PatchEntry head;
+    std::int32_t frameCount = 0;
+    std::vector<PatchFrame> frames;
+    struct Warned {
+        std::size_t frame;  // told while that frame was read
+        base::Problem warning;
+    };
+    std::vector<Warned> warnings;
+};
+
+class EntriesAhead;
+
 class Parser {
 public:
     Parser(ByteCursor& at, PatchVisitor& visitor)
         : at_(at), visitor_(visitor), keepRuns_(visitor.WantsRuns()) {}
 
-    PatchOutcome Run() {
+    // With `threads` above 1, the entries are read ahead on that many threads
+    // from the cursor's source, which ReadsAt() and holds `size` bytes.
+    PatchOutcome Run(unsigned threads = 0, std::uint64_t size = 0) {
         try {
             const bool headerRead = FileHeader();
             visitor_.FileHeader(outcome_.entryCount);
-            if (headerRead) Entries();
+            if (headerRead) Entries(threads, size);
         } catch (const std::bad_alloc&) {
             throw PatchTooLarge(
                 Cat("not enough memory for ", reading_, " (at offset ", at_.Offset(), ")"));
@@ -185,6 +216,10 @@ public:
         outcome_.bytesRead = at_.Offset();
         return std::move(outcome_);
     }
+
+    // One entry, from the cursor on: whether it was read without a problem.
+    // Throws std::bad_alloc when memory runs out.
+    bool ReadOneEntry(std::size_t index) { return Entry(index); }
 
 private:
     // Keeps the first problem. Returns false, so that a check can end with it.
@@ -266,25 +301,21 @@ private:
         return true;
     }
 
-    void Entries() {
-        const auto count = static_cast<std::size_t>(outcome_.entryCount);
-        // The count is never trusted for an allocation: each entry takes at least
-        // 13 bytes, so the loop ends with the file's bytes.
-        for (std::size_t index = 0; index < count; ++index) {
-            if (at_.AtEnd()) {
-                Fail(at_.Offset(), Cat("expected ", EntryName{index}, " of the ", count,
-                                       " that the file header announces at offset ", at_.Offset(),
-                                       "; the file ends there"));
-                return;
-            }
-            if (!Entry(index)) return;
+    void Entries(unsigned threads, std::uint64_t size);
+
+    // Tells what an entry read ahead told, as its reading would have.
+    void Tell(std::size_t index, const EntryAhead& entry) {
+        reading_ = {Reading::What::entry, index};
+        visitor_.EntryHead(index, entry.head, entry.frameCount);
+        std::size_t warned = 0;
+        for (std::size_t k = 0; k < entry.frames.size(); ++k) {
+            reading_ = {Reading::What::frame, index, k};
+            for (; warned < entry.warnings.size() && entry.warnings[warned].frame == k; ++warned)
+                visitor_.Warning(entry.warnings[warned].warning);
+            frame_ = entry.frames[k];
+            visitor_.Frame(index, k, frame_);
         }
-        if (!at_.AtEnd()) {
-            const std::size_t from = at_.Offset();
-            const std::size_t end = at_.SkipTo(kNoLimit);
-            Fail(from, Cat("expected the end of the file after the last of its ", count,
-                           " entries at offset ", from, ", found ", Bytes(end - from), " more"));
-        }
+        visitor_.EntryEnd(index);
     }
 
     bool Entry(std::size_t index) {
@@ -604,6 +635,226 @@ private:
     Reading reading_;
 };
 
+// Keeps what the reading of one entry tells.
+class EntryRecorder : public PatchVisitor {
+public:
+    explicit EntryRecorder(EntryAhead& entry) : entry_(entry) {}
+
+    void EntryHead(std::size_t, const PatchEntry& head, std::int32_t frameCount) override {
+        entry_.head = head;
+        entry_.frameCount = frameCount;
+    }
+    void Frame(std::size_t, std::size_t, PatchFrame& frame) override {
+        entry_.frames.push_back(std::move(frame));
+    }
+    void Warning(const base::Problem& warning) override {
+        entry_.warnings.push_back({entry_.frames.size(), warning});
+    }
+
+private:
+    EntryAhead& entry_;
+};
+
+// Reads entries ahead of the reader, on a few threads, each from its own bytes:
+// one walk through the entry headers finds where each begins, since a body's
+// length tells where the next entry starts. A thread takes a batch of entries
+// that follow one another, about kBatch bytes, so that threads are woken
+// seldom. The reader takes the entries in order and reads itself
+// whatever was not read ahead. A few batches a thread are held at a time, none
+// with more than kMostFrames frames, and no entry larger than kLargest.
+class EntriesAhead {
+public:
+    EntriesAhead(ByteSource& file, std::uint64_t size, std::size_t from, std::size_t count,
+                 unsigned threads)
+        : file_(file),
+          size_(size),
+          count_(count),
+          nextOffset_(from),
+          ahead_(2 * std::size_t{std::min(threads, kMostThreads)}),
+          pool_(std::min(threads, kMostThreads), ahead_, [this](Batch& batch) {
+              for (EntryAhead& entry : batch) done_.push_back(std::move(entry));
+              ++handedBack_;
+          }) {}
+
+    // Entry `index` at `offset`, when it was read ahead; nothing when the reader
+    // reads it itself. After an entry that stops the reading ahead, nothing.
+    std::optional<EntryAhead> Take(std::size_t index, std::size_t offset) {
+        if (stopped_) return std::nullopt;
+        while (!walkEnded_ && submitted_ - handedBack_ < ahead_) SubmitNext();
+        while (done_.empty()) {
+            if (!walkEnded_) {
+                SubmitNext();  // waits for room, handing back what is done
+            } else if (submitted_ > handedBack_) {
+                pool_.Finish();
+            } else {
+                stopped_ = true;  // the walk ended before this entry
+                return std::nullopt;
+            }
+        }
+        EntryAhead entry = std::move(done_.front());
+        done_.pop_front();
+        if (entry.kind == EntryAhead::Kind::stopsHere || entry.index != index ||
+            entry.offset != offset) {
+            stopped_ = true;
+            done_.clear();
+            return std::nullopt;
+        }
+        if (entry.kind == EntryAhead::Kind::leftToReader) return std::nullopt;
+        return entry;
+    }
+
+private:
+    using Batch = std::vector<EntryAhead>;
+    static constexpr std::size_t kBatch = std::size_t{1} << 20;
+    static constexpr std::size_t kLargest = std::size_t{1} << 20;
+    static constexpr std::size_t kMostFrames = 4096;
+    // Reading is bound by the copying of the file's bytes: past four threads,
+    // waking them costs more than they read.
+    static constexpr unsigned kMostThreads = 4;
+
+    // Walks on through the entry headers and hands the entries passed to a
+    // thread. The walk ends at the last entry, or at a header that the reader
+    // is to look at itself; an entry too large to be held is left to the reader
+    // in a batch of its own.
+    void SubmitNext() {
+        Batch batch;
+        std::size_t bytes = 0;
+        while (bytes < kBatch) {
+            std::array<std::uint8_t, uop::kEntryHeaderSize> header{};
+            if (nextIndex_ == count_ || ReadFully(nextOffset_, header) < header.size()) {
+                walkEnded_ = true;
+                break;
+            }
+            const auto field = [&](std::size_t at) {
+                return static_cast<std::int32_t>(
+                    std::uint32_t{header[at]} | std::uint32_t{header[at + 1]} << 8 |
+                    std::uint32_t{header[at + 2]} << 16 | std::uint32_t{header[at + 3]} << 24);
+            };
+            const std::int32_t bodyLength = field(5);
+            if (header[0] != uop::kEntryType ||
+                bodyLength < static_cast<std::int32_t>(uop::kBodyFixedSize) || field(9) != 0 ||
+                size_ - nextOffset_ < header.size() + static_cast<std::uint64_t>(bodyLength)) {
+                walkEnded_ = true;
+                break;
+            }
+            const std::size_t length = header.size() + static_cast<std::size_t>(bodyLength);
+            const bool large = length > kLargest;
+            if (large && !batch.empty()) break;  // it comes next, alone
+            EntryAhead& entry = batch.emplace_back();
+            entry.index = nextIndex_++;
+            entry.offset = nextOffset_;
+            entry.end = nextOffset_ + length;
+            entry.kind = large ? EntryAhead::Kind::leftToReader : EntryAhead::Kind::stopsHere;
+            nextOffset_ = entry.end;
+            bytes += length;
+            if (large) break;
+        }
+        if (batch.empty()) return;
+        ++submitted_;
+        pool_.Submit([this, batch = std::move(batch)]() mutable {
+            ReadAhead(batch);
+            return std::move(batch);
+        });
+    }
+
+    // Reads the bytes of the file from `offset` on into `into`, or as many as
+    // there are; a failed read reads none, and leaves it to the reader to tell.
+    std::size_t ReadFully(std::size_t offset, std::span<std::uint8_t> into) {
+        std::size_t got = 0;
+        try {
+            while (got < into.size()) {
+                const std::size_t read =
+                    file_.ReadAt(offset + got, into.data() + got, into.size() - got);
+                if (read == 0) break;
+                got += read;
+            }
+        } catch (const std::exception&) {
+            return 0;
+        }
+        return got;
+    }
+
+    // On a pool thread: reads each entry of the batch in turn, into memory of
+    // the thread's own that the next batch reuses.
+    void ReadAhead(Batch& batch) {
+        std::size_t frames = 0;
+        bool readOn = batch.front().kind != EntryAhead::Kind::leftToReader;
+        try {
+            std::vector<std::uint8_t>& bytes = ThreadScratch<std::vector<std::uint8_t>>::Get();
+            for (EntryAhead& entry : batch) {
+                if (!readOn) break;
+                bytes.resize(entry.end - entry.offset);
+                readOn = ReadFully(entry.offset, bytes) == bytes.size();
+                if (!readOn) break;
+                ByteCursor at(bytes, entry.offset);
+                EntryRecorder recorder(entry);
+                readOn = Parser(at, recorder).ReadOneEntry(entry.index);
+                frames += entry.frames.size();
+                if (!readOn) break;
+                if (frames > kMostFrames) {
+                    // Held no longer: the reader reads it and the rest itself.
+                    for (EntryAhead* rest = &entry; rest != batch.data() + batch.size(); ++rest)
+                        rest->kind = EntryAhead::Kind::leftToReader;
+                    break;
+                }
+                entry.kind = EntryAhead::Kind::read;
+            }
+        } catch (const std::exception&) {
+            readOn = false;
+        }
+        for (EntryAhead& entry : batch) {
+            if (entry.kind == EntryAhead::Kind::read) continue;
+            if (!readOn && entry.kind != EntryAhead::Kind::leftToReader)
+                entry.kind = EntryAhead::Kind::stopsHere;
+            entry.frames = {};
+            entry.warnings = {};
+        }
+    }
+
+    ByteSource& file_;
+    const std::uint64_t size_;
+    const std::size_t count_;
+    std::size_t nextIndex_ = 0;
+    std::size_t nextOffset_;
+    const std::size_t ahead_;  // batches in flight
+    std::size_t submitted_ = 0;
+    std::size_t handedBack_ = 0;
+    bool walkEnded_ = false;
+    bool stopped_ = false;
+    std::deque<EntryAhead> done_;
+    OrderedPool<Batch> pool_;  // last: its threads end before the rest goes
+};
+
+void Parser::Entries(unsigned threads, std::uint64_t size) {
+    const auto count = static_cast<std::size_t>(outcome_.entryCount);
+    std::optional<EntriesAhead> ahead;
+    if (threads > 1) ahead.emplace(*at_.Source(), size, at_.Offset(), count, threads);
+    // The count is never trusted for an allocation: each entry takes at least
+    // 13 bytes, so the loop ends with the file's bytes.
+    for (std::size_t index = 0; index < count; ++index) {
+        if (ahead) {
+            if (const std::optional<EntryAhead> entry = ahead->Take(index, at_.Offset())) {
+                Tell(index, *entry);
+                at_.JumpTo(entry->end);
+                continue;
+            }
+        }
+        if (at_.AtEnd()) {
+            Fail(at_.Offset(), Cat("expected ", EntryName{index}, " of the ", count,
+                                   " that the file header announces at offset ", at_.Offset(),
+                                   "; the file ends there"));
+            return;
+        }
+        if (!Entry(index)) return;
+    }
+    if (!at_.AtEnd()) {
+        const std::size_t from = at_.Offset();
+        const std::size_t end = at_.SkipTo(kNoLimit);
+        Fail(from, Cat("expected the end of the file after the last of its ", count,
+                       " entries at offset ", from, ", found ", Bytes(end - from), " more"));
+    }
+}
+
 // Keeps everything that was read.
 class Collector : public PatchVisitor {
 public:
@@ -626,6 +877,15 @@ private:
 
 PatchOutcome ReadPatch(ByteCursor& file, PatchVisitor& visitor) {
     return Parser(file, visitor).Run();
+}
+
+PatchOutcome ReadPatch(ByteCursor& file, PatchVisitor& visitor, unsigned threads) {
+    ByteSource* source = file.Source();
+    const bool ahead =
+        threads > 1 && !visitor.WantsRuns() && source && source->ReadsAt() && file.Offset() == 0;
+    const std::uint64_t size = ahead ? source->Size().value_or(0) : 0;
+    if (size < kThreadsFrom) return ReadPatch(file, visitor);
+    return Parser(file, visitor).Run(threads, size);
 }
 
 PatchContents ReadPatch(ByteCursor& file) {

@@ -125,6 +125,12 @@ public:
 
 // Throws PatchTooLarge, and whatever the cursor's source or the visitor throws.
 PatchOutcome ReadPatch(ByteCursor& file, PatchVisitor& visitor);
+// The same, told the same in the same order on the calling thread, with the
+// entries read ahead on `threads` threads when that pays: the visitor wants no
+// runs, and the cursor stands at the start of a source that ReadsAt() and holds
+// at least kThreadsFrom bytes. A few entries a thread are held at a time.
+inline constexpr std::uint64_t kThreadsFrom = std::uint64_t{1} << 20;
+PatchOutcome ReadPatch(ByteCursor& file, PatchVisitor& visitor, unsigned threads);
 // Everything read, with the runs and indices of every frame.
 PatchContents ReadPatch(ByteCursor& file);
 PatchContents ReadPatch(std::span<const std::uint8_t> file);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/OrderedPool.h"
 #include "cli/Command.h"
 #include "cli/commands/PatchFile.h"
 #include "patch/PatchReader.h"
@@ -35,8 +36,9 @@ entry its block number, frame count and palette colours, and per frame its
 center, size, run count, opaque pixels and bytes; then "valid", or the first
 problem with its byte offset and what was expected there. A run index that
 points at a free palette slot is a warning: the patch stays valid.)",
-    .notes = R"(Exit status: 0 for a valid patch, 1 for an invalid one, 2 for bad usage or a
-file that can't be read.)",
+    .notes = R"(A file of a megabyte or more has its entries checked on up to four threads;
+what is printed is the same. Exit status: 0 for a valid patch, 1 for an
+invalid one, 2 for bad usage or a file that can't be read.)",
     .examples = kExamples,
     .helpColumn = 14,
     .operands = options::Operands::One,
@@ -200,7 +202,7 @@ int Inspect(PatchInput& input, Report report, std::ostream& err, const std::stri
     ByteCursor cursor(input);
     PatchOutcome outcome;
     try {
-        outcome = ReadPatch(cursor, report);
+        outcome = ReadPatch(cursor, report, DefaultThreadCount());
     } catch (const base::ProblemError& failure) {
         err << kPrefix << base::ProblemText(base::WithPath(failure.problem(), path))
             << " at offset " << cursor.Offset() << '\n';

@@ -41,13 +41,24 @@ PatchInput::~PatchInput() {
     std::fclose(file_);
 }
 
-std::size_t PatchInput::Read(std::uint8_t* into, std::size_t count) {
-    const long long got = platform::ReadSome(file_, into, count);
+namespace {
+
+std::size_t ReadOrThrow(long long got) {
     if (got < 0) {
         throw base::ProblemError(
             base::Problem(base::Problem::Step::kRead, {}, std::strerror(errno)));
     }
     return static_cast<std::size_t>(got);
+}
+
+}  // namespace
+
+std::size_t PatchInput::Read(std::uint8_t* into, std::size_t count) {
+    return ReadOrThrow(platform::ReadSome(file_, into, count));
+}
+
+std::size_t PatchInput::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    return ReadOrThrow(platform::ReadAt(file_, offset, into, count));
 }
 
 bool PatchInput::Rewind() {

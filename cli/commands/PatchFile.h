@@ -15,6 +15,7 @@
 #include "base/Problem.h"
 #include "base/ProblemText.h"
 #include "cli/options/ParseOptions.h"
+#include "cli/system/Files.h"
 #include "model/ByteCursor.h"
 #include "patch/PatchReader.h"
 
@@ -28,8 +29,11 @@ public:
     PatchInput(const PatchInput&) = delete;
     PatchInput& operator=(const PatchInput&) = delete;
 
-    // Throws base::ProblemError (kRead) when reading fails.
+    // Throw base::ProblemError (kRead) when reading fails.
     std::size_t Read(std::uint8_t* into, std::size_t count) override;
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override;
+    // A regular file, where the system can.
+    bool ReadsAt() const override { return size_.has_value() && platform::ReadsAtOffsets(); }
     // The size of a regular file when it was opened; nothing for a pipe or a device.
     std::optional<std::uint64_t> Size() const override { return size_; }
     // Starts again from the first byte; only a regular file can.

@@ -25,6 +25,13 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 // end. Returns -1 with errno set when reading fails.
 long long ReadSome(std::FILE* file, void* into, std::size_t count);
 
+// Whether ReadAt works here: on Windows files are read in order only.
+bool ReadsAtOffsets();
+// Reads up to `count` bytes of a file from `offset` on, leaving its place as it
+// was, from several threads at once; 0 at the end, -1 with errno set when
+// reading fails.
+long long ReadAt(std::FILE* file, std::uint64_t offset, void* into, std::size_t count);
+
 // An error code of the system, and its own words for it.
 using base::Describe;
 using base::SystemError;

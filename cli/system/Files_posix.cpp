@@ -23,6 +23,17 @@ long long ReadSome(std::FILE* file, void* into, std::size_t count) {
     }
 }
 
+bool ReadsAtOffsets() {
+    return true;
+}
+
+long long ReadAt(std::FILE* file, std::uint64_t offset, void* into, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::pread(::fileno(file), into, count, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
 namespace {
 
 InputKind KindOfMode(mode_t mode) {

@@ -33,6 +33,16 @@ long long ReadSome(std::FILE* file, void* into, std::size_t count) {
     return static_cast<long long>(got);
 }
 
+// A file handle's reads at an offset move its place, which the stream relies on.
+bool ReadsAtOffsets() {
+    return false;
+}
+
+long long ReadAt(std::FILE*, std::uint64_t, void*, std::size_t) {
+    errno = ENOSYS;
+    return -1;
+}
+
 InputFile OpenInput(const fs::path& path) {
     InputFile input;
     const DWORD attributes = GetFileAttributesW(path.c_str());
