@@ -39,6 +39,10 @@ private:
     DecodedFrame decoded_;
 };
 
+struct FrameMessages {
+    std::ostringstream text;
+};
+
 base::Problem OutOfMemory(const FrameSource& source, const char* doing) {
     return base::Problem(base::Problem::Step::kEncode, source.path,
                          std::string("not enough memory to ") + doing +
@@ -70,7 +74,11 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         // Only the window can reach the patch: it is encoded as a frame of its
         // own with the same center, which gives the frame's runs.
         FrameInfo inWindow = WindowFrame(frame, window.window);
-        std::ostringstream messages;
+        // Each thread's frames tell their messages through one stream: making
+        // one a frame costs more than the messages most frames have (none).
+        std::ostringstream& messages = ThreadScratch<FrameMessages>::Get().text;
+        messages.clear();
+        messages.str({});
         messages << AnimatedPngWarning(decoded, source, settings.prefix);
         FrameReports reports(settings.prefix, source.path, messages);
         picture::BmpPixelReader reader(window);
