@@ -233,13 +233,10 @@ QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colo
 class PaletteSlots;
 
 // Finds the frame's runs row by row from the mask of opaque pixels and gives
-// each opaque pixel its code from `index`, into `codes`. With `bands`, its rule
-// is taken as the rows are converted, and what it counted added to `counted`.
-// Returns whether opaque pixels lay out of a run header's reach.
+// each opaque pixel its code from `index`, into `codes`. Returns whether opaque pixels lay out of a run header's reach.
 template <typename Index, typename Code>
 bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunListBuilder& runs,
-               CodeSink<Code>& codes, const BandRule* bands = nullptr,
-               BandCounts* counted = nullptr) {
+               CodeSink<Code>& codes) {
     const int width = frame.width;
     const int height = frame.height;
     if (width <= 0 || height <= 0) return false;
@@ -271,14 +268,7 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
         if (!colours555) {
             const std::span<const std::uint32_t> colours =
                 pixels.Row(y).first(static_cast<std::size_t>(width));
-            if (bands) {
-                const BandCounts inRow =
-                    ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data(), *bands);
-                counted->black += inRow.black;
-                counted->white += inRow.white;
-            } else {
-                ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data());
-            }
+            ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data());
             colours555 = row.rgb555.data();
             mask = row.opaque.data();
         }
@@ -412,16 +402,15 @@ struct FramePlaces {
 
 }  // namespace
 
-BandCounts EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
-                           FrameColours& colours, const BandRule* bands) {
+void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
+                     FrameColours& colours) {
     RunListBuilder runs;
     std::vector<std::uint16_t>& places = ThreadScratch<FramePlaces>::Get().places;
     CodeSink<std::uint16_t> codes(places);
     bool leftOut = false;
-    BandCounts counted;
     {
         FrameColourIndex index(colours.colours);
-        leftOut = ScanFrame(frame, pixels, index, runs, codes, bands, &counted);
+        leftOut = ScanFrame(frame, pixels, index, runs, codes);
     }
     const std::span<const std::uint16_t> found = codes.Codes();
     if (colours.colours.size() <= kPaletteSize) {
@@ -436,7 +425,6 @@ BandCounts EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& repo
         runs.Finish(frame);
     }
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
-    return counted;
 }
 
 FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {

@@ -27,11 +27,8 @@ namespace quenfrel {
 // from the left, with room for the indices but without them, and gives its own
 // colours (see FrameColours.h for where each pixel's colour is kept). Opaque pixels outside a run
 // header's reach (offsets -512..511 from the center) are left out, with one report.
-// With `bands`, the pixels are those of a picture without alpha whose band rule
-// is not yet applied: it is taken as each row is converted, and the counts of
-// the whole picture's band pixels returned (otherwise none are counted).
-BandCounts EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
-                           FrameColours& colours, const BandRule* bands = nullptr);
+void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
+                     FrameColours& colours);
 
 // Adds the frame's colours to the palette in their order and fills in the runs'
 // indices. `palette` indexes the animation's palette. A colour that finds the

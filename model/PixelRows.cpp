@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "model/BandDrawing.h"
 #include "model/Colour.h"
 
 #include "model/PixelRoads.h"
@@ -15,32 +16,6 @@ static_assert(std::endian::native == std::endian::little);
 namespace quenfrel {
 
 namespace {
-
-// The band rule as the conversion applies it, and what it counted. Each road
-// takes it as a template flag, so that the plain conversion pays nothing.
-struct BandDrawing {
-    BandRule rule;
-    BandCounts counts;
-
-    std::uint16_t Draw(std::uint16_t code) {
-        if (code == kTransparentBlack) {
-            ++counts.black;
-            if (rule.keepBlack) return kVisibleBlackCode;
-        } else if (code == kTransparentWhite) {
-            ++counts.white;
-            if (rule.keepWhite) return kVisibleWhiteCode;
-        }
-        return code;
-    }
-
-    // A step's marks of band pixels, one bit a pixel, counted; gives the
-    // marks of those the rule leaves transparent.
-    unsigned Count(unsigned blacks, unsigned whites) {
-        counts.black += static_cast<std::size_t>(std::popcount(blacks));
-        counts.white += static_cast<std::size_t>(std::popcount(whites));
-        return (rule.keepBlack ? 0u : blacks) | (rule.keepWhite ? 0u : whites);
-    }
-};
 
 // One pixel at a time: the reference for the wider roads, and their tail. The
 // mask's bytes are written whole, from the first, which lies at pixel 0.

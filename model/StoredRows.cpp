@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "model/BandDrawing.h"
 #include "model/Colour.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -17,31 +18,6 @@ static_assert(std::endian::native == std::endian::little);
 namespace quenfrel {
 
 namespace {
-
-// The band rule and what it counted, for one row.
-struct Bands {
-    BandRule rule;
-    BandCounts counts;
-
-    std::uint16_t Draw(std::uint16_t code) {
-        if (code == kTransparentBlack) {
-            ++counts.black;
-            if (rule.keepBlack) return kVisibleBlackCode;
-        } else if (code == kTransparentWhite) {
-            ++counts.white;
-            if (rule.keepWhite) return kVisibleWhiteCode;
-        }
-        return code;
-    }
-
-    // A step's marks of band pixels, one bit a pixel, counted; gives the marks
-    // of those the rule leaves transparent.
-    unsigned Count(unsigned blacks, unsigned whites) {
-        counts.black += static_cast<std::size_t>(std::popcount(blacks));
-        counts.white += static_cast<std::size_t>(std::popcount(whites));
-        return (rule.keepBlack ? 0u : blacks) | (rule.keepWhite ? 0u : whites);
-    }
-};
 
 // The code of a stored pixel whose blue byte is at `pixel`, green and red after it.
 inline std::uint16_t CodeOfBgr(const std::uint8_t* pixel) {
@@ -66,13 +42,6 @@ struct Bgrx32Source {
     static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
 };
 
-struct ColourSource {
-    const std::uint32_t* colours;
-    std::uint16_t One(std::size_t i) const { return ColourToRgb555(colours[i]); }
-    static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 8 <= count; }
-    static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
-};
-
 struct CodeSource {
     const std::uint16_t* codes;
     std::uint16_t One(std::size_t i) const { return codes[i]; }
@@ -84,7 +53,7 @@ struct CodeSource {
 // roads, and their tail. The mask's bytes are written whole.
 template <typename Source>
 void TakeOneByOne(const Source& source, std::size_t i, std::size_t count, std::uint16_t* rgb555,
-                  std::uint8_t* mask, Bands& bands) {
+                  std::uint8_t* mask, BandDrawing& bands) {
     for (std::size_t first = i; first < count; first += 8) {
         const std::size_t end = first + 8 < count ? first + 8 : count;
         unsigned byte = 0;
@@ -131,23 +100,8 @@ inline __m128i Codes8(const Bgrx32Source& source, std::size_t i) {
                            CodesOfWords(_mm_loadu_si128(at + 1)));
 }
 
-// Four colours' codes in 32-bit lanes: red from bits 3..7 to 10..14, green from
-// 11..15 to 5..9, blue from 19..23 to 0..4.
-inline __m128i CodesOfColours(__m128i colours) {
-    const __m128i red = _mm_and_si128(_mm_slli_epi32(colours, 7), _mm_set1_epi32(0x7C00));
-    const __m128i green = _mm_and_si128(_mm_srli_epi32(colours, 6), _mm_set1_epi32(0x03E0));
-    const __m128i blue = _mm_and_si128(_mm_srli_epi32(colours, 19), _mm_set1_epi32(0x001F));
-    return _mm_or_si128(_mm_or_si128(red, green), blue);
-}
-
 inline __m128i Codes8(const CodeSource& source, std::size_t i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.codes + i));
-}
-
-inline __m128i Codes8(const ColourSource& source, std::size_t i) {
-    const auto* at = reinterpret_cast<const __m128i*>(source.colours + i);
-    return _mm_packs_epi32(CodesOfColours(_mm_loadu_si128(at)),
-                           CodesOfColours(_mm_loadu_si128(at + 1)));
 }
 
 // The eight marks of a comparison of 16-bit lanes, one bit a lane.
@@ -158,8 +112,8 @@ inline unsigned Marks8(__m128i lanes) {
 // Steps of eight from `i`, a multiple of 8, while they fit; gives where they stopped.
 template <typename Source>
 std::size_t TakeSse2(const Source& source, std::size_t i, std::size_t count, std::uint16_t* rgb555,
-                     std::uint8_t* mask, Bands& counted) {
-    Bands bands = counted;  // kept in registers, not written through the mask's bytes
+                     std::uint8_t* mask, BandDrawing& counted) {
+    BandDrawing bands = counted;  // kept in registers, not written through the mask's bytes
     const __m128i white = _mm_set1_epi16(static_cast<short>(kTransparentWhite));
     // A kept band's codes move one step, black up to 0x0001 and white down to 0x7FFE.
     const __m128i blackStep = _mm_set1_epi16(bands.rule.keepBlack ? 1 : 0);
@@ -214,23 +168,8 @@ QUENFREL_AVX2 inline __m256i Codes16(const Bgrx32Source& source, std::size_t i) 
     return Pack16(CodesOfWords(_mm256_loadu_si256(at)), CodesOfWords(_mm256_loadu_si256(at + 1)));
 }
 
-QUENFREL_AVX2 inline __m256i CodesOfColours(__m256i colours) {
-    const __m256i red = _mm256_and_si256(_mm256_slli_epi32(colours, 7), _mm256_set1_epi32(0x7C00));
-    const __m256i green =
-        _mm256_and_si256(_mm256_srli_epi32(colours, 6), _mm256_set1_epi32(0x03E0));
-    const __m256i blue =
-        _mm256_and_si256(_mm256_srli_epi32(colours, 19), _mm256_set1_epi32(0x001F));
-    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
-}
-
 QUENFREL_AVX2 inline __m256i Codes16(const CodeSource& source, std::size_t i) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.codes + i));
-}
-
-QUENFREL_AVX2 inline __m256i Codes16(const ColourSource& source, std::size_t i) {
-    const auto* at = reinterpret_cast<const __m256i*>(source.colours + i);
-    return Pack16(CodesOfColours(_mm256_loadu_si256(at)),
-                  CodesOfColours(_mm256_loadu_si256(at + 1)));
 }
 
 // The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
@@ -243,8 +182,8 @@ QUENFREL_AVX2 inline unsigned Marks16(__m256i lanes) {
 
 template <typename Source>
 QUENFREL_AVX2 std::size_t TakeAvx2(const Source& source, std::size_t count, std::uint16_t* rgb555,
-                                   std::uint8_t* mask, Bands& counted) {
-    Bands bands = counted;
+                                   std::uint8_t* mask, BandDrawing& counted) {
+    BandDrawing bands = counted;
     const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
     const __m256i blackStep = _mm256_set1_epi16(bands.rule.keepBlack ? 1 : 0);
     const __m256i whiteStep = _mm256_set1_epi16(bands.rule.keepWhite ? 1 : 0);
@@ -276,7 +215,7 @@ void LookUp(const std::uint8_t* __restrict indices, std::size_t count,
 template <typename Source>
 BandCounts Take(const Source& source, std::size_t count, std::uint16_t* rgb555,
                 std::uint64_t* opaque, const BandRule& rule) {
-    Bands bands{rule, {}};
+    BandDrawing bands{rule, {}};
     if (count == 0) return bands.counts;
     // The mask is written a byte at a time, the pixels' first: the bytes past
     // them are the last word's.
@@ -300,11 +239,6 @@ BandCounts StoredRowToRgb555(StoredPixels layout, const std::uint8_t* pixels, st
     if (layout == StoredPixels::kBgr24)
         return Take(Bgr24Source{pixels}, count, rgb555, opaque, rule);
     return Take(Bgrx32Source{pixels}, count, rgb555, opaque, rule);
-}
-
-BandCounts ColoursToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
-                           std::uint64_t* opaque, const BandRule& rule) {
-    return Take(ColourSource{colours.data()}, colours.size(), rgb555, opaque, rule);
 }
 
 BandCounts IndexedRowToRgb555(const std::uint8_t* indices, std::size_t count,

@@ -25,11 +25,6 @@ enum class StoredPixels { kBgr24, kBgrx32 };
 BandCounts StoredRowToRgb555(StoredPixels layout, const std::uint8_t* pixels, std::size_t count,
                              std::uint16_t* rgb555, std::uint64_t* opaque, const BandRule& rule);
 
-// Colours decoded already (0x00BBGGRR, the top byte not read), as
-// StoredRowToRgb555 converts stored pixels.
-BandCounts ColoursToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
-                           std::uint64_t* opaque, const BandRule& rule);
-
 // The code of each index of a colour table.
 using IndexCodes = std::array<std::uint16_t, 256>;
 

@@ -155,7 +155,7 @@ private:
         for (std::int32_t y = 0; y < codes.height; ++y) {
             const std::span<const std::uint32_t> colours(
                 picture.held.pixels.data() + static_cast<std::size_t>(y) * width, width);
-            AddBands(ColoursToRgb555(colours, codes.CodesRow(y), codes.MaskRow(y), *rgb555_));
+            AddBands(ConvertToRgb555(colours, codes.CodesRow(y), codes.MaskRow(y), *rgb555_));
         }
         picture.held.pixels.clear();
         picture.rgb555 = true;
@@ -186,7 +186,7 @@ private:
             return;
         }
         decodeRow(row, header_.width, context, colours.data());
-        AddBands(ColoursToRgb555(std::span(colours).subspan(left, kept), codes, mask, *rgb555_));
+        AddBands(ConvertToRgb555(std::span(colours).subspan(left, kept), codes, mask, *rgb555_));
         picture_.opaqueOutside +=
             CountOpaque(colours.data(), left) + CountOpaque(colours.data() + right, width - right);
     }

@@ -141,10 +141,9 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         if (result.picture.rgb555) {
             result.counts.nearBlack = result.picture.codes.bands.black;
             result.counts.nearWhite = result.picture.codes.bands.white;
-        } else if (options.bandsToEncoder)
-            result.bandsLeft = true;
-        else
+        } else {
             result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);
+        }
     } else {
         const std::vector<std::uint8_t> bytes = ReadRest(file, head);
         DecodeResult decoded = DecodeBmp(bytes);

@@ -17,9 +17,6 @@ struct FrameFileOptions {
     // A 32-bit BMP whose header gives an alpha mask is read with its alpha
     // (see BmpAlpha.h); otherwise a BMP is read as the platform's loader shows it.
     bool bmpAlpha = false;
-    // A BMP without alpha is left as read, for the encoder to take its band
-    // rule as it converts the pixels (see EncodeFrameRuns): one pass less.
-    bool bandsToEncoder = false;
     // A BMP without alpha is held as the encoder reads it, RGB555 codes and the
     // mask of the opaque pixels (`picture.rgb555`), its band rule taken on each
     // row as it is read and counted: each pixel is converted once.

@@ -16,9 +16,6 @@ struct FrameWindowResult {
     WindowedPicture picture;
     bool hasAlpha = false;  // the picture had alpha, so `rules` decided with it
     PixelCounts counts;     // what the rules did, within the window for a BMP without alpha
-    // The picture has no alpha and its band rule was left to the encoder, as
-    // asked: `counts` are empty and the pixels as read.
-    bool bandsLeft = false;
     bool animated = false;                 // an animated PNG, of which the default image was read
     std::optional<base::Problem> problem;  // as in DecodeResult
     bool ok() const { return !problem; }

@@ -79,8 +79,8 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
         problem->path = source.path;
         return {};
     }
-    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts, result.animated,
-                        result.bandsLeft};
+    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts,
+                        result.animated};
 }
 
 std::string AnimatedPngWarning(const DecodedFrame& decoded, const FrameSource& source,

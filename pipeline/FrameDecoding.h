@@ -26,9 +26,6 @@ struct DecodedFrame {
     bool hasAlpha = false;
     PixelCounts counts;     // what the pixel rules did
     bool animated = false;  // an animated PNG, of which the default image was read
-    // A picture without alpha left as read, for the encoder to take its band
-    // rule (see picture::FrameFileOptions); `counts` are then the encoder's to give.
-    bool bandsLeft = false;
 };
 
 // The frame's size and center: its own, its anchor's, or the default one of

@@ -82,14 +82,7 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         messages << AnimatedPngWarning(decoded, source, settings.prefix);
         FrameReports reports(settings.prefix, source.path, messages);
         picture::BmpPixelReader reader(window);
-        const PixelRules& rules = source.drawing.rules;
-        const BandRule bands{rules.keepBlack, rules.keepWhite};
-        const BandCounts counted = EncodeFrameRuns(inWindow, reader, reports, result.colours,
-                                                   decoded.bandsLeft ? &bands : nullptr);
-        if (decoded.bandsLeft) {
-            findings.counts.nearBlack = counted.black;
-            findings.counts.nearWhite = counted.white;
-        }
+        EncodeFrameRuns(inWindow, reader, reports, result.colours);
         frame.runs = std::move(inWindow.runs);
         findings.pastReach = window.opaqueOutside;
         if (window.opaqueOutside > 0)

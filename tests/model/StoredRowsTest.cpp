@@ -128,7 +128,7 @@ TEST_P(StoredRows, ConvertIndexesAndColoursLikeOnePixelAtATime) {
             Check(fromTable, rule, codes, opaque, got);
             std::fill(codes.begin(), codes.end(), 0xABCD);
             std::fill(opaque.begin(), opaque.end(), 0x5555555555555555u);
-            got = ColoursToRgb555(colours, codes.data(), opaque.data(), rule);
+            got = ConvertToRgb555(colours, codes.data(), opaque.data(), rule);
             Check(fromColours, rule, codes, opaque, got);
         }
     }
@@ -136,7 +136,7 @@ TEST_P(StoredRows, ConvertIndexesAndColoursLikeOnePixelAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, StoredRows,
                          ::testing::Values(PixelRoad::kOneByOne, PixelRoad::kSse2,
-                                           PixelRoad::kAvx2));
+                                           PixelRoad::kAvx2, PixelRoad::kAvx512));
 
 }  // namespace
 }  // namespace quenfrel

@@ -324,36 +324,20 @@ TEST(FrameFile, OpensBmpAndPngByTheirContent) {
     }
 }
 
-// Asked to, a BMP without alpha comes as read, its bands left to the encoder;
-// a picture with alpha is drawn by its rules all the same.
-TEST(FrameFile, LeavesTheBandsOfAPictureWithoutAlphaToTheEncoderWhenAsked) {
+// A BMP without alpha is drawn by its band rule and its band pixels counted.
+TEST(FrameFile, DrawsTheBandsOfAPictureWithoutAlphaByItsRule) {
     const std::vector<std::uint32_t> read = {0x000000, 0x050505, 0xFFFFFF, 0x0000FF};
     test::Picture picture(4, 1);
     picture.pixels = read;
     const std::vector<std::uint8_t> bmp = test::BmpBytes(picture);
-    const std::vector<std::uint8_t> png = PngBytes(Layout({6, 8, false, false}));
     const PixelRules keepBlack{.keepBlack = true};
     const auto whole = [](std::int32_t w, std::int32_t h) { return PixelWindow{0, 0, w, h}; };
-    const auto load = [&](const std::vector<std::uint8_t>& bytes, bool bandsToEncoder) {
-        MemorySource source(bytes);
-        return LoadFrameWindow(source, {.bandsToEncoder = bandsToEncoder}, keepBlack, whole);
-    };
-
-    const FrameWindowResult drawn = load(bmp, false);
-    EXPECT_FALSE(drawn.bandsLeft);
+    MemorySource source(bmp);
+    const FrameWindowResult drawn = LoadFrameWindow(source, {}, keepBlack, whole);
     EXPECT_EQ(drawn.counts.nearBlack, 2u);
     EXPECT_EQ(drawn.counts.nearWhite, 1u);
     EXPECT_EQ(drawn.picture.held.pixels,
               (std::vector<std::uint32_t>{kVisibleBlack, kVisibleBlack, 0xFFFFFF, 0x0000FF}));
-
-    const FrameWindowResult left = load(bmp, true);
-    EXPECT_TRUE(left.bandsLeft);
-    EXPECT_EQ(left.counts.nearBlack + left.counts.nearWhite, 0u);
-    EXPECT_EQ(left.picture.held.pixels, read);
-
-    const FrameWindowResult withAlpha = load(png, true);
-    EXPECT_FALSE(withAlpha.bandsLeft);
-    EXPECT_EQ(withAlpha.picture.held.pixels, load(png, false).picture.held.pixels);
 }
 
 // Four pixels, alpha 0, 0x40, 0x80 and 0xFF, of a 32-bit BMP laid out by `layout`.
