@@ -1,10 +1,13 @@
 // Decoding 200 × 200 pictures in each stored format, per pixel, against the
-// plain loop of EncoderBench (reading a pixel and writing one byte).
+// plain loop of EncoderBench (reading a pixel and writing one byte); and a
+// frame without alpha made ready for the encoder, decoded to colours and each
+// row then converted to codes, against decoded straight into the codes.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "model/PixelRows.h"
 #include "picture/BmpDecoder.h"
 #include "tests/support/BmpFixture.h"
 
@@ -101,6 +104,58 @@ void Decode(benchmark::State& state) {
 }
 
 BENCHMARK(Decode)->DenseRange(0, 7);
+
+const char* const kLabels[] = {"24-bit", "32-bit", "16-bit 5-6-5", "16-bit 5-5-5",
+                               "8-bit",  "4-bit",  "1-bit",        "RLE8"};
+
+picture::PixelWindow Whole(std::int32_t width, std::int32_t height) {
+    return {0, 0, width, height};
+}
+
+// The pixels' memory kept from one frame to the next, as a build's threads keep it.
+void DecodeThenConvert(benchmark::State& state) {
+    const auto format = static_cast<int>(state.range(0));
+    state.SetLabel(kLabels[format]);
+    const std::vector<std::uint8_t> file = File(format);
+    const BandRule rule;
+    std::vector<std::uint32_t> storage;
+    std::vector<std::uint16_t> codes(kSide);
+    std::vector<std::uint64_t> opaque(MaskWords(kSide));
+    BandCounts counted;
+    for (auto _ : state) {
+        MemorySource source(file);
+        picture::WindowResult read = picture::DecodeBmpWindow(source, Whole, std::move(storage));
+        const std::vector<std::uint32_t>& pixels = read.picture.held.pixels;
+        for (std::size_t y = 0; y < std::size_t(kSide); ++y) {
+            const BandCounts inRow = ConvertToRgb555(std::span(pixels).subspan(y * kSide, kSide),
+                                                     codes.data(), opaque.data(), rule);
+            counted.black += inRow.black;
+        }
+        benchmark::DoNotOptimize(codes.data());
+        storage = std::move(read.picture.held.pixels);
+    }
+    benchmark::DoNotOptimize(counted);
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void DecodeToCodes(benchmark::State& state) {
+    const auto format = static_cast<int>(state.range(0));
+    state.SetLabel(kLabels[format]);
+    const std::vector<std::uint8_t> file = File(format);
+    const BandRule rule;
+    picture::Rgb555Image storage;
+    for (auto _ : state) {
+        MemorySource source(file);
+        picture::WindowResult read =
+            picture::DecodeBmpWindow(source, Whole, {}, &rule, std::move(storage));
+        benchmark::DoNotOptimize(read.picture.codes.codes.data());
+        storage = std::move(read.picture.codes);
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+BENCHMARK(DecodeThenConvert)->DenseRange(0, 7);
+BENCHMARK(DecodeToCodes)->DenseRange(0, 7);
 
 }  // namespace
 }  // namespace quenfrel::bench

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/Colour.h"
+#include "model/PixelRows.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
 #include "picture/BmpDecoder.h"
@@ -39,13 +41,38 @@ inline std::string CheckWindowedPicture(bool read, const picture::WindowedPictur
 // The decoder reads the file or refuses it with a reason; a picture it reads
 // fits a frame, and it holds exactly the window asked for (around the middle,
 // as a frame's default center), cut to the picture.
+// Read straight into codes, it holds the codes of those pixels, the band rule
+// taken, and counts the same pixels outside the window.
 inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
+    const auto middle = [](std::int32_t width, std::int32_t height) {
+        return picture::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
+    };
     MemorySource source(file);
-    const picture::WindowResult result =
-        picture::DecodeBmpWindow(source, [](std::int32_t width, std::int32_t height) {
-            return picture::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
-        });
-    return CheckWindowedPicture(result.ok(), result.picture, "picture");
+    const picture::WindowResult result = picture::DecodeBmpWindow(source, middle);
+    if (std::string problem = CheckWindowedPicture(result.ok(), result.picture, "picture");
+        !problem.empty())
+        return problem;
+    MemorySource again(file);
+    const BandRule keepBlack{true, false};
+    const picture::WindowResult coded = picture::DecodeBmpWindow(again, middle, {}, &keepBlack);
+    if (coded.ok() != result.ok()) return "read as codes, the file was read otherwise";
+    if (!result.ok()) return {};
+    const picture::Image& held = result.picture.held;
+    const picture::Rgb555Image& codes = coded.picture.codes;
+    if (!coded.picture.rgb555 || codes.width != held.width || codes.height != held.height)
+        return "the codes do not match the window's size";
+    if (coded.picture.opaqueOutside != result.picture.opaqueOutside)
+        return "read as codes, another count of opaque pixels outside the window";
+    for (std::int32_t y = 0; y < held.height; ++y)
+        for (std::int32_t x = 0; x < held.width; ++x) {
+            std::uint16_t code =
+                ColourToRgb555(held.pixels[static_cast<std::size_t>(y) * held.width + x]);
+            if (code == kTransparentBlack) code = kVisibleBlackCode;
+            const bool opaque = codes.MaskRow(y)[x / 64] >> (x % 64) & 1;
+            if (codes.CodesRow(y)[x] != code || opaque == IsTransparent(code))
+                return "a code differs from its colour's";
+        }
+    return {};
 }
 
 // A frame's file read as a build reads it, a BMP or a PNG, with its alpha

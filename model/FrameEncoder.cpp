@@ -11,6 +11,7 @@
 #include "base/ThreadScratch.h"
 #include "model/Colour.h"
 #include "model/FrameColours.h"
+#include "model/FrameIndexMap.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
 #include "model/PixelRows.h"
@@ -150,21 +151,27 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
         row.rgb555.resize(static_cast<std::size_t>(width));
         row.opaque.resize(MaskWords(static_cast<std::size_t>(width)));
     }
-    const std::uint16_t* const colours555 = row.rgb555.data();
-    const std::uint64_t* const mask = row.opaque.data();
     bool leftOut = false;
 
     for (int y = 0; y < height; ++y) {
-        // Each pixel's code and transparency in one pass over the row.
-        const std::span<const std::uint32_t> colours =
-            pixels.Row(y).first(static_cast<std::size_t>(width));
-        if (bands) {
-            const BandCounts inRow =
-                ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data(), *bands);
-            counted->black += inRow.black;
-            counted->white += inRow.white;
-        } else {
-            ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data());
+        // Each pixel's code and transparency in one pass over the row, unless
+        // the reader holds the row so.
+        const Rgb555Row held = pixels.Rgb555(y);
+        const std::uint16_t* colours555 = held.codes;
+        const std::uint64_t* mask = held.opaque;
+        if (!colours555) {
+            const std::span<const std::uint32_t> colours =
+                pixels.Row(y).first(static_cast<std::size_t>(width));
+            if (bands) {
+                const BandCounts inRow =
+                    ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data(), *bands);
+                counted->black += inRow.black;
+                counted->white += inRow.white;
+            } else {
+                ConvertToRgb555(colours, row.rgb555.data(), row.opaque.data());
+            }
+            colours555 = row.rgb555.data();
+            mask = row.opaque.data();
         }
 
         const int yOffset = PixelYOffset(frame, y);
@@ -321,47 +328,11 @@ FrameSlots AddFrameColours(const FrameColours& colours, PaletteIndex& palette) {
 
 std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
                              const FrameSlots& slots) {
-    std::size_t lostPixels = 0;
-    if (colours.pixels.empty()) {  // the runs hold each pixel's place: a byte
-        if (slots.slots.size() > kPaletteSize)
-            throw std::logic_error("a frame's colours do not match its runs");
-        std::array<std::uint16_t, kPaletteSize> slotOf{};
-        std::copy(slots.slots.begin(), slots.slots.end(), slotOf.begin());
-        bool same = true;  // every place is its slot, as in an animation's first frame
-        for (std::size_t place = 0; place < slots.slots.size(); ++place)
-            same = same && slotOf[place] == place;
-        if (same) return 0;
-        const bool anyLost = std::any_of(slots.slots.begin(), slots.slots.end(),
-                                         [](std::uint16_t slot) { return slot >= kLostSlot; });
-        if (!anyLost) {  // a byte for a byte
-            std::array<std::uint8_t, kPaletteSize> byteOf{};
-            std::copy(slotOf.begin(), slotOf.end(), byteOf.begin());
-            for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get())
-                for (std::uint8_t& pixel : node->pixels) pixel = byteOf[pixel];
-            return 0;
-        }
-        for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
-            for (std::uint8_t& pixel : node->pixels) {
-                const std::uint16_t slot = slotOf[pixel];
-                pixel = static_cast<std::uint8_t>(slot);
-                lostPixels += slot / kLostSlot;
-            }
-        }
-        return lostPixels;
-    }
-    const std::uint16_t* next = colours.pixels.data();
-    const std::uint16_t* const end = next + colours.pixels.size();
-    const std::uint16_t* const slotOf = slots.slots.data();
-    for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get()) {
-        if (static_cast<std::size_t>(end - next) < node->pixels.size())
-            throw std::logic_error("a frame's colours do not match its runs");
-        for (std::uint8_t& pixel : node->pixels) {
-            const std::uint16_t slot = slotOf[*next++];
-            pixel = static_cast<std::uint8_t>(slot);
-            lostPixels += slot / kLostSlot;
-        }
-    }
-    return lostPixels;
+    FrameIndexMap indices(colours, slots);
+    if (indices.KeepsPlaces()) return 0;
+    for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get())
+        indices.Run(node->pixels, node->pixels.data());
+    return indices.LostPixels();
 }
 
 std::size_t AssignFrameColours(FrameInfo& frame, const FrameColours& colours,

@@ -1,8 +1,10 @@
 #include "patch/PatchWriter.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "model/FrameEncoder.h"
+#include "model/FrameIndexMap.h"
 #include "model/RunHeader.h"
 #include "patch/PatchFormat.h"
 
@@ -38,6 +40,12 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// `value`'s low `bytes` bytes, the lowest first; returns the byte after them.
+std::uint8_t* PutLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) *at++ = static_cast<std::uint8_t>(value >> (8 * i));
+    return at;
+}
+
 }  // namespace
 
 FrameRecords FrameRecords::Of(std::span<const FrameInfo* const> frames) {
@@ -56,21 +64,26 @@ void FrameRecords::WriteRecords(base::ByteSink& out) {
         out.Write(record.data(), record.size());
 }
 
-std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame) {
-    LittleEndianBuffer record(static_cast<std::size_t>(EncodedFrameSize(frame)));
-    record.I16(frame.centerX);
-    record.I16(frame.centerY);
-    record.I16(frame.width);
-    record.I16(frame.height);
+std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame, FrameIndexMap* indices) {
+    // Made at its size and filled by a pointer: a frame has hundreds of runs.
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(EncodedFrameSize(frame)));
+    std::uint8_t* at = record.data();
+    for (const std::int16_t value : {frame.centerX, frame.centerY, frame.width, frame.height})
+        at = PutLittleEndian(at, static_cast<std::uint16_t>(value), 2);
     for (const RunNode* node = frame.runs.get(); node && node->header != kRunListEnd;
          node = node->next.get()) {
         const auto length = static_cast<std::size_t>(RunLength(node->header));
         if (node->pixels.size() < length) throw std::logic_error("run shorter than its header");
-        record.U32(node->header);
-        record.Bytes(node->pixels.data(), length);
+        at = PutLittleEndian(at, node->header, 4);
+        if (indices) {
+            indices->Run(std::span(node->pixels).first(length), at);
+        } else {
+            std::memcpy(at, node->pixels.data(), length);
+        }
+        at += length;
     }
-    record.U32(kRunListEnd);
-    return record.Release();
+    PutLittleEndian(at, kRunListEnd, 4);
+    return record;
 }
 
 std::int32_t CountEntries(std::span<const std::size_t> frameCounts) {

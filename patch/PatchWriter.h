@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ByteSink.h"
+#include "model/FrameIndexMap.h"
 #include "model/Project.h"
 
 namespace quenfrel {
@@ -58,8 +59,11 @@ private:
     std::vector<std::int32_t> sizes_;
 };
 
-// A frame's record in the patch: its center, size, runs and terminator.
-std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame);
+// A frame's record in the patch: its center, size, runs and terminator. With
+// `indices`, each run's bytes are the slots it gives the run's pixels, the
+// indices filled in on the way (the frame's own runs are left as they are).
+std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame,
+                                               FrameIndexMap* indices = nullptr);
 
 // Animations without frames are left out of a patch: the number of entries of
 // a patch of animations with these numbers of frames.

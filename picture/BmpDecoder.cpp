@@ -4,10 +4,14 @@
 #include <array>
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "model/Colour.h"
+#include "model/StoredRows.h"
 #include "picture/BmpHeader.h"
+#include "picture/BmpRowCodes.h"
 #include "picture/ColourTable.h"
 #include "picture/RleDecoder.h"
 #include "picture/RowFormats.h"
@@ -76,9 +80,11 @@ PixelWindow CutToPicture(PixelWindow window, std::int32_t width, std::int32_t he
 // One decode walks these steps in order; any of them may end it with an error.
 class Decoding {
 public:
-    Decoding(ByteSource& file, const WindowChoice& choose, std::vector<std::uint32_t> storage)
-        : file_(file), reader_(file, kHeadBytes), choose_(choose) {
+    Decoding(ByteSource& file, const WindowChoice& choose, std::vector<std::uint32_t> storage,
+             const BandRule* rgb555, Rgb555Image codeStorage)
+        : file_(file), reader_(file, kHeadBytes), choose_(choose), rgb555_(rgb555) {
         picture_.held.pixels = std::move(storage);
+        picture_.codes = std::move(codeStorage);
     }
 
     WindowResult Run() {
@@ -114,7 +120,11 @@ private:
         const std::size_t count =
             static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height);
         try {
-            if (IsRle(header_.compression)) {
+            if (rgb555_ && !IsRle(header_.compression)) {  // every row is read into place
+                picture_.rgb555 = true;
+                picture_.held.pixels.clear();
+                picture_.codes.Resize(window.width, window.height);
+            } else if (IsRle(header_.compression)) {
                 picture_.held.pixels.assign(count, 0);  // pixels the stream skips are black
             } else {
                 picture_.held.pixels.resize(count);  // every row of the window is read into place
@@ -130,9 +140,55 @@ private:
             return "the file's pixel data lies past the end of the file";
         if (IsRle(header_.compression)) {
             DecodeRle(reader_, header_, palette_, picture_);
+            if (rgb555_) CodeHeldRows();
             return {};
         }
         return ReadRows();
+    }
+
+    // The window's pixels, held as colours, become its codes.
+    void CodeHeldRows() {
+        WindowedPicture& picture = picture_;
+        Rgb555Image& codes = picture.codes;
+        codes.Resize(picture.held.width, picture.held.height);
+        const auto width = static_cast<std::size_t>(codes.width);
+        for (std::int32_t y = 0; y < codes.height; ++y) {
+            const std::span<const std::uint32_t> colours(
+                picture.held.pixels.data() + static_cast<std::size_t>(y) * width, width);
+            AddBands(ColoursToRgb555(colours, codes.CodesRow(y), codes.MaskRow(y), *rgb555_));
+        }
+        picture.held.pixels.clear();
+        picture.rgb555 = true;
+    }
+
+    void AddBands(const BandCounts& counts) {
+        picture_.codes.bands.black += counts.black;
+        picture_.codes.bands.white += counts.white;
+    }
+
+    // A stored row of the window as codes, the band rule taken in the window
+    // and the opaque pixels outside it counted in the same pass. The layouts
+    // without a conversion of their own are decoded to colours first.
+    void CodeRow(const std::uint8_t* row, std::int32_t y, RowDecoder decodeRow,
+                 const RowContext& context, std::vector<std::uint32_t>& colours) {
+        const PixelWindow& window = picture_.window;
+        const auto width = static_cast<std::size_t>(header_.width);
+        const auto left = static_cast<std::size_t>(window.left);
+        const auto kept = static_cast<std::size_t>(window.width);
+        const std::size_t right = left + kept;
+        std::uint16_t* const codes = picture_.codes.CodesRow(y - window.top);
+        std::uint64_t* const mask = picture_.codes.MaskRow(y - window.top);
+        if (rowCodes_) {
+            AddBands(rowCodes_->Convert(row, left, kept, codes, mask, *rgb555_));
+            if (kept < width)
+                picture_.opaqueOutside += rowCodes_->CountOpaque(row, 0, left) +
+                                          rowCodes_->CountOpaque(row, right, width - right);
+            return;
+        }
+        decodeRow(row, header_.width, context, colours.data());
+        AddBands(ColoursToRgb555(std::span(colours).subspan(left, kept), codes, mask, *rgb555_));
+        picture_.opaqueOutside +=
+            CountOpaque(colours.data(), left) + CountOpaque(colours.data() + right, width - right);
     }
 
     // ParseHeader has checked that every row lies within the file.
@@ -142,6 +198,7 @@ private:
         if (!decodeRow)  // ParseHeader lets no other bit count through
             return "the file has an unsupported number of bits per pixel";
         const IndexedRowCounter indexed(header_, palette_);
+        if (rgb555_) rowCodes_ = BmpRowCodes::For(header_, palette_);
         const PixelWindow& window = picture_.window;
         const auto width = static_cast<std::size_t>(header_.width);
         std::vector<std::uint32_t> colours(width);
@@ -159,6 +216,10 @@ private:
                     decodeRow(row.data(), header_.width, context, colours.data());
                     picture_.opaqueOutside += CountOpaque(colours.data(), width);
                 }
+                continue;
+            }
+            if (picture_.rgb555) {
+                CodeRow(row.data(), y, decodeRow, context, colours);
                 continue;
             }
             const auto left = static_cast<std::size_t>(window.left);
@@ -181,6 +242,8 @@ private:
     ByteSource& file_;
     ByteCursor reader_;
     const WindowChoice& choose_;
+    const BandRule* rgb555_;
+    std::optional<BmpRowCodes> rowCodes_;
     BmpHeader header_;
     ColourTable palette_{};
     WindowedPicture picture_;
@@ -189,8 +252,9 @@ private:
 }  // namespace
 
 WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
-                             std::vector<std::uint32_t> storage) {
-    return Decoding(file, choose, std::move(storage)).Run();
+                             std::vector<std::uint32_t> storage, const BandRule* rgb555,
+                             Rgb555Image codeStorage) {
+    return Decoding(file, choose, std::move(storage), rgb555, std::move(codeStorage)).Run();
 }
 
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {

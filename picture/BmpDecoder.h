@@ -26,6 +26,8 @@
 
 #include "base/Problem.h"
 #include "model/ByteSources.h"
+#include "model/PixelRows.h"
+#include "picture/Rgb555Image.h"
 
 namespace quenfrel::picture {
 
@@ -53,6 +55,10 @@ struct WindowedPicture {
     Image held;          // the window's pixels: window.width x window.height
     // Pixels outside the window whose colour is not transparent (see model/Colour.h).
     std::uint64_t opaqueOutside = 0;
+    // The window is held in `codes` instead of `held.pixels` (which is empty):
+    // read with a band rule, for the encoder.
+    bool rgb555 = false;
+    Rgb555Image codes;
 };
 
 // Why a file was refused: a kDecode problem without a path.
@@ -79,8 +85,11 @@ using WindowChoice = std::function<PixelWindow(std::int32_t width, std::int32_t 
 // `storage`, when given, is the memory of an earlier picture's pixels, to hold
 // this one's without a fresh allocation: what it holds is written over, and it
 // is not cleared first where every held pixel comes from the file.
+// With `rgb555`, the window is held as codes (`picture.rgb555`), that rule
+// taken on each row as it is read, in the memory of `codeStorage`.
 WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
-                             std::vector<std::uint32_t> storage = {});
+                             std::vector<std::uint32_t> storage = {},
+                             const BandRule* rgb555 = nullptr, Rgb555Image codeStorage = {});
 
 // The whole picture, for files known to be small (tests, benchmarks).
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file);

@@ -114,7 +114,7 @@ FrameWindowResult CutWindow(Image image, const PixelRules& rules, const WindowCh
 
 FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
                                   const PixelRules& rules, const WindowChoice& choose,
-                                  std::vector<std::uint32_t> storage) {
+                                  std::vector<std::uint32_t> storage, Rgb555Image codeStorage) {
     FrameWindowResult result;
     std::array<std::uint8_t, kHeadBytes> start{};
     const std::size_t got = file.Read(start.data(), start.size());
@@ -127,13 +127,21 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
         result.problem = Refusal(NeitherBmpNorPng(head));
     } else if (png) {
         ReplayedHead whole(file, head);
-        return DecodePngWindow(whole, rules, choose, std::move(storage));
+        result = DecodePngWindow(whole, rules, choose, std::move(storage));
+        result.picture.codes = std::move(codeStorage);  // kept for the next picture, unused
+        return result;
     } else if (!options.bmpAlpha) {
         ReplayedHead whole(file, head);
-        WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage));
+        const BandRule bands{rules.keepBlack, rules.keepWhite};
+        WindowResult window =
+            DecodeBmpWindow(whole, choose, std::move(storage), options.rgb555 ? &bands : nullptr,
+                            std::move(codeStorage));
         result.problem = std::move(window.problem);
         result.picture = std::move(window.picture);
-        if (options.bandsToEncoder)
+        if (result.picture.rgb555) {
+            result.counts.nearBlack = result.picture.codes.bands.black;
+            result.counts.nearWhite = result.picture.codes.bands.white;
+        } else if (options.bandsToEncoder)
             result.bandsLeft = true;
         else
             result.counts = ApplyPixelRules(result.picture.held.pixels, false, rules);

@@ -20,6 +20,10 @@ struct FrameFileOptions {
     // A BMP without alpha is left as read, for the encoder to take its band
     // rule as it converts the pixels (see EncodeFrameRuns): one pass less.
     bool bandsToEncoder = false;
+    // A BMP without alpha is held as the encoder reads it, RGB555 codes and the
+    // mask of the opaque pixels (`picture.rgb555`), its band rule taken on each
+    // row as it is read and counted: each pixel is converted once.
+    bool rgb555 = false;
 };
 
 // A frame's picture as a build reads it: a BMP without alpha through the
@@ -27,10 +31,11 @@ struct FrameFileOptions {
 // alpha is asked for, decoded whole (its file is read into memory) and then
 // cut to the window. Pixels outside the window that the rules leave opaque are
 // counted, as the windowed reader does.
-// `storage` is passed on to the windowed reader (see DecodeBmpWindow). A file
-// that fails to read throws, as its source does.
+// `storage` and `codeStorage` are passed on to the windowed reader (see
+// DecodeBmpWindow). A file that fails to read throws, as its source does.
 FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& options,
                                   const PixelRules& rules, const WindowChoice& choose,
-                                  std::vector<std::uint32_t> storage = {});
+                                  std::vector<std::uint32_t> storage = {},
+                                  Rgb555Image codeStorage = {});
 
 }  // namespace quenfrel::picture

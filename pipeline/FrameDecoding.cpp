@@ -54,13 +54,13 @@ FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window
 
 DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
                          std::optional<base::Problem>& problem, std::vector<std::uint32_t> storage,
-                         bool bandsToEncoder) {
+                         bool rgb555, picture::Rgb555Image codeStorage) {
     const std::unique_ptr<ByteSource> file = files.Open(source.path, problem);
     if (!file) return {};
     // The readers refuse pictures wider or taller than a frame's 16-bit size
     // holds, and keep only the window asked for.
     picture::FrameFileOptions options = source.drawing.file;
-    options.bandsToEncoder = bandsToEncoder;
+    options.rgb555 = rgb555;
     picture::FrameWindowResult result;
     try {
         result = picture::LoadFrameWindow(
@@ -68,7 +68,7 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
             [&](std::int32_t width, std::int32_t height) {
                 return ReachOf(FrameOfPicture(width, height, source));
             },
-            std::move(storage));
+            std::move(storage), std::move(codeStorage));
     } catch (const base::ProblemError& failure) {  // the file opened, and reading it failed
         problem = failure.problem();
         problem->path = source.path;

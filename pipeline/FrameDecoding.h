@@ -41,11 +41,13 @@ FrameInfo WindowFrame(const FrameInfo& frame, const picture::PixelWindow& window
 
 // Reads the frame's file; or sets `problem`: the file's path, the step that
 // failed and why. `storage`, when given, is the memory of an earlier picture's
-// pixels (see picture::DecodeBmpWindow). With `bandsToEncoder`, a picture
-// without alpha may be left for the encoder to draw its bands (`bandsLeft`).
+// pixels (see picture::DecodeBmpWindow). With `rgb555`, a BMP without alpha
+// is held as the encoder reads it (see picture::FrameFileOptions), in the
+// memory of `codeStorage`.
 DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
                          std::optional<base::Problem>& problem,
-                         std::vector<std::uint32_t> storage = {}, bool bandsToEncoder = false);
+                         std::vector<std::uint32_t> storage = {}, bool rgb555 = false,
+                         picture::Rgb555Image codeStorage = {});
 
 // The warning of an animated PNG, of which only the default image is read.
 std::string AnimatedPngWarning(const DecodedFrame& decoded, const FrameSource& source,

@@ -17,10 +17,14 @@ namespace {
 class ThreadPicture {
 public:
     ThreadPicture(const FrameSource& source, FrameFiles& files, std::optional<base::Problem>& error,
-                  bool bandsToEncoder = false)
-        : spare_(ThreadScratch<Spare>::Get().pixels),
-          decoded_(DecodeFrame(source, files, error, std::move(spare_), bandsToEncoder)) {}
-    ~ThreadPicture() { spare_ = std::move(decoded_.picture.held.pixels); }
+                  bool rgb555 = false)
+        : spare_(ThreadScratch<Spare>::Get()),
+          decoded_(DecodeFrame(source, files, error, std::move(spare_.pixels), rgb555,
+                               std::move(spare_.codes))) {}
+    ~ThreadPicture() {
+        spare_.pixels = std::move(decoded_.picture.held.pixels);
+        spare_.codes = std::move(decoded_.picture.codes);
+    }
     ThreadPicture(const ThreadPicture&) = delete;
     ThreadPicture& operator=(const ThreadPicture&) = delete;
 
@@ -29,9 +33,14 @@ public:
 private:
     struct Spare {
         std::vector<std::uint32_t> pixels;
+        picture::Rgb555Image codes;
     };
-    std::vector<std::uint32_t>& spare_;
+    Spare& spare_;
     DecodedFrame decoded_;
+};
+
+struct FrameMessages {
+    std::ostringstream text;
 };
 
 base::Problem OutOfMemory(const FrameSource& source, const char* doing) {
@@ -46,8 +55,8 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
                         const ColourFitting* fitting) {
     FrameResult result;
     try {
-        // Fitted colours are chosen from the drawn pixels; otherwise the
-        // encoder draws the bands as it converts them.
+        // Fitted colours are chosen from the drawn pixels; otherwise a BMP is
+        // read straight into the codes the encoder reads.
         const bool fitsColours = fitting && !fitting->palette.empty();
         ThreadPicture picture(source, settings.files, result.error, !fitsColours);
         if (result.error) return result;
@@ -65,10 +74,14 @@ FrameResult RunFrameJob(const FrameSource& source, const FrameJobSettings& setti
         // Only the window can reach the patch: it is encoded as a frame of its
         // own with the same center, which gives the frame's runs.
         FrameInfo inWindow = WindowFrame(frame, window.window);
-        std::ostringstream messages;
+        // Each thread's frames tell their messages through one stream: making
+        // one a frame costs more than the messages most frames have (none).
+        std::ostringstream& messages = ThreadScratch<FrameMessages>::Get().text;
+        messages.clear();
+        messages.str({});
         messages << AnimatedPngWarning(decoded, source, settings.prefix);
         FrameReports reports(settings.prefix, source.path, messages);
-        picture::BmpPixelReader reader(window.held);
+        picture::BmpPixelReader reader(window);
         const PixelRules& rules = source.drawing.rules;
         const BandRule bands{rules.keepBlack, rules.keepWhite};
         const BandCounts counted = EncodeFrameRuns(inWindow, reader, reports, result.colours,

@@ -12,6 +12,7 @@
 #include "base/BriefLock.h"
 #include "base/OrderedPool.h"
 #include "model/FrameEncoder.h"
+#include "model/FrameIndexMap.h"
 #include "model/PaletteIndex.h"
 #include "patch/PatchFormat.h"
 #include "patch/PatchWriter.h"
@@ -110,8 +111,9 @@ struct FrameSlot {
     void Fill() {
         if (!skipped && !failure) {
             try {
-                lost = FillFrameIndices(result.frame, result.colours, slots);
-                record = SerializeFrameRecord(result.frame);
+                FrameIndexMap indices(result.colours, slots);
+                record = SerializeFrameRecord(result.frame, &indices);
+                lost = indices.LostPixels();
             } catch (...) {
                 failure = std::current_exception();
             }

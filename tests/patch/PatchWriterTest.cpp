@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "model/FrameEncoder.h"
+#include "model/FrameIndexMap.h"
+#include "model/PaletteIndex.h"
 #include "model/RunHeader.h"
 #include "patch/PatchWriter.h"
 #include "tests/support/TestPatches.h"
@@ -199,6 +203,75 @@ TEST(PatchWriter, AStreamedEntryIsTheEntryWrittenWhole) {
     FailingSink pipe(1000);  // writes, but can't write back
     PatchWriter toPipe(pipe, 1);
     EXPECT_THROW(toPipe.BeginEntry(1), std::logic_error);
+}
+
+// A frame's record made with its indices filled on the way is the record of
+// its runs filled in place, and that of the frame encoded in one pass: for a
+// palette's first frame, for colours already in other slots, for a palette
+// that fills up, and for more colours than a palette holds; with the same
+// count of pixels that found the palette full.
+TEST(SerializeFrameRecord, FillingTheIndicesOnTheWayGivesTheRecordOfTheRunsFilledInPlace) {
+    struct Case {
+        const char* name;
+        int colours;           // in the frame, one a pixel in turn
+        int alreadyInPalette;  // other colours before it
+    };
+    for (const Case c : {Case{"first frame", 40, 0}, Case{"other slots", 40, 30},
+                         Case{"palette fills up", 40, 230}, Case{"many colours", 300, 20}}) {
+        SCOPED_TRACE(c.name);
+        Picture picture(25, 20);
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+            const auto colour = static_cast<std::uint32_t>(i * 7 % c.colours);
+            picture.pixels[i] = 0x400000 | (colour % 32) << 3 | (colour / 32 % 32) << 11;
+        }
+        picture.pixels[3] = W;  // runs of several lengths
+        picture.pixels[60] = W;
+        Palette palette{};
+        for (int i = 0; i < c.alreadyInPalette; ++i)
+            palette[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(0x7000 + i);
+        Palette inOnePass = palette;
+        PaletteIndex index(palette);
+        FrameInfo frame = FrameOf(picture);
+        ListReporter reporter;
+        PictureReader reader(picture);
+        FrameColours colours;
+        EncodeFrameRuns(frame, reader, reporter, colours);
+        const FrameSlots slots = AddFrameColours(colours, index);
+
+        FrameIndexMap indices(colours, slots);
+        const std::vector<std::uint8_t> onTheWay = SerializeFrameRecord(frame, &indices);
+        const std::size_t lost = FillFrameIndices(frame, colours, slots);
+        EXPECT_EQ(onTheWay, SerializeFrameRecord(frame));
+        EXPECT_EQ(indices.LostPixels(), lost);
+        FrameInfo alone = FrameOf(picture);
+        PictureReader again(picture);
+        ListReporter aloneReporter;
+        EncodeFramePixels(alone, inOnePass, again, aloneReporter);
+        EXPECT_EQ(onTheWay, SerializeFrameRecord(alone));
+        EXPECT_EQ(inOnePass, palette);
+        EXPECT_EQ(aloneReporter.paletteFull,
+                  lost > 0 ? std::vector<std::size_t>{lost} : std::vector<std::size_t>{});
+        EXPECT_EQ(lost > 0, c.alreadyInPalette + c.colours > 256);
+    }
+}
+
+// Slots that are not those of the frame's colours are refused, not written.
+TEST(SerializeFrameRecord, SlotsThatDoNotMatchTheColoursAreRefused) {
+    Picture picture(3, {R, G, B});
+    FrameInfo frame = FrameOf(picture);
+    ListReporter reporter;
+    PictureReader reader(picture);
+    FrameColours colours;
+    EncodeFrameRuns(frame, reader, reporter, colours);
+    FrameSlots tooMany;
+    tooMany.slots.assign(257, 0);
+    EXPECT_THROW(FrameIndexMap(colours, tooMany), std::logic_error);
+    FrameColours wide = colours;
+    wide.pixels.assign(2, 0);  // one pixel short of the runs
+    FrameSlots slots;
+    slots.slots.assign(3, 1);
+    FrameIndexMap indices(wide, slots);
+    EXPECT_THROW(SerializeFrameRecord(frame, &indices), std::logic_error);
 }
 
 }  // namespace

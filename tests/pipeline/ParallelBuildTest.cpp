@@ -11,9 +11,13 @@
 #include <random>
 #include <sstream>
 
+#include "model/Colour.h"
 #include "model/FrameEncoder.h"
 #include "model/Messages.h"
+#include "model/PixelRows.h"
+#include "model/PixelRules.h"
 #include "model/Quantizer.h"
+#include "model/RunHeader.h"
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
 #include "pipeline/ParallelBuild.h"
@@ -107,6 +111,19 @@ protected:
             frame.centerY = center->y;
         }
         project_.AppendFrame(project_.AnimationCount() - 1, std::move(frame));
+    }
+    // Adds a frame stored in `bits` a pixel, drawn by `rules`: the oracle sees
+    // the picture as the rules draw it.
+    void AddStoredFrame(const Picture& picture, int bits, bool topDown, const PixelRules& rules) {
+        const fs::path path = FramePath(pictures_.size());
+        WriteFile(path, BmpBytes(picture, bits, topDown));
+        FrameSource frame{path.string(), std::nullopt, std::nullopt, {}};
+        frame.drawing.rules = rules;
+        animations_.back().frames.push_back(frame);
+        auto drawn = std::make_unique<Picture>(picture);
+        ApplyPixelRules(drawn->pixels, false, rules);
+        project_.AppendFrame(project_.AnimationCount() - 1, FrameOf(*drawn));
+        pictures_.push_back(std::move(drawn));
     }
     void AddAnimation(std::int32_t block) {
         const std::string name = "a" + std::to_string(block);
@@ -235,6 +252,60 @@ TEST_F(ParallelBuild, KeepsOnlyTheReachOfLargeFramesAndGivesTheWholePicturesByte
     // Told once for the animation: its first frames named, then how many more.
     EXPECT_TRUE(TellsOutOfReach(built.messages, "frames " + FramePath(0) + " (", " and 4 more"))
         << built.messages;
+}
+
+// Each stored format and row order is read straight into the encoder's codes,
+// the band rule taken as the rows are read: the core writer's bytes of the
+// pictures as the rules draw them, and the same warnings, on every road.
+TEST_F(ParallelBuild, ReadsEveryStoredFormatIntoTheEncodersCodesOnEveryRoad) {
+    std::mt19937 rng(17);
+    const std::uint32_t colours[] = {W,        K,        0x070707, 0xF8F8F8, R,        G,
+                                     0x080000, 0xF7FFFF, 0x123456, B,        0x000008, 0xFFFFF7,
+                                     0x3C1E0F, 0x050300, 0xFAFBFC, 0x7F7F7F};
+    const PixelRules rules[] = {
+        {}, {.keepBlack = true}, {.keepWhite = true}, {.keepBlack = true, .keepWhite = true}};
+    std::vector<std::size_t> nearBlack;
+    for (const int bits : {1, 4, 8, 24, 32}) {
+        for (const bool topDown : {false, true}) {
+            const PixelRules& rule = rules[animations_.size() % 4];
+            AddAnimation(static_cast<std::int32_t>(animations_.size()));
+            nearBlack.push_back(0);
+            for (int f = 0; f < 3; ++f) {
+                // Wider than the reach now and then, so that rows are cut as they are read.
+                const int width = f == 2 && !topDown ? 1100 : 1 + static_cast<int>(rng() % 70);
+                Picture sprite(width, 1 + static_cast<int>(rng() % 20));
+                for (std::uint32_t& pixel : sprite.pixels)
+                    pixel = colours[rng() % (bits >= 8 ? 16u : 1u << bits)];
+                // Counted where a run header reaches, as the encoder counts them.
+                const FrameInfo frame = FrameOf(sprite);
+                for (int y = 0; y < sprite.height; ++y)
+                    for (int x = 0; x < sprite.width; ++x)
+                        nearBlack.back() += ColourToRgb555(sprite.at(x, y)) == kTransparentBlack &&
+                                            PixelXOffset(frame, x) >= kMinRunOffset &&
+                                            PixelXOffset(frame, x) <= kMaxRunOffset;
+                AddStoredFrame(sprite, bits, topDown, rule);
+            }
+        }
+    }
+    const Built first = BuildOn(1, animations_);
+    EXPECT_FALSE(first.error);
+    EXPECT_EQ(first.bytes, OraclePatch());
+    for (std::size_t a = 0; a < animations_.size(); ++a) {
+        const std::string told = animations_[a].place + ": " + std::to_string(nearBlack[a]) +
+                                 " near-black pixels left transparent, in ";
+        EXPECT_EQ(first.messages.find(told) != std::string::npos, !rules[a % 4].keepBlack)
+            << told << "\n"
+            << first.messages;
+    }
+    for (const PixelRoad road : {PixelRoad::kOneByOne, PixelRoad::kSse2, PixelRoad::kAvx2}) {
+        ChoosePixelRoad(road);
+        for (const unsigned threads : {1u, 8u}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(road)) + " road, " +
+                         std::to_string(threads) + " threads");
+            EXPECT_EQ(BuildOn(threads, animations_), first);
+        }
+    }
+    ChoosePixelRoad(PixelRoad::kAvx2);
 }
 
 // A PNG costs the window it gives, whatever size it claims and however many

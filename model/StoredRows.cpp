@@ -1,0 +1,330 @@
+#include "model/StoredRows.h"
+
+#include <bit>
+#include <cstring>
+
+#include "model/Colour.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define QUENFREL_X86 1
+#endif
+
+// The mask's bytes are its words' bytes in order, low first; stored words are
+// little-endian.
+static_assert(std::endian::native == std::endian::little);
+
+namespace quenfrel {
+
+namespace {
+
+// The band rule and what it counted, for one row.
+struct Bands {
+    BandRule rule;
+    BandCounts counts;
+
+    std::uint16_t Draw(std::uint16_t code) {
+        if (code == kTransparentBlack) {
+            ++counts.black;
+            if (rule.keepBlack) return kVisibleBlackCode;
+        } else if (code == kTransparentWhite) {
+            ++counts.white;
+            if (rule.keepWhite) return kVisibleWhiteCode;
+        }
+        return code;
+    }
+
+    // A step's marks of band pixels, one bit a pixel, counted; gives the marks
+    // of those the rule leaves transparent.
+    unsigned Count(unsigned blacks, unsigned whites) {
+        counts.black += static_cast<std::size_t>(std::popcount(blacks));
+        counts.white += static_cast<std::size_t>(std::popcount(whites));
+        return (rule.keepBlack ? 0u : blacks) | (rule.keepWhite ? 0u : whites);
+    }
+};
+
+// The code of a stored pixel whose blue byte is at `pixel`, green and red after it.
+inline std::uint16_t CodeOfBgr(const std::uint8_t* pixel) {
+    return static_cast<std::uint16_t>((pixel[2] >> 3) << 10 | (pixel[1] >> 3) << 5 | pixel[0] >> 3);
+}
+
+// Where each source's pixels are and how far a step reads. A step at pixel i
+// of `count` may be taken while `Fits` says its loads stay within the pixels.
+struct Bgr24Source {
+    const std::uint8_t* bytes;
+    std::uint16_t One(std::size_t i) const { return CodeOfBgr(bytes + 3 * i); }
+    // A word load at a pixel reads one byte of the next.
+    static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 9 <= count; }
+    // A 16-byte load at each fourth pixel reads four bytes past the fourth.
+    static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 18 <= count; }
+};
+
+struct Bgrx32Source {
+    const std::uint8_t* bytes;
+    std::uint16_t One(std::size_t i) const { return CodeOfBgr(bytes + 4 * i); }
+    static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 8 <= count; }
+    static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
+};
+
+struct ColourSource {
+    const std::uint32_t* colours;
+    std::uint16_t One(std::size_t i) const { return ColourToRgb555(colours[i]); }
+    static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 8 <= count; }
+    static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
+};
+
+struct IndexedSource {
+    const std::uint8_t* indices;
+    const IndexCodes* codes;
+    std::uint16_t One(std::size_t i) const {
+        return static_cast<std::uint16_t>((*codes)[indices[i]]);
+    }
+    static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 8 <= count; }
+    static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
+};
+
+// One pixel at a time from `i`, a multiple of 8: the reference for the wider
+// roads, and their tail. The mask's bytes are written whole.
+template <typename Source>
+void TakeOneByOne(const Source& source, std::size_t i, std::size_t count, std::uint16_t* rgb555,
+                  std::uint8_t* mask, Bands& bands) {
+    for (std::size_t first = i; first < count; first += 8) {
+        const std::size_t end = first + 8 < count ? first + 8 : count;
+        unsigned byte = 0;
+        for (std::size_t k = first; k < end; ++k) {
+            const std::uint16_t code = bands.Draw(source.One(k));
+            rgb555[k] = code;
+            byte |= (IsTransparent(code) ? 0u : 1u) << (k - first);
+        }
+        mask[first / 8] = static_cast<std::uint8_t>(byte);
+    }
+}
+
+#ifdef QUENFREL_X86
+
+inline std::uint32_t LoadWord(const std::uint8_t* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Four stored words' codes in 32-bit lanes: blue from bits 3..7 to 0..4,
+// green from 11..15 to 5..9, red from 19..23 to 10..14.
+inline __m128i CodesOfWords(__m128i words) {
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(words, 3), _mm_set1_epi32(0x001F));
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(words, 6), _mm_set1_epi32(0x03E0));
+    const __m128i red = _mm_and_si128(_mm_srli_epi32(words, 9), _mm_set1_epi32(0x7C00));
+    return _mm_or_si128(_mm_or_si128(blue, green), red);
+}
+
+// Eight codes in 16-bit lanes.
+inline __m128i Codes8(const Bgr24Source& source, std::size_t i) {
+    const std::uint8_t* at = source.bytes + 3 * i;
+    const auto four = [](const std::uint8_t* p) {
+        return CodesOfWords(
+            _mm_setr_epi32(static_cast<int>(LoadWord(p)), static_cast<int>(LoadWord(p + 3)),
+                           static_cast<int>(LoadWord(p + 6)), static_cast<int>(LoadWord(p + 9))));
+    };
+    return _mm_packs_epi32(four(at), four(at + 12));  // at most 0x7FFF: no saturation
+}
+
+inline __m128i Codes8(const Bgrx32Source& source, std::size_t i) {
+    const auto* at = reinterpret_cast<const __m128i*>(source.bytes + 4 * i);
+    return _mm_packs_epi32(CodesOfWords(_mm_loadu_si128(at)),
+                           CodesOfWords(_mm_loadu_si128(at + 1)));
+}
+
+// Four colours' codes in 32-bit lanes: red from bits 3..7 to 10..14, green from
+// 11..15 to 5..9, blue from 19..23 to 0..4.
+inline __m128i CodesOfColours(__m128i colours) {
+    const __m128i red = _mm_and_si128(_mm_slli_epi32(colours, 7), _mm_set1_epi32(0x7C00));
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(colours, 6), _mm_set1_epi32(0x03E0));
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(colours, 19), _mm_set1_epi32(0x001F));
+    return _mm_or_si128(_mm_or_si128(red, green), blue);
+}
+
+inline __m128i Codes8(const ColourSource& source, std::size_t i) {
+    const auto* at = reinterpret_cast<const __m128i*>(source.colours + i);
+    return _mm_packs_epi32(CodesOfColours(_mm_loadu_si128(at)),
+                           CodesOfColours(_mm_loadu_si128(at + 1)));
+}
+
+// Looked up one by one into the lanes, never through memory written just before.
+inline __m128i Codes8(const IndexedSource& source, std::size_t i) {
+    const std::uint8_t* at = source.indices + i;
+    const IndexCodes& codes = *source.codes;
+    return _mm_setr_epi16(static_cast<short>(codes[at[0]]), static_cast<short>(codes[at[1]]),
+                          static_cast<short>(codes[at[2]]), static_cast<short>(codes[at[3]]),
+                          static_cast<short>(codes[at[4]]), static_cast<short>(codes[at[5]]),
+                          static_cast<short>(codes[at[6]]), static_cast<short>(codes[at[7]]));
+}
+
+// The eight marks of a comparison of 16-bit lanes, one bit a lane.
+inline unsigned Marks8(__m128i lanes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes, lanes))) & 0xFF;
+}
+
+// Steps of eight from `i`, a multiple of 8, while they fit; gives where they stopped.
+template <typename Source>
+std::size_t TakeSse2(const Source& source, std::size_t i, std::size_t count, std::uint16_t* rgb555,
+                     std::uint8_t* mask, Bands& counted) {
+    Bands bands = counted;  // kept in registers, not written through the mask's bytes
+    const __m128i white = _mm_set1_epi16(static_cast<short>(kTransparentWhite));
+    // A kept band's codes move one step, black up to 0x0001 and white down to 0x7FFE.
+    const __m128i blackStep = _mm_set1_epi16(bands.rule.keepBlack ? 1 : 0);
+    const __m128i whiteStep = _mm_set1_epi16(bands.rule.keepWhite ? 1 : 0);
+    for (; Source::FitsSse2(i, count); i += 8) {
+        __m128i codes = Codes8(source, i);
+        const __m128i isBlack = _mm_cmpeq_epi16(codes, _mm_setzero_si128());
+        const __m128i isWhite = _mm_cmpeq_epi16(codes, white);
+        const unsigned transparent = bands.Count(Marks8(isBlack), Marks8(isWhite));
+        codes = _mm_or_si128(codes, _mm_and_si128(isBlack, blackStep));
+        codes = _mm_xor_si128(codes, _mm_and_si128(isWhite, whiteStep));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb555 + i), codes);
+        mask[i / 8] = static_cast<std::uint8_t>(~transparent);
+    }
+    counted = bands;
+    return i;
+}
+
+#define QUENFREL_AVX2 __attribute__((target("avx2,popcnt")))
+
+QUENFREL_AVX2 inline __m256i CodesOfWords(__m256i words) {
+    const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(words, 3), _mm256_set1_epi32(0x001F));
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(words, 6), _mm256_set1_epi32(0x03E0));
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(words, 9), _mm256_set1_epi32(0x7C00));
+    return _mm256_or_si256(_mm256_or_si256(blue, green), red);
+}
+
+// Eight stored pixels of 3 bytes from `at` as words, their fourth byte not read:
+// four in each half, from 16-byte loads 12 bytes apart.
+QUENFREL_AVX2 inline __m256i Bgr24Words(const std::uint8_t* at) {
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm256_shuffle_epi8(bytes, spread);
+}
+
+// Sixteen codes in 16-bit lanes, in order, from two sets of eight words.
+QUENFREL_AVX2 inline __m256i Pack16(__m256i low, __m256i high) {
+    // The pack works within each 128-bit half: the quarters put back in order.
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+}
+
+QUENFREL_AVX2 inline __m256i Codes16(const Bgr24Source& source, std::size_t i) {
+    const std::uint8_t* at = source.bytes + 3 * i;
+    return Pack16(CodesOfWords(Bgr24Words(at)), CodesOfWords(Bgr24Words(at + 24)));
+}
+
+QUENFREL_AVX2 inline __m256i Codes16(const Bgrx32Source& source, std::size_t i) {
+    const auto* at = reinterpret_cast<const __m256i*>(source.bytes + 4 * i);
+    return Pack16(CodesOfWords(_mm256_loadu_si256(at)), CodesOfWords(_mm256_loadu_si256(at + 1)));
+}
+
+QUENFREL_AVX2 inline __m256i CodesOfColours(__m256i colours) {
+    const __m256i red = _mm256_and_si256(_mm256_slli_epi32(colours, 7), _mm256_set1_epi32(0x7C00));
+    const __m256i green =
+        _mm256_and_si256(_mm256_srli_epi32(colours, 6), _mm256_set1_epi32(0x03E0));
+    const __m256i blue =
+        _mm256_and_si256(_mm256_srli_epi32(colours, 19), _mm256_set1_epi32(0x001F));
+    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
+QUENFREL_AVX2 inline __m256i Codes16(const ColourSource& source, std::size_t i) {
+    const auto* at = reinterpret_cast<const __m256i*>(source.colours + i);
+    return Pack16(CodesOfColours(_mm256_loadu_si256(at)),
+                  CodesOfColours(_mm256_loadu_si256(at + 1)));
+}
+
+// Two gathers of eight codes from the table, by the indexes widened to 32 bits.
+QUENFREL_AVX2 inline __m256i Codes16(const IndexedSource& source, std::size_t i) {
+    const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.indices + i));
+    const auto* table = reinterpret_cast<const int*>(source.codes->data());
+    const __m256i low = _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(indices), 4);
+    const __m256i high =
+        _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(_mm_srli_si128(indices, 8)), 4);
+    return Pack16(low, high);
+}
+
+// The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
+QUENFREL_AVX2 inline unsigned Marks16(__m256i lanes) {
+    // Each half packs its eight marks twice: bytes 0..7 and 16..23 are the lanes'.
+    const auto marks =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, lanes)));
+    return (marks & 0xFF) | (marks >> 8 & 0xFF00);
+}
+
+template <typename Source>
+QUENFREL_AVX2 std::size_t TakeAvx2(const Source& source, std::size_t count, std::uint16_t* rgb555,
+                                   std::uint8_t* mask, Bands& counted) {
+    Bands bands = counted;
+    const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
+    const __m256i blackStep = _mm256_set1_epi16(bands.rule.keepBlack ? 1 : 0);
+    const __m256i whiteStep = _mm256_set1_epi16(bands.rule.keepWhite ? 1 : 0);
+    std::size_t i = 0;
+    for (; Source::FitsAvx2(i, count); i += 16) {
+        __m256i codes = Codes16(source, i);
+        const __m256i isBlack = _mm256_cmpeq_epi16(codes, _mm256_setzero_si256());
+        const __m256i isWhite = _mm256_cmpeq_epi16(codes, white);
+        const unsigned transparent = bands.Count(Marks16(isBlack), Marks16(isWhite));
+        codes = _mm256_or_si256(codes, _mm256_and_si256(isBlack, blackStep));
+        codes = _mm256_xor_si256(codes, _mm256_and_si256(isWhite, whiteStep));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb555 + i), codes);
+        const auto opaque = static_cast<std::uint16_t>(~transparent);
+        std::memcpy(mask + i / 8, &opaque, sizeof opaque);
+    }
+    counted = bands;
+    return i;
+}
+
+#endif
+
+template <typename Source>
+BandCounts Take(const Source& source, std::size_t count, std::uint16_t* rgb555,
+                std::uint64_t* opaque, const BandRule& rule) {
+    Bands bands{rule, {}};
+    if (count == 0) return bands.counts;
+    // The mask is written a byte at a time, the pixels' first: the bytes past
+    // them are the last word's.
+    opaque[MaskWords(count) - 1] = 0;
+    auto* const mask = reinterpret_cast<std::uint8_t*>(opaque);
+    std::size_t i = 0;
+#ifdef QUENFREL_X86
+    switch (ActivePixelRoad()) {
+        case PixelRoad::kAvx2:
+            i = TakeAvx2(source, count, rgb555, mask, bands);
+            [[fallthrough]];
+        case PixelRoad::kSse2:
+            i = TakeSse2(source, i, count, rgb555, mask, bands);
+            break;
+        default:
+            break;
+    }
+#endif
+    TakeOneByOne(source, i, count, rgb555, mask, bands);
+    return bands.counts;
+}
+
+}  // namespace
+
+BandCounts StoredRowToRgb555(StoredPixels layout, const std::uint8_t* pixels, std::size_t count,
+                             std::uint16_t* rgb555, std::uint64_t* opaque, const BandRule& rule) {
+    if (layout == StoredPixels::kBgr24)
+        return Take(Bgr24Source{pixels}, count, rgb555, opaque, rule);
+    return Take(Bgrx32Source{pixels}, count, rgb555, opaque, rule);
+}
+
+BandCounts ColoursToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
+                           std::uint64_t* opaque, const BandRule& rule) {
+    return Take(ColourSource{colours.data()}, colours.size(), rgb555, opaque, rule);
+}
+
+BandCounts IndexedRowToRgb555(const std::uint8_t* indices, std::size_t count,
+                              const IndexCodes& codes, std::uint16_t* rgb555, std::uint64_t* opaque,
+                              const BandRule& rule) {
+    return Take(IndexedSource{indices, &codes}, count, rgb555, opaque, rule);
+}
+
+}  // namespace quenfrel
