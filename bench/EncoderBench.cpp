@@ -161,6 +161,27 @@ void RunListOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
+// One table load a pixel from codes converted beforehand, into one byte: the
+// least a lookup of each pixel's slot adds to the plain loop, whatever finds
+// the runs.
+void LookupsOnly(benchmark::State& state) {
+    test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
+    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    std::vector<std::uint16_t> codes(picture.pixels.size());
+    std::transform(picture.pixels.begin(), picture.pixels.end(), codes.begin(), ColourToRgb555);
+    std::vector<std::uint16_t> table(32768);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint16_t>(i * 7 % 257);
+    std::vector<std::uint8_t> out(codes.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            out[i] = static_cast<std::uint8_t>(table[codes[i]]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
 void ConvertOnly(benchmark::State& state) {
     test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
     state.SetLabel(KindName(static_cast<int>(state.range(0))));
@@ -217,6 +238,7 @@ BENCHMARK(Encode)->DenseRange(0, 2);
 BENCHMARK(EncodeTwoStep)->DenseRange(0, 2);
 BENCHMARK(EncodeWithTheReference)->DenseRange(0, 2);
 BENCHMARK(RunListOnly)->DenseRange(0, 2);
+BENCHMARK(LookupsOnly)->DenseRange(0, 2);
 BENCHMARK(ConvertOnly)->DenseRange(0, 2);
 BENCHMARK(ConvertRows)->DenseRange(0, 2);
 BENCHMARK(CopyRows)->DenseRange(0, 2);

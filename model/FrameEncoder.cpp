@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "base/ThreadScratch.h"
@@ -14,6 +15,7 @@
 #include "model/FrameIndexMap.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
+#include "model/PixelRoads.h"
 #include "model/PixelRows.h"
 #include "model/RunArena.h"
 #include "model/RunHeader.h"
@@ -77,22 +79,42 @@ private:
     std::size_t used_ = 0;
 };
 
-// The first column from x on, before `end`, whose bit in the row's mask is
-// `kOpaque`; or `end`. A word of the mask is 64 columns.
-template <bool kOpaque>
-int NextColumn(const std::uint64_t* mask, int x, int end) {
-    while (x < end) {
-        std::uint64_t word = mask[x / 64];
-        if constexpr (!kOpaque) word = ~word;
-        word >>= x % 64;
-        if (word != 0) return std::min(end, x + std::countr_zero(word));
-        x = (x / 64 + 1) * 64;
-    }
-    return end;
+// The mask's word of the 64 columns from `base` (a multiple of 64), with the
+// columns outside [first, end) cleared.
+std::uint64_t WordWithin(const std::uint64_t* mask, int base, int first, int end) {
+    std::uint64_t word = mask[base / 64];
+    if (base < first) word &= ~std::uint64_t{0} << (first - base);
+    if (end - base < 64) word &= (std::uint64_t{1} << (end - base)) - 1;
+    return word;
 }
 
+// Whether a column in [first, end) is opaque in the row's mask.
 bool AnyOpaque(const std::uint64_t* mask, int first, int end) {
-    return NextColumn<true>(mask, first, end) < end;
+    for (int base = first / 64 * 64; base < end; base += 64)
+        if (WordWithin(mask, base, first, end) != 0) return true;
+    return false;
+}
+
+// Calls `add(first, end)` for each run of opaque columns in [from, to), in
+// order, found from the edges of the mask's words: the bits whose column
+// differs from the one before, which open and close runs in turn.
+template <typename Add>
+void ForEachRun(const std::uint64_t* mask, int from, int to, Add add) {
+    int open = -1;  // the first column of a run still open at the word's end
+    for (int base = from / 64 * 64; base < to; base += 64) {
+        const std::uint64_t word = WordWithin(mask, base, from, to);
+        for (std::uint64_t edges = word ^ (word << 1 | (open >= 0 ? 1 : 0)); edges != 0;
+             edges &= edges - 1) {
+            const int column = base + std::countr_zero(edges);
+            if (open < 0) {
+                open = column;
+            } else {
+                add(open, column);
+                open = -1;
+            }
+        }
+    }
+    if (open >= 0) add(open, to);
 }
 
 // The codes of a run's colours from `index`, eight a step while each of them
@@ -105,26 +127,110 @@ void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
         for (int k = 0; k < count; ++k) out[k] = index.Take(colours[k]);
         return;
     }
+    // Loaded once: stores of byte codes could otherwise be the index's own.
+    const std::uint16_t* const table = index.Table();
+    std::uint32_t lost = 0;  // the lost bits of the steps' codes, summed
     // The eight colours from `at` on, of which those from `at + fresh` on are new.
     const auto step = [&](int at, int fresh) {
         std::uint16_t seen = 0;
-        std::size_t lost = 0;
+        std::uint32_t lostHere = 0;
         for (int i = 0; i < 8; ++i) {
-            const std::uint16_t code = index.Lookup(colours[at + i]);
+            const std::uint16_t code = table[colours[at + i] & 0x7FFF];
             seen |= code;
-            lost += i >= fresh ? Index::LostBy(code) : 0;
+            lostHere += i >= fresh ? code & Index::kLostBits : 0u;
             out[at + i] = static_cast<Code>(code);
         }
-        if (Index::NeedsMore(seen)) [[unlikely]] {
+        if ((seen & Index::kMoreBits) != 0) [[unlikely]] {
             for (int i = fresh; i < 8; ++i) out[at + i] = index.Take(colours[at + i]);
         } else {
-            index.CountLost(lost);
+            lost += lostHere;
         }
     };
     int k = 0;
     for (; k + 8 <= count; k += 8) step(k, 0);
     if (k < count) step(count - 8, k - (count - 8));
+    if constexpr (Index::kLostBits != 0) index.CountLost(lost / Index::kLostBits);
 }
+
+#ifdef QUENFREL_AVX512
+
+// The mask's bits of the 32 columns from x on, before `end`, from the one or
+// two words that hold them.
+inline __mmask32 StepOpaque(const std::uint64_t* mask, int x, int end) {
+    const int bit = x % 64;
+    std::uint64_t bits = mask[x / 64] >> bit;
+    if (bit > 32 && x - bit + 64 < end) bits |= mask[x / 64 + 1] << (64 - bit);
+    const int span = std::min(32, end - x);
+    return static_cast<__mmask32>(bits & ((std::uint64_t{1} << span) - 1));
+}
+
+// The colours of a row's opaque columns in [first, end), packed together in
+// order into `packed`, 32 columns a step; writes up to 32 entries past those
+// it returns the count of.
+QUENFREL_AVX512_CODE std::size_t PackOpaque(const std::uint16_t* colours, const std::uint64_t* mask,
+                                            int first, int end, std::uint16_t* packed) {
+    std::size_t count = 0;
+    for (int x = first; x < end; x += 32) {
+        const __mmask32 take = StepOpaque(mask, x, end);
+        const __m512i row = _mm512_maskz_loadu_epi16(take, colours + x);
+        _mm512_storeu_si512(packed + count, _mm512_maskz_compress_epi16(take, row));
+        count += static_cast<std::size_t>(std::popcount(take));
+    }
+    return count;
+}
+
+// Sixteen 16-bit entries of `table` in the low halves of 32-bit lanes. Each is
+// read with its neighbour as the aligned pair that holds it: a gather with a
+// load across two cache lines measured several times slower.
+QUENFREL_AVX512_CODE inline __m512i Gather16(const std::uint16_t* table, __mmask16 lanes,
+                                             __m256i entries) {
+    const __m512i at = _mm512_cvtepu16_epi32(entries);
+    const __m512i pairs = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes,
+                                                      _mm512_srli_epi32(at, 1), table, 4);
+    return _mm512_srlv_epi32(pairs,
+                             _mm512_slli_epi32(_mm512_and_si512(at, _mm512_set1_epi32(1)), 4));
+}
+
+// The slots of a row's opaque colours in [first, end), in order, 32 columns a
+// step: gathered from the index's table and packed together. A step that
+// meets a new colour is taken again one colour at a time, in order. Writes up
+// to 32 slots past those it returns the count of.
+template <typename Index>
+QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colours,
+                                         const std::uint64_t* mask, int first, int end,
+                                         std::uint8_t* out) {
+    const std::uint16_t* const table = index.Table();
+    const __m512i lowHalves = _mm512_loadu_si512(kLowHalves);
+    const __m512i moreBits = _mm512_set1_epi16(static_cast<short>(Index::kMoreBits));
+    const __m512i lostBits = _mm512_set1_epi16(static_cast<short>(Index::kLostBits));
+    std::size_t written = 0;
+    std::size_t lost = 0;
+    for (int x = first; x < end; x += 32) {
+        const __mmask32 take = StepOpaque(mask, x, end);
+        if (take == 0) continue;
+        const __m512i codes = _mm512_maskz_loadu_epi16(take, colours + x);
+        const __m512i found = _mm512_permutex2var_epi16(
+            Gather16(table, static_cast<__mmask16>(take), _mm512_castsi512_si256(codes)), lowHalves,
+            Gather16(table, static_cast<__mmask16>(take >> 16),
+                     _mm512_extracti64x4_epi64(codes, 1)));
+        if (_mm512_mask_test_epi16_mask(take, found, moreBits) != 0) [[unlikely]] {
+            for (std::uint32_t left = take; left != 0; left &= left - 1)
+                out[written++] = index.Take(colours[x + std::countr_zero(left)]);
+            continue;
+        }
+        lost += static_cast<std::size_t>(
+            std::popcount(_mm512_mask_test_epi16_mask(take, found, lostBits)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
+                            _mm256_maskz_compress_epi8(take, _mm512_cvtepi16_epi8(found)));
+        written += static_cast<std::size_t>(std::popcount(take));
+    }
+    index.CountLost(lost);
+    return written;
+}
+
+#endif
+
+class PaletteSlots;
 
 // Finds the frame's runs row by row from the mask of opaque pixels and gives
 // each opaque pixel its code from `index`, into `codes`. With `bands`, its rule
@@ -145,13 +251,16 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
     struct Row {
         std::vector<std::uint16_t> rgb555;
         std::vector<std::uint64_t> opaque;
+        std::vector<std::uint16_t> packed;  // the opaque colours in reach, with room for a step
     };
     Row& row = ThreadScratch<Row>::Get();
     if (row.rgb555.size() < static_cast<std::size_t>(width)) {
         row.rgb555.resize(static_cast<std::size_t>(width));
         row.opaque.resize(MaskWords(static_cast<std::size_t>(width)));
+        row.packed.resize(static_cast<std::size_t>(width) + 32);
     }
     bool leftOut = false;
+    const bool wide = ActivePixelRoad() == PixelRoad::kAvx512;
 
     for (int y = 0; y < height; ++y) {
         // Each pixel's code and transparency in one pass over the row, unless
@@ -181,17 +290,30 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
         }
         if (!leftOut) leftOut = AnyOpaque(mask, 0, reachFirst) || AnyOpaque(mask, reachEnd, width);
 
-        Code* const out = codes.Room(static_cast<std::size_t>(reachEnd - reachFirst));
+        // Room for a row's codes, and for a wide road's last step past them.
+        Code* const out = codes.Room(static_cast<std::size_t>(reachEnd - reachFirst) + 32);
         std::size_t written = 0;
-        for (int x = reachFirst;;) {
-            const int first = NextColumn<true>(mask, x, reachEnd);
-            if (first == reachEnd) break;
-            x = NextColumn<false>(mask, first + 1, reachEnd);
-            TakeRun(index, colours555 + first, x - first, out + written);
-            written += static_cast<std::size_t>(x - first);
-            runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, x - first),
-                     static_cast<std::size_t>(x - first));
+#ifdef QUENFREL_AVX512
+        // The row's runs' colours are looked up as one, in their order: by
+        // gather into slots, or packed together and looked up one by one into
+        // a frame's own colours, which measure faster that way.
+        if (wide) {
+            if constexpr (std::is_same_v<Index, PaletteSlots>) {
+                written = TakeRow(index, colours555, mask, reachFirst, reachEnd, out);
+            } else {
+                written = PackOpaque(colours555, mask, reachFirst, reachEnd, row.packed.data());
+                TakeRun(index, row.packed.data(), static_cast<int>(written), out);
+            }
         }
+#endif
+        ForEachRun(mask, reachFirst, reachEnd, [&](int first, int end) {
+            if (!wide) {
+                TakeRun(index, colours555 + first, end - first, out + written);
+                written += static_cast<std::size_t>(end - first);
+            }
+            runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, end - first),
+                     static_cast<std::size_t>(end - first));
+        });
         codes.Used(written);
     }
     return leftOut;
@@ -205,7 +327,7 @@ public:
     static constexpr std::uint16_t kNew = 0xFFFF;
 
     explicit FrameColourIndex(std::vector<std::uint16_t>& colours)
-        : colours_(colours), codes_(Table()) {
+        : colours_(colours), codes_(ThreadTable()) {
         colours_.clear();
     }
     ~FrameColourIndex() {
@@ -216,10 +338,12 @@ public:
 
     // A colour's code as it stands: kNew for a colour not met yet.
     std::uint16_t Lookup(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
-    // Whether one of the looked-up codes, ORed together, was kNew: codes of
-    // colours met are below 0x8000.
-    static constexpr bool NeedsMore(std::uint16_t codes) { return (codes & 0x8000) != 0; }
-    static constexpr std::size_t LostBy(std::uint16_t) { return 0; }
+    // For lookups many at a time, in the table: the bits of a code that call
+    // for Take() (kNew's; codes of colours met are below 0x8000), and those
+    // that count it lost (none).
+    const std::uint16_t* Table() const { return codes_.data(); }
+    static constexpr std::uint16_t kMoreBits = 0x8000;
+    static constexpr std::uint16_t kLostBits = 0;
     void CountLost(std::size_t) {}
 
     // The code of an opaque colour, which is added when it is new.
@@ -235,7 +359,7 @@ public:
 
 private:
     using Codes = std::array<std::uint16_t, 32768>;
-    static Codes& Table() {
+    static Codes& ThreadTable() {
         struct Scratch {
             Codes codes;
             bool ready = false;
@@ -261,9 +385,11 @@ public:
     PaletteSlots(const PaletteSlots&) = delete;
     PaletteSlots& operator=(const PaletteSlots&) = delete;
 
-    std::uint16_t Lookup(std::uint16_t colour) const { return palette_.Code(colour); }
-    static constexpr bool NeedsMore(std::uint16_t codes) { return PaletteIndex::NeedsMore(codes); }
-    static constexpr std::size_t LostBy(std::uint16_t code) { return PaletteIndex::LostBy(code); }
+    // For lookups many at a time, in the table: the bits of a code that call
+    // for Take(), and those that count it lost.
+    const std::uint16_t* Table() const { return palette_.Table(); }
+    static constexpr std::uint16_t kMoreBits = PaletteIndex::kNew | PaletteIndex::kTransparent;
+    static constexpr std::uint16_t kLostBits = PaletteIndex::kLost;
     void CountLost(std::size_t lookups) { lost_ += lookups; }
 
     std::uint8_t Take(std::uint16_t colour) {

@@ -47,6 +47,9 @@ public:
     // `colour` must be an RGB555 value (bit 15 clear).
     std::uint16_t Code(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
 
+    // The codes of all 32768 colours, for lookups many at a time.
+    const std::uint16_t* Table() const { return codes_.data(); }
+
     // Whether a slot holds `colour` (an RGB555 value).
     bool Holds(std::uint16_t colour) const { return Code(colour) < kNew; }
 

@@ -7,10 +7,7 @@
 
 #include "model/Colour.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <immintrin.h>
-#define QUENFREL_X86 1
-#endif
+#include "model/PixelRoads.h"
 
 // The mask's bytes are its words' bytes in order, low first.
 static_assert(std::endian::native == std::endian::little);
@@ -175,13 +172,15 @@ BandCounts CountSse2(std::uint32_t* pixels, std::size_t count, bool keepBlack, b
     return counts;
 }
 
+// Eight pixels' codes in 32-bit lanes by two multiply-adds: the components'
+// top five bits shifted down into the low bits of their bytes, then red * 32 +
+// green in the low 16 bits and blue in the high, then (red * 32 + green) * 32 +
+// blue.
 __attribute__((target("avx2"))) inline __m256i Codes8(__m256i colours) {
-    const __m256i red = _mm256_and_si256(_mm256_slli_epi32(colours, 7), _mm256_set1_epi32(0x7C00));
-    const __m256i green =
-        _mm256_and_si256(_mm256_srli_epi32(colours, 6), _mm256_set1_epi32(0x03E0));
-    const __m256i blue =
-        _mm256_and_si256(_mm256_srli_epi32(colours, 19), _mm256_set1_epi32(0x001F));
-    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+    const __m256i fives =
+        _mm256_and_si256(_mm256_srli_epi32(colours, 3), _mm256_set1_epi32(0x001F1F1F));
+    const __m256i redGreen = _mm256_maddubs_epi16(fives, _mm256_set1_epi32(0x00010120));
+    return _mm256_madd_epi16(redGreen, _mm256_set1_epi32(0x00010020));
 }
 
 // The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
@@ -265,8 +264,58 @@ __attribute__((target("avx2"))) BandCounts CountAvx2(std::uint32_t* pixels, std:
     return counts;
 }
 
+#ifdef QUENFREL_AVX512
+
+QUENFREL_AVX512_CODE inline __m512i Codes16(__m512i colours) {
+    const __m512i fives =
+        _mm512_and_si512(_mm512_srli_epi32(colours, 3), _mm512_set1_epi32(0x001F1F1F));
+    const __m512i redGreen = _mm512_maddubs_epi16(fives, _mm512_set1_epi32(0x00010120));
+    return _mm512_madd_epi16(redGreen, _mm512_set1_epi32(0x00010020));
+}
+
+// 32 pixels a step, the last step loading and storing only the row's: its
+// marks come straight from the comparisons.
+template <bool kBands>
+QUENFREL_AVX512_CODE void ConvertAvx512(const std::uint32_t* colours, std::size_t count,
+                                        std::uint16_t* rgb555, std::uint8_t* mask,
+                                        BandDrawing* bands) {
+    const __m512i lowHalves = _mm512_loadu_si512(kLowHalves);
+    const __m512i white = _mm512_set1_epi16(static_cast<short>(kTransparentWhite));
+    const __m512i drawnBlack = _mm512_set1_epi16(kVisibleBlackCode);
+    const __m512i drawnWhite = _mm512_set1_epi16(kVisibleWhiteCode);
+    for (std::size_t i = 0; i < count; i += 32) {
+        const std::size_t left = count - i;
+        const __mmask32 inRow = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+        const __m512i low =
+            Codes16(_mm512_maskz_loadu_epi32(static_cast<__mmask16>(inRow), colours + i));
+        const __m512i high = Codes16(
+            _mm512_maskz_loadu_epi32(static_cast<__mmask16>(inRow >> 16), colours + i + 16));
+        __m512i codes = _mm512_permutex2var_epi16(low, lowHalves, high);
+        const __mmask32 isBlack =
+            _mm512_mask_cmpeq_epi16_mask(inRow, codes, _mm512_setzero_si512());
+        const __mmask32 isWhite = _mm512_mask_cmpeq_epi16_mask(inRow, codes, white);
+        std::uint32_t transparent = isBlack | isWhite;
+        if constexpr (kBands) {
+            transparent = bands->Count(isBlack, isWhite);
+            if (bands->rule.keepBlack) codes = _mm512_mask_mov_epi16(codes, isBlack, drawnBlack);
+            if (bands->rule.keepWhite) codes = _mm512_mask_mov_epi16(codes, isWhite, drawnWhite);
+        }
+        _mm512_mask_storeu_epi16(rgb555 + i, inRow, codes);
+        // Four bytes from a multiple of 32 columns stay inside the word.
+        const std::uint32_t opaque = inRow & ~transparent;
+        std::memcpy(mask + i / 8, &opaque, sizeof opaque);
+    }
+}
+
+#endif
+
 PixelRoad WidestRoad() {
     __builtin_cpu_init();
+#ifdef QUENFREL_AVX512
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2"))
+        return PixelRoad::kAvx512;
+#endif
     return __builtin_cpu_supports("avx2") ? PixelRoad::kAvx2 : PixelRoad::kSse2;
 }
 
@@ -306,6 +355,10 @@ void Convert(std::span<const std::uint32_t> colours, std::uint16_t* rgb555, std:
     auto* const mask = reinterpret_cast<std::uint8_t*>(opaque);
     switch (ActivePixelRoad()) {
 #ifdef QUENFREL_X86
+#ifdef QUENFREL_AVX512
+        case PixelRoad::kAvx512:
+            return ConvertAvx512<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
+#endif
         case PixelRoad::kAvx2:
             return ConvertAvx2<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
         case PixelRoad::kSse2:
@@ -334,6 +387,7 @@ BandCounts CountBands(std::span<std::uint32_t> pixels, bool keepBlack, bool keep
                       std::uint32_t visibleBlack, std::uint32_t visibleWhite) {
 #ifdef QUENFREL_X86
     switch (ActivePixelRoad()) {
+        case PixelRoad::kAvx512:
         case PixelRoad::kAvx2:
             return CountAvx2(pixels.data(), pixels.size(), keepBlack, keepWhite, visibleBlack,
                              visibleWhite);

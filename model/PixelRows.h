@@ -1,7 +1,7 @@
 // Rows of pixels (0x00BBGGRR) turned into RGB555 codes and a mask of the opaque
 // ones several pixels a step: 8 with SSE2, which every x86-64 processor has, 16
-// with AVX2 where the processor has it (chosen when the program starts), one
-// at a time elsewhere. Every road gives exactly what ColourToRgb555 and
+// with AVX2 and 32 with AVX-512 where the processor has them (chosen when the
+// program starts), one at a time elsewhere. Every road gives exactly what ColourToRgb555 and
 // IsTransparent give one pixel at a time.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace quenfrel {
 
-enum class PixelRoad { kOneByOne, kSse2, kAvx2 };
+enum class PixelRoad { kOneByOne, kSse2, kAvx2, kAvx512 };
 
 // The road taken: the widest this processor has, unless a test chose another.
 PixelRoad ActivePixelRoad();

@@ -51,8 +51,10 @@ public:
     }
 
 private:
-    // What the records in flight may take, at the sizes seen so far.
-    static constexpr std::size_t kHeldRecordBytes = std::size_t{4} << 20;
+    // What the records in flight may take, at the sizes seen so far: one
+    // write's worth. Each frame in flight holds its runs as well, so more
+    // would make a build's memory grow with its length.
+    static constexpr std::size_t kHeldRecordBytes = std::size_t{1} << 20;
     const std::size_t least_;
     const std::size_t most_;
     std::size_t recordBytes_ = 0;

@@ -74,10 +74,11 @@ Snapshot Write(Project& project, FrameEncoding& encoding, ListReporter& reporter
     return shot;
 }
 
-// On every road of the pixels' conversion: the widest this processor has,
-// and SSE2 and one at a time forced.
+// On every road of the pixels' conversion and lookups: the widest this
+// processor has, and each narrower one forced.
 void ExpectSameEncoding(Project& project) {
-    for (const PixelRoad road : {PixelRoad::kAvx2, PixelRoad::kSse2, PixelRoad::kOneByOne}) {
+    for (const PixelRoad road :
+         {PixelRoad::kAvx512, PixelRoad::kAvx2, PixelRoad::kSse2, PixelRoad::kOneByOne}) {
         ChoosePixelRoad(road);
         SCOPED_TRACE(static_cast<int>(ActivePixelRoad()));
         FastEncoding fast;
@@ -93,7 +94,7 @@ void ExpectSameEncoding(Project& project) {
             EXPECT_EQ(actual.bytes, expected.bytes);
         }
     }
-    ChoosePixelRoad(PixelRoad::kAvx2);
+    ChoosePixelRoad(PixelRoad::kAvx512);
 }
 
 struct Frame {
@@ -142,6 +143,14 @@ TEST(EncoderOracle, TableOfPictures) {
            -1}}},
         {"300 colours fill the palette and the rest get 0",
          {{Painted(300, 2, distinct), 150, -1}, {Painted(20, 20, distinct), 10, -10}}},
+        // The reach starts 5 columns in, so steps of 32 straddle the mask's
+        // words; runs of 1..70 columns, and the palette fills in the third row.
+        {"runs across mask words, the reach starting mid-word",
+         {{Painted(1030, 3,
+                   [&](std::size_t i) {
+                       return (i * 7919 % 71) < 9 ? W : distinct(i % 1030 < 900 ? i % 90 : i);
+                   }),
+           517, -1}}},
         {"center far to the left", {{Picture(40, 3, R), -600, -1}}},
         {"center far to the right and above", {{Picture(40, 3, R), 600, 600}}},
         {"center far below", {{Picture(4, 4, G), 2, -700}}},

@@ -16,7 +16,7 @@ namespace {
 class PixelRows : public ::testing::TestWithParam<PixelRoad> {
 protected:
     void SetUp() override { ChoosePixelRoad(GetParam()); }
-    void TearDown() override { ChoosePixelRoad(PixelRoad::kAvx2); }
+    void TearDown() override { ChoosePixelRoad(PixelRoad::kAvx512); }
 
     // Colours at and around the transparent bands' edges, alpha bits set too.
     std::vector<std::uint32_t> Row(std::size_t width) {
@@ -109,8 +109,8 @@ TEST_P(PixelRows, ConvertWithTheBandsLikeDrawingThemFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, PixelRows,
-                         ::testing::Values(PixelRoad::kOneByOne, PixelRoad::kSse2,
-                                           PixelRoad::kAvx2));
+                         ::testing::Values(PixelRoad::kOneByOne, PixelRoad::kSse2, PixelRoad::kAvx2,
+                                           PixelRoad::kAvx512));
 
 }  // namespace
 }  // namespace quenfrel
