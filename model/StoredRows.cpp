@@ -73,12 +73,9 @@ struct ColourSource {
     static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
 };
 
-struct IndexedSource {
-    const std::uint8_t* indices;
-    const IndexCodes* codes;
-    std::uint16_t One(std::size_t i) const {
-        return static_cast<std::uint16_t>((*codes)[indices[i]]);
-    }
+struct CodeSource {
+    const std::uint16_t* codes;
+    std::uint16_t One(std::size_t i) const { return codes[i]; }
     static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 8 <= count; }
     static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
 };
@@ -143,20 +140,14 @@ inline __m128i CodesOfColours(__m128i colours) {
     return _mm_or_si128(_mm_or_si128(red, green), blue);
 }
 
+inline __m128i Codes8(const CodeSource& source, std::size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.codes + i));
+}
+
 inline __m128i Codes8(const ColourSource& source, std::size_t i) {
     const auto* at = reinterpret_cast<const __m128i*>(source.colours + i);
     return _mm_packs_epi32(CodesOfColours(_mm_loadu_si128(at)),
                            CodesOfColours(_mm_loadu_si128(at + 1)));
-}
-
-// Looked up one by one into the lanes, never through memory written just before.
-inline __m128i Codes8(const IndexedSource& source, std::size_t i) {
-    const std::uint8_t* at = source.indices + i;
-    const IndexCodes& codes = *source.codes;
-    return _mm_setr_epi16(static_cast<short>(codes[at[0]]), static_cast<short>(codes[at[1]]),
-                          static_cast<short>(codes[at[2]]), static_cast<short>(codes[at[3]]),
-                          static_cast<short>(codes[at[4]]), static_cast<short>(codes[at[5]]),
-                          static_cast<short>(codes[at[6]]), static_cast<short>(codes[at[7]]));
 }
 
 // The eight marks of a comparison of 16-bit lanes, one bit a lane.
@@ -232,20 +223,14 @@ QUENFREL_AVX2 inline __m256i CodesOfColours(__m256i colours) {
     return _mm256_or_si256(_mm256_or_si256(red, green), blue);
 }
 
+QUENFREL_AVX2 inline __m256i Codes16(const CodeSource& source, std::size_t i) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.codes + i));
+}
+
 QUENFREL_AVX2 inline __m256i Codes16(const ColourSource& source, std::size_t i) {
     const auto* at = reinterpret_cast<const __m256i*>(source.colours + i);
     return Pack16(CodesOfColours(_mm256_loadu_si256(at)),
                   CodesOfColours(_mm256_loadu_si256(at + 1)));
-}
-
-// Two gathers of eight codes from the table, by the indexes widened to 32 bits.
-QUENFREL_AVX2 inline __m256i Codes16(const IndexedSource& source, std::size_t i) {
-    const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.indices + i));
-    const auto* table = reinterpret_cast<const int*>(source.codes->data());
-    const __m256i low = _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(indices), 4);
-    const __m256i high =
-        _mm256_i32gather_epi32(table, _mm256_cvtepu8_epi32(_mm_srli_si128(indices, 8)), 4);
-    return Pack16(low, high);
 }
 
 // The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
@@ -281,6 +266,13 @@ QUENFREL_AVX2 std::size_t TakeAvx2(const Source& source, std::size_t count, std:
 
 #endif
 
+// The table, the indexes and the codes never overlap: saying so lets the
+// compiler keep the loop's loads ahead of its stores.
+void LookUp(const std::uint8_t* __restrict indices, std::size_t count,
+            const std::uint16_t* __restrict table, std::uint16_t* __restrict codes) {
+    for (std::size_t x = 0; x < count; ++x) codes[x] = table[indices[x]];
+}
+
 template <typename Source>
 BandCounts Take(const Source& source, std::size_t count, std::uint16_t* rgb555,
                 std::uint64_t* opaque, const BandRule& rule) {
@@ -292,16 +284,10 @@ BandCounts Take(const Source& source, std::size_t count, std::uint16_t* rgb555,
     auto* const mask = reinterpret_cast<std::uint8_t*>(opaque);
     std::size_t i = 0;
 #ifdef QUENFREL_X86
-    switch (ActivePixelRoad()) {
-        case PixelRoad::kAvx2:
-            i = TakeAvx2(source, count, rgb555, mask, bands);
-            [[fallthrough]];
-        case PixelRoad::kSse2:
-            i = TakeSse2(source, i, count, rgb555, mask, bands);
-            break;
-        default:
-            break;
-    }
+    // A wider road than these takes the widest of them.
+    const PixelRoad road = ActivePixelRoad();
+    if (road >= PixelRoad::kAvx2) i = TakeAvx2(source, count, rgb555, mask, bands);
+    if (road >= PixelRoad::kSse2) i = TakeSse2(source, i, count, rgb555, mask, bands);
 #endif
     TakeOneByOne(source, i, count, rgb555, mask, bands);
     return bands.counts;
@@ -324,7 +310,10 @@ BandCounts ColoursToRgb555(std::span<const std::uint32_t> colours, std::uint16_t
 BandCounts IndexedRowToRgb555(const std::uint8_t* indices, std::size_t count,
                               const IndexCodes& codes, std::uint16_t* rgb555, std::uint64_t* opaque,
                               const BandRule& rule) {
-    return Take(IndexedSource{indices, &codes}, count, rgb555, opaque, rule);
+    // The whole row looked up first: by the time its codes are read back for
+    // the rule, most of them have left the store buffer.
+    LookUp(indices, count, codes.data(), rgb555);
+    return Take(CodeSource{rgb555}, count, rgb555, opaque, rule);
 }
 
 }  // namespace quenfrel

@@ -30,9 +30,8 @@ BandCounts StoredRowToRgb555(StoredPixels layout, const std::uint8_t* pixels, st
 BandCounts ColoursToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
                            std::uint64_t* opaque, const BandRule& rule);
 
-// The code of each index of a colour table, one a 32-bit word so that the
-// table is read a lane at a time.
-using IndexCodes = std::array<std::uint32_t, 256>;
+// The code of each index of a colour table.
+using IndexCodes = std::array<std::uint16_t, 256>;
 
 // A row of colour table indexes, a byte each, as StoredRowToRgb555 converts
 // its pixels.

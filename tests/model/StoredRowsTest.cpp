@@ -39,7 +39,9 @@ Expected OneAtATime(const std::vector<std::uint16_t>& read, const BandRule& rule
 class StoredRows : public ::testing::TestWithParam<PixelRoad> {
 protected:
     void SetUp() override { ChoosePixelRoad(GetParam()); }
-    void TearDown() override { ChoosePixelRoad(PixelRoad::kAvx2); }
+    void TearDown() override { ChoosePixelRoad(widest_); }
+
+    const PixelRoad widest_ = ActivePixelRoad();
 
     // A channel byte, often at or just past the edges of the bands.
     std::uint8_t Channel() {
@@ -100,11 +102,11 @@ TEST_P(StoredRows, ConvertLikeOnePixelAtATime) {
 // Colour table indexes through the table's codes, and colours decoded already.
 TEST_P(StoredRows, ConvertIndexesAndColoursLikeOnePixelAtATime) {
     IndexCodes table{};
-    for (std::uint32_t& code : table) {
+    for (std::uint16_t& code : table) {
         const auto pick = static_cast<unsigned>(random_() % 4);
         code = pick == 0   ? kTransparentBlack
                : pick == 1 ? kTransparentWhite
-                           : static_cast<std::uint32_t>(random_() & 0x7FFF);
+                           : static_cast<std::uint16_t>(random_() & 0x7FFF);
     }
     for (const BandRule& rule : kRules) {
         for (std::size_t width = 0; width < 140; ++width) {
@@ -113,7 +115,7 @@ TEST_P(StoredRows, ConvertIndexesAndColoursLikeOnePixelAtATime) {
             std::vector<std::uint16_t> fromTable, fromColours;
             for (std::size_t x = 0; x < width; ++x) {
                 indices[x] = static_cast<std::uint8_t>(random_());
-                fromTable.push_back(static_cast<std::uint16_t>(table[indices[x]]));
+                fromTable.push_back(table[indices[x]]);
                 // Alpha bits set too, which the conversion does not read.
                 colours[x] = std::uint32_t{Channel()} | std::uint32_t{Channel()} << 8 |
                              std::uint32_t{Channel()} << 16 | std::uint32_t{Channel()} << 24;

@@ -100,7 +100,9 @@ WindowResult Read(const std::vector<std::uint8_t>& file, const PixelWindow& wind
 class BmpRgb555 : public ::testing::TestWithParam<PixelRoad> {
 protected:
     void SetUp() override { ChoosePixelRoad(GetParam()); }
-    void TearDown() override { ChoosePixelRoad(PixelRoad::kAvx2); }
+    void TearDown() override { ChoosePixelRoad(widest_); }
+
+    const PixelRoad widest_ = ActivePixelRoad();
 };
 
 TEST_P(BmpRgb555, HoldsTheCodesOfTheColoursReadOnePixelAtATime) {

@@ -297,6 +297,7 @@ TEST_F(ParallelBuild, ReadsEveryStoredFormatIntoTheEncodersCodesOnEveryRoad) {
             << told << "\n"
             << first.messages;
     }
+    const PixelRoad widest = ActivePixelRoad();
     for (const PixelRoad road : {PixelRoad::kOneByOne, PixelRoad::kSse2, PixelRoad::kAvx2}) {
         ChoosePixelRoad(road);
         for (const unsigned threads : {1u, 8u}) {
@@ -305,7 +306,7 @@ TEST_F(ParallelBuild, ReadsEveryStoredFormatIntoTheEncodersCodesOnEveryRoad) {
             EXPECT_EQ(BuildOn(threads, animations_), first);
         }
     }
-    ChoosePixelRoad(PixelRoad::kAvx2);
+    ChoosePixelRoad(widest);
 }
 
 // A PNG costs the window it gives, whatever size it claims and however many
