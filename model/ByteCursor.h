@@ -103,8 +103,9 @@ public:
         return Offset();
     }
 
-    // As SkipTo, but from a source that ReadsAt() the bytes passed are not read:
-    // from there on the cursor reads at its offsets.
+    // As SkipTo, to an offset that the file reaches, but from a source that
+    // ReadsAt() the bytes passed are not read: from there on the cursor reads
+    // at its offsets.
     std::size_t JumpTo(std::size_t offset) {
         if (!source_ || !source_->ReadsAt() || offset <= base_ + end_) return SkipTo(offset);
         base_ = offset;

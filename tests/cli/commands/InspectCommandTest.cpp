@@ -7,6 +7,7 @@
 #include "patch/PatchReader.h"
 #include "patch/PatchWriter.h"
 #include "tests/cli/commands/PatchFolder.h"
+#include "tests/cli/commands/PatchOfSprites.h"
 #include "tests/picture/AllocationProbe.h"
 #include "tests/support/PipeFeeder.h"
 #include "tests/support/TestPatches.h"
@@ -158,6 +159,40 @@ TEST_F(Inspect, APipeIsReadAsItComesAndRefusedByTheBytesThatShowIt) {
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.out.find("invalid at offset 586: expected the entry type 6"), std::string::npos)
         << cut.out;
+#endif
+}
+
+// A file large enough for its entries to be read on several threads tells,
+// after its first line, what the same bytes tell read as a stream: the same
+// lines in the same order, the warnings and the first problem among them.
+TEST_F(Inspect, ALargeFileTellsWhatItsStreamTells) {
+#ifdef _WIN32
+    GTEST_SKIP() << "named pipes of the Linux kind";
+#else
+    test::SpritePatch patch = test::PatchOfSprites(22, 60, 50);
+    ASSERT_GT(patch.bytes.size(), kThreadsFrom);
+    const PatchContents contents = ReadPatch(patch.bytes);
+    ASSERT_TRUE(contents.valid());
+    std::vector<std::uint8_t> warned = patch.bytes;  // entry 21's first colour made free
+    warned[contents.entries[20].offset + 15] = warned[contents.entries[20].offset + 16] = 0;
+    // The last entry's type: what follows the problem fits in the pipe.
+    std::vector<std::uint8_t> broken = warned;
+    broken[contents.entries.back().offset] = 5;
+    const auto afterFirstLine = [](const std::string& text) {
+        return text.substr(text.find('\n'));
+    };
+    for (const auto* bytes : {&warned, &broken}) {
+        const std::string name = bytes == &warned ? "warned" : "broken";
+        const CommandOutcome file = RunCommand(RunInspect, {Save(name + ".uop", *bytes)});
+        PipeFeeder feeder(Path(name), *bytes, true);
+        const CommandOutcome stream = RunCommand(RunInspect, {Path(name)});
+        feeder.HeldOpenUntilReaderDone();
+        EXPECT_EQ(file.status, bytes == &warned ? 0 : 1);
+        EXPECT_EQ(stream.status, file.status);
+        EXPECT_NE(file.out.find("warning"), std::string::npos);
+        EXPECT_TRUE(afterFirstLine(file.out) == afterFirstLine(stream.out))
+            << file.out.substr(file.out.size() - 300);
+    }
 #endif
 }
 
