@@ -16,7 +16,7 @@ struct FrameWindowResult {
     WindowedPicture picture;
     bool hasAlpha = false;  // the picture had alpha, so `rules` decided with it
     PixelCounts counts;     // what the rules did, within the window for a BMP without alpha
-    bool animated = false;                 // an animated PNG, of which the default image was read
+    bool animated = false;  // an animated PNG, of which the default image was read
     std::optional<base::Problem> problem;  // as in DecodeResult
     bool ok() const { return !problem; }
 };

@@ -79,8 +79,7 @@ DecodedFrame DecodeFrame(const FrameSource& source, FrameFiles& files,
         problem->path = source.path;
         return {};
     }
-    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts,
-                        result.animated};
+    return DecodedFrame{std::move(result.picture), result.hasAlpha, result.counts, result.animated};
 }
 
 std::string AnimatedPngWarning(const DecodedFrame& decoded, const FrameSource& source,

@@ -135,8 +135,8 @@ TEST_P(StoredRows, ConvertIndexesAndColoursLikeOnePixelAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, StoredRows,
-                         ::testing::Values(PixelRoad::kOneByOne, PixelRoad::kSse2,
-                                           PixelRoad::kAvx2, PixelRoad::kAvx512));
+                         ::testing::Values(PixelRoad::kOneByOne, PixelRoad::kSse2, PixelRoad::kAvx2,
+                                           PixelRoad::kAvx512));
 
 }  // namespace
 }  // namespace quenfrel
