@@ -147,7 +147,7 @@ void DecodeToCodes(benchmark::State& state) {
     for (auto _ : state) {
         MemorySource source(file);
         picture::WindowResult read =
-            picture::DecodeBmpWindow(source, Whole, {}, &rule, std::move(storage));
+            picture::DecodeBmpWindow(source, Whole, {}, rule, true, std::move(storage));
         benchmark::DoNotOptimize(read.picture.codes.codes.data());
         storage = std::move(read.picture.codes);
     }

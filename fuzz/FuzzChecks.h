@@ -48,13 +48,14 @@ inline std::string CheckBmpDecoding(std::span<const std::uint8_t> file) {
         return picture::PixelWindow{width / 2 - 512, height / 2 - 512, 1024, 1024};
     };
     MemorySource source(file);
-    const picture::WindowResult result = picture::DecodeBmpWindow(source, middle);
+    const BandRule keepBlack{true, false};
+    const picture::WindowResult result = picture::DecodeBmpWindow(source, middle, {}, keepBlack);
     if (std::string problem = CheckWindowedPicture(result.ok(), result.picture, "picture");
         !problem.empty())
         return problem;
     MemorySource again(file);
-    const BandRule keepBlack{true, false};
-    const picture::WindowResult coded = picture::DecodeBmpWindow(again, middle, {}, &keepBlack);
+    const picture::WindowResult coded =
+        picture::DecodeBmpWindow(again, middle, {}, keepBlack, true);
     if (coded.ok() != result.ok()) return "read as codes, the file was read otherwise";
     if (!result.ok()) return {};
     const picture::Image& held = result.picture.held;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "model/Colour.h"
+
 namespace quenfrel {
 
 enum class PixelRoad { kOneByOne, kSse2, kAvx2, kAvx512 };
@@ -46,6 +48,13 @@ struct BandRule {
 };
 inline constexpr std::uint16_t kVisibleBlackCode = 0x0001;
 inline constexpr std::uint16_t kVisibleWhiteCode = 0x7FFE;
+
+// Whether a pixel of a picture without alpha whose colour has `code` is drawn
+// under `rule`: every opaque colour, and the bands the rule keeps.
+constexpr bool IsDrawn(std::uint16_t code, const BandRule& rule) {
+    return !IsTransparent(code) || (code == kTransparentBlack && rule.keepBlack) ||
+           (code == kTransparentWhite && rule.keepWhite);
+}
 
 // ConvertToRgb555 with the band rule taken in the same pass: the codes and the
 // mask as ConvertToRgb555 gives them for the pixels CountBands would draw, and

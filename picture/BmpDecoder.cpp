@@ -19,24 +19,22 @@
 namespace quenfrel::picture {
 namespace {
 
-bool Opaque(std::uint32_t colour) {
-    return !IsTransparent(ColourToRgb555(colour));
-}
-
-std::uint64_t CountOpaque(const std::uint32_t* colours, std::size_t count) {
+// The pixels among `colours` that `rule` draws.
+std::uint64_t CountOpaque(const std::uint32_t* colours, std::size_t count, const BandRule& rule) {
     std::uint64_t opaque = 0;
-    for (std::size_t i = 0; i < count; ++i) opaque += Opaque(colours[i]) ? 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) opaque += IsDrawn(ColourToRgb555(colours[i]), rule);
     return opaque;
 }
 
-// Counts the opaque pixels of a stored row of palette indexes a byte at a time,
-// without decoding it: rows outside the window are only counted.
+// Counts the pixels that `rule` draws in a stored row of palette indexes a byte
+// at a time, without decoding it: rows outside the window are only counted.
 class IndexedRowCounter {
 public:
-    IndexedRowCounter(const BmpHeader& header, const ColourTable& palette)
+    IndexedRowCounter(const BmpHeader& header, const ColourTable& palette, const BandRule& rule)
         : bits_(header.bitCount), width_(header.width) {
         if (!Applies()) return;
-        for (std::size_t i = 0; i < palette.size(); ++i) opaqueIndex_[i] = Opaque(palette[i]);
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            opaqueIndex_[i] = IsDrawn(ColourToRgb555(palette[i]), rule);
         for (unsigned byte = 0; byte < 256; ++byte) {
             for (int k = 0; k < PerByte(); ++k) byteOpaque_[byte] += opaqueIndex_[IndexIn(byte, k)];
         }
@@ -81,8 +79,12 @@ PixelWindow CutToPicture(PixelWindow window, std::int32_t width, std::int32_t he
 class Decoding {
 public:
     Decoding(ByteSource& file, const WindowChoice& choose, std::vector<std::uint32_t> storage,
-             const BandRule* rgb555, Rgb555Image codeStorage)
-        : file_(file), reader_(file, kHeadBytes), choose_(choose), rgb555_(rgb555) {
+             const BandRule& bands, bool asCodes, Rgb555Image codeStorage)
+        : file_(file),
+          reader_(file, kHeadBytes),
+          choose_(choose),
+          bands_(bands),
+          asCodes_(asCodes) {
         picture_.held.pixels = std::move(storage);
         picture_.codes = std::move(codeStorage);
     }
@@ -120,7 +122,7 @@ private:
         const std::size_t count =
             static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height);
         try {
-            if (rgb555_ && !IsRle(header_.compression)) {  // every row is read into place
+            if (asCodes_ && !IsRle(header_.compression)) {  // every row is read into place
                 picture_.rgb555 = true;
                 picture_.held.pixels.clear();
                 picture_.codes.Resize(window.width, window.height);
@@ -139,8 +141,8 @@ private:
         if (reader_.SkipTo(header_.pixelOffset) < header_.pixelOffset)
             return "the file's pixel data lies past the end of the file";
         if (IsRle(header_.compression)) {
-            DecodeRle(reader_, header_, palette_, picture_);
-            if (rgb555_) CodeHeldRows();
+            DecodeRle(reader_, header_, palette_, bands_, picture_);
+            if (asCodes_) CodeHeldRows();
             return {};
         }
         return ReadRows();
@@ -155,7 +157,7 @@ private:
         for (std::int32_t y = 0; y < codes.height; ++y) {
             const std::span<const std::uint32_t> colours(
                 picture.held.pixels.data() + static_cast<std::size_t>(y) * width, width);
-            AddBands(ConvertToRgb555(colours, codes.CodesRow(y), codes.MaskRow(y), *rgb555_));
+            AddBands(ConvertToRgb555(colours, codes.CodesRow(y), codes.MaskRow(y), bands_));
         }
         picture.held.pixels.clear();
         picture.rgb555 = true;
@@ -179,16 +181,16 @@ private:
         std::uint16_t* const codes = picture_.codes.CodesRow(y - window.top);
         std::uint64_t* const mask = picture_.codes.MaskRow(y - window.top);
         if (rowCodes_) {
-            AddBands(rowCodes_->Convert(row, left, kept, codes, mask, *rgb555_));
+            AddBands(rowCodes_->Convert(row, left, kept, codes, mask, bands_));
             if (kept < width)
-                picture_.opaqueOutside += rowCodes_->CountOpaque(row, 0, left) +
-                                          rowCodes_->CountOpaque(row, right, width - right);
+                picture_.opaqueOutside += rowCodes_->CountOpaque(row, 0, left, bands_) +
+                                          rowCodes_->CountOpaque(row, right, width - right, bands_);
             return;
         }
         decodeRow(row, header_.width, context, colours.data());
-        AddBands(ConvertToRgb555(std::span(colours).subspan(left, kept), codes, mask, *rgb555_));
-        picture_.opaqueOutside +=
-            CountOpaque(colours.data(), left) + CountOpaque(colours.data() + right, width - right);
+        AddBands(ConvertToRgb555(std::span(colours).subspan(left, kept), codes, mask, bands_));
+        picture_.opaqueOutside += CountOpaque(colours.data(), left, bands_) +
+                                  CountOpaque(colours.data() + right, width - right, bands_);
     }
 
     // ParseHeader has checked that every row lies within the file.
@@ -197,8 +199,8 @@ private:
         RowDecoder decodeRow = SelectRowDecoder(header_, palette_, context);
         if (!decodeRow)  // ParseHeader lets no other bit count through
             return "the file has an unsupported number of bits per pixel";
-        const IndexedRowCounter indexed(header_, palette_);
-        if (rgb555_) rowCodes_ = BmpRowCodes::For(header_, palette_);
+        const IndexedRowCounter indexed(header_, palette_, bands_);
+        if (asCodes_) rowCodes_ = BmpRowCodes::For(header_, palette_);
         const PixelWindow& window = picture_.window;
         const auto width = static_cast<std::size_t>(header_.width);
         std::vector<std::uint32_t> colours(width);
@@ -214,7 +216,7 @@ private:
                     picture_.opaqueOutside += indexed.Count(row.data());
                 } else {
                     decodeRow(row.data(), header_.width, context, colours.data());
-                    picture_.opaqueOutside += CountOpaque(colours.data(), width);
+                    picture_.opaqueOutside += CountOpaque(colours.data(), width, bands_);
                 }
                 continue;
             }
@@ -233,8 +235,8 @@ private:
             decodeRow(row.data(), header_.width, context, colours.data());
             std::copy_n(colours.data() + left, kept, heldRow);
             picture_.opaqueOutside +=
-                CountOpaque(colours.data(), left) +
-                CountOpaque(colours.data() + left + kept, width - left - kept);
+                CountOpaque(colours.data(), left, bands_) +
+                CountOpaque(colours.data() + left + kept, width - left - kept, bands_);
         }
         return {};
     }
@@ -242,7 +244,8 @@ private:
     ByteSource& file_;
     ByteCursor reader_;
     const WindowChoice& choose_;
-    const BandRule* rgb555_;
+    const BandRule bands_;
+    const bool asCodes_;
     std::optional<BmpRowCodes> rowCodes_;
     BmpHeader header_;
     ColourTable palette_{};
@@ -252,9 +255,9 @@ private:
 }  // namespace
 
 WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
-                             std::vector<std::uint32_t> storage, const BandRule* rgb555,
-                             Rgb555Image codeStorage) {
-    return Decoding(file, choose, std::move(storage), rgb555, std::move(codeStorage)).Run();
+                             std::vector<std::uint32_t> storage, const BandRule& bands,
+                             bool asCodes, Rgb555Image codeStorage) {
+    return Decoding(file, choose, std::move(storage), bands, asCodes, std::move(codeStorage)).Run();
 }
 
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file) {

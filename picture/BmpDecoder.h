@@ -85,11 +85,13 @@ using WindowChoice = std::function<PixelWindow(std::int32_t width, std::int32_t 
 // `storage`, when given, is the memory of an earlier picture's pixels, to hold
 // this one's without a fresh allocation: what it holds is written over, and it
 // is not cleared first where every held pixel comes from the file.
-// With `rgb555`, the window is held as codes (`picture.rgb555`), that rule
-// taken on each row as it is read, in the memory of `codeStorage`.
+// `bands` is the picture's band rule: the pixels outside the window are
+// counted as it draws them (`opaqueOutside`). With `asCodes`, the window is held
+// as codes (`picture.rgb555`), the rule taken on each row as it is read, in the
+// memory of `codeStorage`; otherwise as the colours read.
 WindowResult DecodeBmpWindow(ByteSource& file, const WindowChoice& choose,
-                             std::vector<std::uint32_t> storage = {},
-                             const BandRule* rgb555 = nullptr, Rgb555Image codeStorage = {});
+                             std::vector<std::uint32_t> storage = {}, const BandRule& bands = {},
+                             bool asCodes = false, Rgb555Image codeStorage = {});
 
 // The whole picture, for files known to be small (tests, benchmarks).
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file);

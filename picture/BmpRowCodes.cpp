@@ -72,13 +72,13 @@ BandCounts BmpRowCodes::Convert(const std::uint8_t* row, std::size_t first, std:
 }
 
 std::uint64_t BmpRowCodes::CountOpaque(const std::uint8_t* row, std::size_t first,
-                                       std::size_t count) {
+                                       std::size_t count, const BandRule& rule) {
     if (count == 0) return 0;
     if (counted_.size() < count) {
         counted_.resize(count);
         countedMask_.resize(MaskWords(count));
     }
-    Convert(row, first, count, counted_.data(), countedMask_.data(), BandRule{});
+    Convert(row, first, count, counted_.data(), countedMask_.data(), rule);
     std::uint64_t opaque = 0;
     for (std::size_t w = 0; w < MaskWords(count); ++w)
         opaque += static_cast<std::uint64_t>(std::popcount(countedMask_[w]));

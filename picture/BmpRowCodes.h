@@ -29,8 +29,9 @@ public:
     BandCounts Convert(const std::uint8_t* row, std::size_t first, std::size_t count,
                        std::uint16_t* rgb555, std::uint64_t* opaque, const BandRule& rule);
 
-    // The opaque pixels, as read, among those columns.
-    std::uint64_t CountOpaque(const std::uint8_t* row, std::size_t first, std::size_t count);
+    // The pixels among those columns that `rule` draws.
+    std::uint64_t CountOpaque(const std::uint8_t* row, std::size_t first, std::size_t count,
+                              const BandRule& rule);
 
 private:
     explicit BmpRowCodes(int bits) : bits_(bits) {}

@@ -133,9 +133,8 @@ FrameWindowResult LoadFrameWindow(ByteSource& file, const FrameFileOptions& opti
     } else if (!options.bmpAlpha) {
         ReplayedHead whole(file, head);
         const BandRule bands{rules.keepBlack, rules.keepWhite};
-        WindowResult window =
-            DecodeBmpWindow(whole, choose, std::move(storage), options.rgb555 ? &bands : nullptr,
-                            std::move(codeStorage));
+        WindowResult window = DecodeBmpWindow(whole, choose, std::move(storage), bands,
+                                              options.rgb555, std::move(codeStorage));
         result.problem = std::move(window.problem);
         result.picture = std::move(window.picture);
         if (result.picture.rgb555) {

@@ -18,7 +18,8 @@ std::int64_t Evens(std::int64_t from, std::int64_t to) {
 // The painter keeps the position; rows are counted from the bottom as stored.
 class RlePainter {
 public:
-    RlePainter(const BmpHeader& header, const ColourTable& palette, WindowedPicture& picture)
+    RlePainter(const BmpHeader& header, const ColourTable& palette, const BandRule& rule,
+               WindowedPicture& picture)
         : width_(header.width),
           height_(header.height),
           left_(picture.window.left),
@@ -28,7 +29,7 @@ public:
           palette_(palette),
           picture_(picture) {
         for (std::size_t i = 0; i < palette.size(); ++i)
-            opaque_[i] = !IsTransparent(ColourToRgb555(palette[i])) ? 1 : 0;
+            opaque_[i] = IsDrawn(ColourToRgb555(palette[i]), rule) ? 1 : 0;
     }
 
     bool Finished() const { return line_ >= height_; }
@@ -82,9 +83,9 @@ private:
 }  // namespace
 
 void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColourTable& palette,
-               WindowedPicture& picture) {
+               const BandRule& rule, WindowedPicture& picture) {
     const bool four = header.compression == Compression::kRle4;
-    RlePainter painter(header, palette, picture);
+    RlePainter painter(header, palette, rule, picture);
     // Every step consumes at least two bytes, so the loop ends with the file.
     while (!painter.Finished()) {
         const std::optional<std::span<const std::uint8_t>> step = reader.ReadBytes(2);

@@ -90,11 +90,13 @@ std::vector<Case> Files(int width, int height) {
     return cases;
 }
 
+// The window read as colours, or with `asCodes` as codes, the pixels outside it
+// counted by `rule`.
 WindowResult Read(const std::vector<std::uint8_t>& file, const PixelWindow& window,
-                  const BandRule* rule) {
+                  const BandRule& rule, bool asCodes) {
     MemorySource source(file);
     return DecodeBmpWindow(
-        source, [&](std::int32_t, std::int32_t) { return window; }, {}, rule);
+        source, [&](std::int32_t, std::int32_t) { return window; }, {}, rule, asCodes);
 }
 
 class BmpRgb555 : public ::testing::TestWithParam<PixelRoad> {
@@ -113,15 +115,15 @@ TEST_P(BmpRgb555, HoldsTheCodesOfTheColoursReadOnePixelAtATime) {
             {0, 0, width, kHeight}, {1, 1, width - 2, 3}, {width / 2, 0, width, kHeight}};
         for (const Case& file : Files(width, kHeight)) {
             for (const PixelWindow& window : windows) {
-                const WindowResult colours = Read(file.file, window, nullptr);
-                ASSERT_TRUE(colours.ok()) << file.what << ": " << colours.problem->reason;
-                const WindowedPicture& expected = colours.picture;
                 for (const BandRule& rule : kRules) {
+                    const WindowResult colours = Read(file.file, window, rule, false);
+                    ASSERT_TRUE(colours.ok()) << file.what << ": " << colours.problem->reason;
+                    const WindowedPicture& expected = colours.picture;
                     SCOPED_TRACE(file.what + ", " + std::to_string(width) + " wide, window at " +
                                  std::to_string(window.left) + "," + std::to_string(window.top) +
                                  ", keeping black " + std::to_string(rule.keepBlack) + " white " +
                                  std::to_string(rule.keepWhite));
-                    const WindowResult read = Read(file.file, window, &rule);
+                    const WindowResult read = Read(file.file, window, rule, true);
                     ASSERT_TRUE(read.ok()) << read.problem->reason;
                     const WindowedPicture& picture = read.picture;
                     ASSERT_TRUE(picture.rgb555);
@@ -165,6 +167,38 @@ INSTANTIATE_TEST_SUITE_P(EveryRoad, BmpRgb555,
                          ::testing::Values(PixelRoad::kOneByOne, PixelRoad::kSse2,
                                            PixelRoad::kAvx2));
 
+// The pixels outside the window are those the band rule draws, whichever way the
+// window is held: a near-black or near-white pixel kept by the rule and cut off
+// by the window is a pixel the frame loses, and counted as one.
+TEST(BmpRgb555, CountsOutsideTheWindowThePixelsTheRuleDraws) {
+    constexpr BandRule kRules[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    constexpr int kWidth = 67;
+    constexpr int kHeight = 5;
+    const PixelWindow window{3, 1, 40, 3};
+    for (const Case& file : Files(kWidth, kHeight)) {
+        const WindowResult whole = Read(file.file, {0, 0, kWidth, kHeight}, {}, false);
+        ASSERT_TRUE(whole.ok()) << file.what;
+        for (const BandRule& rule : kRules) {
+            std::uint64_t drawnOutside = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool inside = x >= window.left && x < window.left + window.width &&
+                                        y >= window.top && y < window.top + window.height;
+                    const std::uint32_t colour = whole.picture.held.pixels[y * kWidth + x];
+                    drawnOutside += !inside && IsDrawn(ColourToRgb555(colour), rule);
+                }
+            for (const bool asCodes : {false, true}) {
+                SCOPED_TRACE(file.what + (asCodes ? ", as codes" : ", as colours") +
+                             ", keeping black " + std::to_string(rule.keepBlack) + " white " +
+                             std::to_string(rule.keepWhite));
+                const WindowResult read = Read(file.file, window, rule, asCodes);
+                ASSERT_TRUE(read.ok());
+                EXPECT_EQ(read.picture.opaqueOutside, drawnOutside);
+            }
+        }
+    }
+}
+
 // The encoder reads the held codes as they are; a reader asked for colours
 // gives colours that have those codes.
 TEST(BmpRgb555, ServesTheEncoderItsCodesAndColoursThatHaveThem) {
@@ -173,7 +207,7 @@ TEST(BmpRgb555, ServesTheEncoderItsCodesAndColoursThatHaveThem) {
     sprite.at(2, 1) = test::R;
     const std::vector<std::uint8_t> file = test::BmpBytes(sprite);
     const BandRule keepBlack{true, false};
-    const WindowResult read = Read(file, {0, 0, 3, 2}, &keepBlack);
+    const WindowResult read = Read(file, {0, 0, 3, 2}, keepBlack, true);
     ASSERT_TRUE(read.ok());
     BmpPixelReader reader(read.picture);
     const Rgb555Row top = reader.Rgb555(0);
