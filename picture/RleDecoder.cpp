@@ -27,7 +27,8 @@ public:
           top_(picture.window.top),
           bottom_(picture.window.top + picture.window.height),
           palette_(palette),
-          picture_(picture) {
+          picture_(picture),
+          keepBlack_(rule.keepBlack) {
         for (std::size_t i = 0; i < palette.size(); ++i)
             opaque_[i] = IsDrawn(ColourToRgb555(palette[i]), rule) ? 1 : 0;
     }
@@ -59,6 +60,15 @@ public:
         std::int64_t all = (inFrom - start) + (end - inTo);
         picture_.opaqueOutside += static_cast<std::uint64_t>(evens * opaque_[even & 0xFF] +
                                                              (all - evens) * opaque_[odd & 0xFF]);
+        paintedOutside_ += static_cast<std::uint64_t>(all);
+    }
+    // The pixels outside the window that no run reached are black, which a rule
+    // that keeps black draws: counted once the runs end.
+    void CountUnpaintedOutside() {
+        if (!keepBlack_) return;
+        const auto all = static_cast<std::uint64_t>(width_ * height_);
+        const auto inside = static_cast<std::uint64_t>((right_ - left_) * (bottom_ - top_));
+        picture_.opaqueOutside += all - inside - paintedOutside_;
     }
     void EndLine() {
         x_ = 0;
@@ -75,17 +85,15 @@ private:
     std::int64_t left_, right_, top_, bottom_;
     const ColourTable& palette_;
     WindowedPicture& picture_;
+    const bool keepBlack_;
     std::array<std::int64_t, 256> opaque_{};
+    std::uint64_t paintedOutside_ = 0;
     std::int64_t x_ = 0;
     std::int64_t line_ = 0;
 };
 
-}  // namespace
-
-void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColourTable& palette,
-               const BandRule& rule, WindowedPicture& picture) {
-    const bool four = header.compression == Compression::kRle4;
-    RlePainter painter(header, palette, rule, picture);
+// Paints the stream's steps until its end, or the picture's, or the file's.
+void PaintSteps(ByteCursor& reader, bool four, RlePainter& painter) {
     // Every step consumes at least two bytes, so the loop ends with the file.
     while (!painter.Finished()) {
         const std::optional<std::span<const std::uint8_t>> step = reader.ReadBytes(2);
@@ -127,6 +135,15 @@ void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColourTable& p
             }
         }
     }
+}
+
+}  // namespace
+
+void DecodeRle(ByteCursor& reader, const BmpHeader& header, const ColourTable& palette,
+               const BandRule& rule, WindowedPicture& picture) {
+    RlePainter painter(header, palette, rule, picture);
+    PaintSteps(reader, header.compression == Compression::kRle4, painter);
+    painter.CountUnpaintedOutside();
 }
 
 }  // namespace quenfrel::picture

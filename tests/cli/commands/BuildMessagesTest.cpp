@@ -57,6 +57,10 @@ TEST_F(BuildMessages, EachWarningAndNoteIsToldOnceInWordsAndOnlyWarningsFailStri
     Picture wide(600, 1, W);
     wide.at(0, 0) = R;
     const std::string reaching = Bmp("wide.bmp", wide);
+    Picture wideDark(600, 1, W);
+    wideDark.at(0, 0) = 0x050505;  // near black, drawn by --keep-black, past reach
+    wideDark.at(300, 0) = R;
+    const std::string reachingDark = Bmp("wide-dark.bmp", wideDark);
     const std::string dark = Bmp("dark.bmp", Picture(3, {K, 0x050505, R}));
     const std::string outline = Png("outline.png", 2, {0xFF000000, 0xFFFFFFFF});
     const std::string tiny = Bmp("tiny.bmp", Picture(3, 2, R));
@@ -104,6 +108,13 @@ TEST_F(BuildMessages, EachWarningAndNoteIsToldOnceInWordsAndOnlyWarningsFailStri
              "--anim A:1: 1 pixel outside offsets -512..511 from its center, to the left, "
              "left out, in frame " +
              reaching + " (1 pixel); move the center or crop\n",
+         true},
+        {"a near-black pixel drawn past reach",
+         {"--keep-black", "--anim", "A:1", reachingDark, "--center", "550,0"},
+         kWarning +
+             "--anim A:1: 1 pixel outside offsets -512..511 from its center, to the left, "
+             "left out, in frame " +
+             reachingDark + " (1 pixel); move the center or crop\n",
          true},
         {"near-black left transparent",
          {"--anim", "A:1", dark},
