@@ -20,6 +20,27 @@
 #include <cstdint>
 #define QUENFREL_X86 1
 
+namespace quenfrel {
+// The eight marks of a comparison of 16-bit lanes, one bit a lane.
+inline unsigned Marks8(__m128i lanes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes, lanes))) & 0xFF;
+}
+
+// The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
+__attribute__((target("avx2"))) inline unsigned Marks16(__m256i lanes) {
+    // Each half packs its eight marks twice: bytes 0..7 and 16..23 are the lanes'.
+    const auto marks =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, lanes)));
+    return (marks & 0xFF) | (marks >> 8 & 0xFF00);
+}
+
+// Sixteen codes in 16-bit lanes, in order, from two vectors of eight in 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i Pack16(__m256i low, __m256i high) {
+    // The pack works within each 128-bit half: the quarters put back in order.
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+}
+}  // namespace quenfrel
+
 #if !defined(_WIN32)
 #define QUENFREL_AVX512 1
 #define QUENFREL_AVX512_CODE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2")))

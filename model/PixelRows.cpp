@@ -62,11 +62,6 @@ inline __m128i Codes4(__m128i colours) {
     return _mm_or_si128(_mm_or_si128(red, green), blue);
 }
 
-// The eight marks of a comparison of 16-bit lanes, one bit a lane.
-inline unsigned Marks8(__m128i lanes) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes, lanes))) & 0xFF;
-}
-
 template <bool kBands>
 void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
                  std::uint8_t* mask, BandDrawing* bands) {
@@ -158,14 +153,6 @@ __attribute__((target("avx2"))) inline __m256i Codes8(__m256i colours) {
     return _mm256_madd_epi16(redGreen, _mm256_set1_epi32(0x00010020));
 }
 
-// The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
-__attribute__((target("avx2"))) inline unsigned Marks16(__m256i lanes) {
-    // Each half packs its eight marks twice: bytes 0..7 and 16..23 are the lanes'.
-    const auto marks =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, lanes)));
-    return (marks & 0xFF) | (marks >> 8 & 0xFF00);
-}
-
 template <bool kBands>
 __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, std::size_t count,
                                                  std::uint16_t* rgb555, std::uint8_t* mask,
@@ -179,8 +166,7 @@ __attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, s
             Codes8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i)));
         const __m256i high =
             Codes8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i + 8)));
-        // The pack works within each 128-bit half: the quarters put back in order.
-        __m256i codes = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+        __m256i codes = Pack16(low, high);
         const __m256i isBlack = _mm256_cmpeq_epi16(codes, _mm256_setzero_si256());
         const __m256i isWhite = _mm256_cmpeq_epi16(codes, white);
         unsigned transparent;

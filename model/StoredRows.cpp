@@ -5,11 +5,7 @@
 
 #include "model/BandDrawing.h"
 #include "model/Colour.h"
-
-#if defined(__x86_64__) || defined(_M_X64)
-#include <immintrin.h>
-#define QUENFREL_X86 1
-#endif
+#include "model/PixelRoads.h"
 
 // The mask's bytes are its words' bytes in order, low first; stored words are
 // little-endian.
@@ -104,11 +100,6 @@ inline __m128i Codes8(const CodeSource& source, std::size_t i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.codes + i));
 }
 
-// The eight marks of a comparison of 16-bit lanes, one bit a lane.
-inline unsigned Marks8(__m128i lanes) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes, lanes))) & 0xFF;
-}
-
 // Steps of eight from `i`, a multiple of 8, while they fit; gives where they stopped.
 template <typename Source>
 std::size_t TakeSse2(const Source& source, std::size_t i, std::size_t count, std::uint16_t* rgb555,
@@ -152,12 +143,6 @@ QUENFREL_AVX2 inline __m256i Bgr24Words(const std::uint8_t* at) {
     return _mm256_shuffle_epi8(bytes, spread);
 }
 
-// Sixteen codes in 16-bit lanes, in order, from two sets of eight words.
-QUENFREL_AVX2 inline __m256i Pack16(__m256i low, __m256i high) {
-    // The pack works within each 128-bit half: the quarters put back in order.
-    return _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
-}
-
 QUENFREL_AVX2 inline __m256i Codes16(const Bgr24Source& source, std::size_t i) {
     const std::uint8_t* at = source.bytes + 3 * i;
     return Pack16(CodesOfWords(Bgr24Words(at)), CodesOfWords(Bgr24Words(at + 24)));
@@ -170,14 +155,6 @@ QUENFREL_AVX2 inline __m256i Codes16(const Bgrx32Source& source, std::size_t i) 
 
 QUENFREL_AVX2 inline __m256i Codes16(const CodeSource& source, std::size_t i) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.codes + i));
-}
-
-// The sixteen marks of a comparison of 16-bit lanes, one bit a lane.
-QUENFREL_AVX2 inline unsigned Marks16(__m256i lanes) {
-    // Each half packs its eight marks twice: bytes 0..7 and 16..23 are the lanes'.
-    const auto marks =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, lanes)));
-    return (marks & 0xFF) | (marks >> 8 & 0xFF00);
 }
 
 template <typename Source>
