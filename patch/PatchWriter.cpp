@@ -12,21 +12,19 @@ namespace quenfrel {
 
 namespace {
 
+// `value`'s low `bytes` bytes, the lowest first; returns the byte after them.
+std::uint8_t* PutLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) *at++ = static_cast<std::uint8_t>(value >> (8 * i));
+    return at;
+}
+
 class LittleEndianBuffer {
 public:
     explicit LittleEndianBuffer(std::size_t capacity) { bytes_.reserve(capacity); }
 
     void U8(std::uint8_t value) { bytes_.push_back(value); }
-    void U16(std::uint16_t value) {
-        bytes_.push_back(static_cast<std::uint8_t>(value));
-        bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
-    }
-    void U32(std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes_.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-    void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
-    void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
+    void U16(std::uint16_t value) { Put(value, 2); }
+    void I32(std::int32_t value) { Put(static_cast<std::uint32_t>(value), 4); }
     void Bytes(const std::uint8_t* data, std::size_t count) {
         bytes_.insert(bytes_.end(), data, data + count);
     }
@@ -37,14 +35,14 @@ public:
     }
 
 private:
+    void Put(std::uint32_t value, int bytes) {
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + static_cast<std::size_t>(bytes));
+        PutLittleEndian(bytes_.data() + at, value, bytes);
+    }
+
     std::vector<std::uint8_t> bytes_;
 };
-
-// `value`'s low `bytes` bytes, the lowest first; returns the byte after them.
-std::uint8_t* PutLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) *at++ = static_cast<std::uint8_t>(value >> (8 * i));
-    return at;
-}
 
 }  // namespace
 
