@@ -233,8 +233,8 @@ QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colo
 class PaletteSlots;
 
 // Finds the frame's runs row by row from the mask of opaque pixels and gives
-// each opaque pixel its code from `index`, into `codes`. Returns whether opaque pixels lay out of a
-// run header's reach.
+// each opaque pixel its code from `index`, into `codes`. Returns whether
+// opaque pixels lay out of a run header's reach.
 template <typename Index, typename Code>
 bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunListBuilder& runs,
                CodeSink<Code>& codes) {

@@ -25,8 +25,9 @@ namespace quenfrel {
 
 // Rebuilds the frame's run list from its pixels, rows from the top and each row
 // from the left, with room for the indices but without them, and gives its own
-// colours (see FrameColours.h for where each pixel's colour is kept). Opaque pixels outside a run
-// header's reach (offsets -512..511 from the center) are left out, with one report.
+// colours (see FrameColours.h for where each pixel's colour is kept). Opaque
+// pixels outside a run header's reach (offsets -512..511 from the center) are
+// left out, with one report.
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
                      FrameColours& colours);
 
