@@ -725,14 +725,14 @@ private:
                 walkEnded_ = true;
                 break;
             }
-            const auto field = [&](std::size_t at) {
-                return static_cast<std::int32_t>(
-                    std::uint32_t{header[at]} | std::uint32_t{header[at + 1]} << 8 |
-                    std::uint32_t{header[at + 2]} << 16 | std::uint32_t{header[at + 3]} << 24);
-            };
-            const std::int32_t bodyLength = field(5);
-            if (header[0] != uop::kEntryType ||
-                bodyLength < static_cast<std::int32_t>(uop::kBodyFixedSize) || field(9) != 0 ||
+            // The header is whole: each of its fields reads.
+            ByteCursor fields(header);
+            const std::uint8_t type = *fields.Read<std::uint8_t>();
+            fields.Read<std::int32_t>();  // the block number
+            const std::int32_t bodyLength = *fields.Read<std::int32_t>();
+            const std::int32_t reserved = *fields.Read<std::int32_t>();
+            if (type != uop::kEntryType ||
+                bodyLength < static_cast<std::int32_t>(uop::kBodyFixedSize) || reserved != 0 ||
                 size_ - nextOffset_ < header.size() + static_cast<std::uint64_t>(bodyLength)) {
                 walkEnded_ = true;
                 break;
