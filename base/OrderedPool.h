@@ -231,6 +231,13 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (!HasTask() && !closing_) {
+                // A thread that runs out of work while results wait to be
+                // handed back wakes the caller for those, not for a batch:
+                // the window moves on only as they go.
+                if (callerWaits_ && ready_ > 0 && wakeAt_ > ready_) {
+                    wakeAt_ = ready_;
+                    resultReady_.notify_one();
+                }
                 ++idle_;
                 taskReady_.wait(lock, [&] { return HasTask() || closing_; });
                 --idle_;

@@ -271,11 +271,13 @@ public:
         // comes: the next frame is frame `k` of animation `a`.
         std::size_t a = 0, k = 0;
         FrameWindow window(threads_);
-        OrderedPool<FrameResultSlot> pool(threads_, window.Least(),
-                                          [&](std::shared_ptr<FrameSlot>& slot) {
-                                              pool.Ahead(window.After(slot->record.size()));
-                                              HandBack(cursor, *slot);
-                                          });
+        std::size_t ahead = window.Least();
+        OrderedPool<FrameResultSlot> pool(threads_, ahead, [&](std::shared_ptr<FrameSlot>& slot) {
+            // The pool's lock is taken only when the window moves.
+            if (const std::size_t after = window.After(slot->record.size()); after != ahead)
+                pool.Ahead(ahead = after);
+            HandBack(cursor, *slot);
+        });
         threadsStarted_ = pool.Threads();
         pool.SubmitEach(frameCount, [&](std::size_t) -> OrderedPool<FrameResultSlot>::DeferredJob {
             while (k == animations_[a].frames.size()) ++a, k = 0;
