@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "base/BriefLock.h"
@@ -179,8 +180,10 @@ private:
             stopped_ = true;
             return;
         }
+        // Made here, not with the turns: those are made under the pool's lock.
+        if (!index_) index_.emplace(palette_);
         try {
-            slot.slots = AddFrameColours(slot.result.colours, index_);
+            slot.slots = AddFrameColours(slot.result.colours, *index_);
         } catch (...) {
             slot.failure = std::current_exception();
             stopped_ = true;
@@ -193,7 +196,7 @@ private:
     bool turnTaken_ = false;  // a thread is giving colours their slots
     bool stopped_ = false;
     Palette palette_{};
-    PaletteIndex index_{palette_};
+    std::optional<PaletteIndex> index_;
 };
 
 using FrameResultSlot = std::shared_ptr<FrameSlot>;
