@@ -15,6 +15,7 @@
 #include "model/Records.h"
 #include "model/Reporter.h"
 #include "model/RunHeader.h"
+#include "tests/support/TestPixels.h"
 
 namespace quenfrel::test {
 
@@ -25,15 +26,7 @@ public:
     void Encode(Palette& palette, Reporter& reporter) {
         BuildRuns();
         FillPixels(palette);
-        std::vector<std::uint32_t> headers;
-        std::vector<std::uint32_t> lengths;
-        std::vector<std::uint8_t> indices;
-        for (const Run& run : runs_) {
-            headers.push_back(run.header);
-            lengths.push_back(static_cast<std::uint32_t>(run.pixels.size()));
-            indices.insert(indices.end(), run.pixels.begin(), run.pixels.end());
-        }
-        frame_.runs = MakeRunList(headers, lengths, indices);
+        frame_.runs = RunListOf(runs_);
         if (leftOut_) reporter.Report(kMsgFrameOutOfReach);
     }
 
@@ -56,12 +49,6 @@ private:
         leftOut_ = true;
         return true;
     }
-
-    // One maximal opaque stretch of a row, with its buffer.
-    struct Run {
-        std::uint32_t header = 0;
-        std::vector<std::uint8_t> pixels;
-    };
 
     // Pass 1: one run per maximal opaque stretch of a row.
     void BuildRuns() {
@@ -116,7 +103,7 @@ private:
 
     FrameInfo& frame_;
     PixelReader& pixels_;
-    std::vector<Run> runs_;
+    std::vector<RunRecord> runs_;  // one a maximal opaque stretch of a row
     bool leftOut_ = false;
 };
 
