@@ -1,6 +1,8 @@
 #include "cli/commands/BuildInputs.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -15,19 +17,29 @@ namespace quenfrel::cli {
 
 namespace {
 
+// Each frame argument that names a folder becomes the frames of its files.
+// The frames are made again only from the first folder on: most commands name
+// files alone, and their frames stay where they are.
 std::string ExpandFolders(AnimationArgument& animation) {
-    std::vector<FrameArgument> frames;
-    for (FrameArgument& frame : animation.frames) {
+    const auto isFolder = [](const FrameArgument& frame) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(base::PathFromUtf8(frame.path), ec)) {
-            frames.push_back(std::move(frame));
+        return std::filesystem::is_directory(base::PathFromUtf8(frame.path), ec);
+    };
+    const auto firstFolder =
+        std::find_if(animation.frames.begin(), animation.frames.end(), isFolder);
+    if (firstFolder == animation.frames.end()) return {};
+    std::vector<FrameArgument> frames(std::make_move_iterator(animation.frames.begin()),
+                                      std::make_move_iterator(firstFolder));
+    for (auto frame = firstFolder; frame != animation.frames.end(); ++frame) {
+        if (frame != firstFolder && !isFolder(*frame)) {
+            frames.push_back(std::move(*frame));
             continue;
         }
         // A center or an anchor given after a folder is every frame's.
-        project::FolderFrames listed = project::ListFolderFrames(frame.path);
+        project::FolderFrames listed = project::ListFolderFrames(frame->path);
         if (!listed.ok()) return listed.error;
         for (std::string& path : listed.paths)
-            frames.push_back({std::move(path), frame.center, frame.anchor, {}});
+            frames.push_back({std::move(path), frame->center, frame->anchor, {}});
     }
     // Held for the whole build: no room to spare per animation.
     frames.shrink_to_fit();
@@ -62,11 +74,13 @@ std::string ResolveBuildInputs(BuildArguments& arguments) {
             if (std::string error = ExpandFolders(animation); !error.empty()) return error;
         }
     }
+    // The notes' prefix, which every frame's drawing points at, lasts as long as the program.
+    static const std::string kNotePrefix = NotePrefix();
     const FrameDrawing drawing{
         {arguments.frameOptions.bmpAlpha},
         {arguments.frameOptions.alphaThreshold, arguments.frameOptions.keepBlack,
          arguments.frameOptions.keepWhite, arguments.frameOptions.alphaDither},
-        arguments.verbose ? NotePrefix() : std::string(),
+        arguments.verbose ? std::string_view(kNotePrefix) : std::string_view(),
         arguments.frameOptions.alphaChosen};
     for (AnimationArgument& animation : arguments.animations) {
         ApplyAnimationCenter(animation);
