@@ -22,13 +22,29 @@
 #include <vector>
 
 #include "pipeline/Sources.h"
+#include "project/TextPosition.h"
 
 namespace quenfrel::project {
+
+// Where a manifest names each frame's file, as a message about the file
+// starts: "walk.json:3:5: animations[0].frames[1].file: ". A line and a
+// column a frame are kept; the message is made only when one is told.
+struct FramePlaces {
+    std::string shownName;
+    std::vector<TextPosition> files;      // per frame in project order
+    std::vector<std::size_t> firstAfter;  // per animation, the frame after its last
+    std::vector<bool> fromFolder;         // per animation, whether "frames" named a folder
+
+    // The place of the frame at `frame` in project order.
+    std::string operator()(std::size_t frame) const;
+};
 
 struct ParsedManifest {
     std::vector<pipeline::AnimationSource> animations;
     // "FILE:LINE:COLUMN: what is wrong" for the first problem; empty when fine.
     std::string error;
+    // Kept when the frames' files were checked.
+    FramePlaces places;
     bool ok() const { return error.empty(); }
 };
 
@@ -47,11 +63,24 @@ public:
         const std::function<std::string(std::size_t frame)>& placeOf) = 0;
 };
 
+// Whether a manifest's reading waits for the looks at its files to end.
+// kLeftRunning: when the text itself is fine, they go on while the caller
+// starts its work, and TellFileProblem tells their first problem once the
+// caller needs it; a problem of the text still waits for them, to be told
+// after any file named before it.
+enum class FileLooks { kAwaited, kLeftRunning };
+
 // Reads a manifest's text; `shownName` starts its messages and `folder` is where
 // its frame files are. The files are checked through `checkFiles` when given
 // (the build gives its check; a reader of names alone gives none).
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
                              const std::filesystem::path& folder,
-                             FrameFileCheck* checkFiles = nullptr);
+                             FrameFileCheck* checkFiles = nullptr,
+                             FileLooks looks = FileLooks::kAwaited);
+
+// The first of a manifest's frame files that can't be read, as the manifest's
+// error ("walk.json:3:5: animations[0].frames[1].file: walk/2.bmp: no such
+// file"), once `checkFiles` has ended its looks; empty when every file can be.
+std::string TellFileProblem(FrameFileCheck& checkFiles, const FramePlaces& places);
 
 }  // namespace quenfrel::project

@@ -58,17 +58,24 @@ void ApplyAnimationCenter(AnimationArgument& animation) {
 
 }  // namespace
 
-std::string ResolveBuildInputs(BuildArguments& arguments) {
+const std::string& ManifestFileCheck::Problem() {
+    if (!problem_) problem_ = looks_ ? project::TellFileProblem(*looks_, places_) : std::string();
+    return *problem_;
+}
+
+std::string ResolveBuildInputs(BuildArguments& arguments, ManifestFileCheck& check) {
     if (!arguments.manifest.empty()) {
         // Writing the patch over the manifest would lose it.
         std::error_code ec;
         if (std::filesystem::equivalent(base::PathFromUtf8(arguments.output),
                                         base::PathFromUtf8(arguments.manifest), ec))
             return "-o " + arguments.output + ": is also the manifest (" + arguments.manifest + ")";
-        FrameFileLooks looks;
-        project::ParsedManifest manifest = ReadManifestFile(arguments.manifest, &looks);
+        check.looks_ = std::make_unique<FrameFileLooks>();
+        project::ParsedManifest manifest = ReadManifestFile(arguments.manifest, check.looks_.get(),
+                                                            project::FileLooks::kLeftRunning);
         if (!manifest.ok()) return manifest.error;
         arguments.animations = std::move(manifest.animations);
+        check.places_ = std::move(manifest.places);
     } else {
         for (AnimationArgument& animation : arguments.animations) {
             if (std::string error = ExpandFolders(animation); !error.empty()) return error;

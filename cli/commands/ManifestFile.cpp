@@ -9,7 +9,8 @@
 namespace quenfrel::cli {
 
 project::ParsedManifest ReadManifestFile(const std::string& path,
-                                         project::FrameFileCheck* checkFiles) {
+                                         project::FrameFileCheck* checkFiles,
+                                         project::FileLooks looks) {
     project::ParsedManifest result;
     std::string problem;
     std::optional<std::string> text;
@@ -22,7 +23,8 @@ project::ParsedManifest ReadManifestFile(const std::string& path,
         result.error = path + ": " + problem;
         return result;
     }
-    return project::ParseManifest(*text, path, base::PathFromUtf8(path).parent_path(), checkFiles);
+    return project::ParseManifest(*text, path, base::PathFromUtf8(path).parent_path(), checkFiles,
+                                  looks);
 }
 
 }  // namespace quenfrel::cli

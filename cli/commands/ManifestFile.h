@@ -13,7 +13,8 @@
 namespace quenfrel::cli {
 
 project::ParsedManifest ReadManifestFile(const std::string& path,
-                                         project::FrameFileCheck* checkFiles = nullptr);
+                                         project::FrameFileCheck* checkFiles = nullptr,
+                                         project::FileLooks looks = project::FileLooks::kAwaited);
 
 // A patch's animation as --names matches it: its block, and whether it has frames.
 struct PatchAnimation {
