@@ -155,14 +155,8 @@ ShapeRule RuleOf(Shape shape) {
 class ManifestEvents : public json::json_sax_t {
 public:
     ManifestEvents(std::string_view text, const std::string& shownName,
-                   const std::filesystem::path& folder, const char** reached,
-                   FrameFileCheck* checkFiles)
-        : text_(text),
-          shownName_(shownName),
-          folder_(folder),
-          reached_(reached),
-          checkFiles_(checkFiles),
-          cursor_(text) {
+                   const std::filesystem::path& folder, const char** reached)
+        : text_(text), shownName_(shownName), folder_(folder), reached_(reached), cursor_(text) {
         const std::string joined = base::Utf8FromPath(folder_ / "x");
         folderPrefix_ = joined.substr(0, joined.size() - 1);
     }
@@ -439,7 +433,6 @@ private:
             frame.path = PathInFolder(*string_);
             // Its place is made only for a message, from where it stands.
             fileAt.push_back(cursor_.At(begin));
-            if (checkFiles_) checkFiles_->Named(frame.path);
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
             std::int16_t value = 0;
             if (WholeNumber(label, begin, kind, container, value) && !problem) {
@@ -480,7 +473,6 @@ private:
         for (std::string& path : listed.paths) {
             frames.push_back({std::move(path), {}, {}, {}});
             fileAt.push_back(at);
-            if (checkFiles_) checkFiles_->Named(frames.back().path);
         }
         fromFolder.back() = true;
     }
@@ -556,8 +548,7 @@ private:
     const std::string& shownName_;
     const std::filesystem::path& folder_;
     const char** reached_;
-    FrameFileCheck* checkFiles_;  // looks at each file as it is named
-    std::string folderPrefix_;    // what a plain name follows in the folder
+    std::string folderPrefix_;  // what a plain name follows in the folder
     TextCursor cursor_;
     std::vector<Open> open_;
     std::size_t ignoredDepth_ = 0;      // containers open inside one of no meaning
@@ -598,15 +589,14 @@ std::string FileProblem(FrameFileCheck& checkFiles, const FramePlaces& places) {
 }
 
 ParsedManifest ParseManifestText(std::string_view text, const std::string& shownName,
-                                 const std::filesystem::path& folder, FrameFileCheck* checkFiles,
-                                 FileLooks looks) {
+                                 const std::filesystem::path& folder, FrameFileCheck* checkFiles) {
     ParsedManifest result;
     if (const std::string_view encoding = WideEncodingOf(text); !encoding.empty()) {
         result.error = shownName + " is " + std::string(encoding) + ": save it as UTF-8";
         return result;
     }
     const char* reached = text.data();
-    ManifestEvents events(text, shownName, folder, &reached, checkFiles);
+    ManifestEvents events(text, shownName, folder, &reached);
     try {
         json::sax_parse(TrackedIterator(text.data(), &reached),
                         TrackedIterator(text.data() + text.size(), &reached), &events);
@@ -642,8 +632,10 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
             places.firstAfter.push_back((places.firstAfter.empty() ? 0 : places.firstAfter.back()) +
                                         animation.frames.size());
         // The text's own problem is told only once no file named before it is at fault.
-        if (looks == FileLooks::kAwaited || events.problem)
+        if (events.problem) {
+            checkFiles->LookAt(events.animations);
             result.error = FileProblem(*checkFiles, places);
+        }
     }
 
     if (result.error.empty() && events.problem)
@@ -667,9 +659,8 @@ std::string FramePlaces::operator()(std::size_t frame) const {
 }
 
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
-                             const std::filesystem::path& folder, FrameFileCheck* checkFiles,
-                             FileLooks looks) {
-    ParsedManifest result = ParseManifestText(text, shownName, folder, checkFiles, looks);
+                             const std::filesystem::path& folder, FrameFileCheck* checkFiles) {
+    ParsedManifest result = ParseManifestText(text, shownName, folder, checkFiles);
     // The message may quote the manifest's own bytes (a frame's file name, a
     // folder's listing): escaped, they can neither drive a terminal nor split it.
     result.error = base::EscapedText(result.error);

@@ -71,8 +71,7 @@ std::string ResolveBuildInputs(BuildArguments& arguments, ManifestFileCheck& che
                                         base::PathFromUtf8(arguments.manifest), ec))
             return "-o " + arguments.output + ": is also the manifest (" + arguments.manifest + ")";
         check.looks_ = std::make_unique<FrameFileLooks>();
-        project::ParsedManifest manifest = ReadManifestFile(arguments.manifest, check.looks_.get(),
-                                                            project::FileLooks::kLeftRunning);
+        project::ParsedManifest manifest = ReadManifestFile(arguments.manifest, check.looks_.get());
         if (!manifest.ok()) return manifest.error;
         arguments.animations = std::move(manifest.animations);
         check.places_ = std::move(manifest.places);
@@ -93,6 +92,8 @@ std::string ResolveBuildInputs(BuildArguments& arguments, ManifestFileCheck& che
         ApplyAnimationCenter(animation);
         for (FrameArgument& frame : animation.frames) frame.drawing = drawing;
     }
+    // The frames stay as they are now until the build ends.
+    if (check.looks_) check.looks_->LookAt(arguments.animations);
     return {};
 }
 

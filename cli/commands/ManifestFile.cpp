@@ -9,8 +9,7 @@
 namespace quenfrel::cli {
 
 project::ParsedManifest ReadManifestFile(const std::string& path,
-                                         project::FrameFileCheck* checkFiles,
-                                         project::FileLooks looks) {
+                                         project::FrameFileCheck* checkFiles) {
     project::ParsedManifest result;
     std::string problem;
     std::optional<std::string> text;
@@ -23,8 +22,7 @@ project::ParsedManifest ReadManifestFile(const std::string& path,
         result.error = path + ": " + problem;
         return result;
     }
-    return project::ParseManifest(*text, path, base::PathFromUtf8(path).parent_path(), checkFiles,
-                                  looks);
+    return project::ParseManifest(*text, path, base::PathFromUtf8(path).parent_path(), checkFiles);
 }
 
 }  // namespace quenfrel::cli

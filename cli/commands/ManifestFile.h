@@ -13,8 +13,7 @@
 namespace quenfrel::cli {
 
 project::ParsedManifest ReadManifestFile(const std::string& path,
-                                         project::FrameFileCheck* checkFiles = nullptr,
-                                         project::FileLooks looks = project::FileLooks::kAwaited);
+                                         project::FrameFileCheck* checkFiles = nullptr);
 
 // A patch's animation as --names matches it: its block, and whether it has frames.
 struct PatchAnimation {
