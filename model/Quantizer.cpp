@@ -6,9 +6,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 
+#include "base/WorkTeam.h"
 #include "model/Colour.h"
 
 namespace quenfrel {
@@ -225,44 +228,89 @@ double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
     return dr * dr + dg * dg + db * db;
 }
 
-// Lloyd's iterations from the median cut's centres, until no point changes
-// its cluster. A cluster left empty keeps its centre. Each point's nearest
-// centre is found on its own, so the points are taken in parts, on as many
-// threads as `forEachPart` has; the sums are made in the points' order.
-void Refine(const std::vector<Point>& points, const std::vector<Terms>& terms,
-            std::vector<std::array<double, 3>>& centres, const ForEachPart& forEachPart) {
-    constexpr int kMaxRounds = 24;
-    constexpr std::size_t kPointsInPart = 256;
-    const std::size_t parts = (points.size() + kPointsInPart - 1) / kPointsInPart;
-    std::vector<std::uint32_t> cluster(points.size(), UINT32_MAX);
-    std::vector<char> movedInPart(parts);
-    const auto assign = [&](std::size_t part) {
-        bool moved = false;
-        const std::size_t end = std::min(points.size(), (part + 1) * kPointsInPart);
-        for (std::size_t i = part * kPointsInPart; i < end; ++i) {
+// One round's search for each point's nearest centre, in parts of a few
+// points, each part's clusters found into the scratch of the thread that
+// searched and then kept with whether any of them moved. What a search
+// reads, the step holds: the points, and the centres as the round began.
+class NearestCentres final : public WorkTeam::Step {
+public:
+    static constexpr std::size_t kPointsInPart = 128;
+
+    NearestCentres(std::shared_ptr<const std::vector<Point>> points,
+                   std::vector<std::array<double, 3>> centres, std::size_t members,
+                   std::vector<std::uint32_t>& cluster, std::vector<char>& movedInPart)
+        : points_(std::move(points)),
+          centres_(std::move(centres)),
+          found_(members),
+          cluster_(cluster),
+          movedInPart_(movedInPart) {}
+
+    void Compute(std::size_t part, std::size_t member) noexcept override {
+        const std::vector<Point>& points = *points_;
+        std::array<std::uint32_t, kPointsInPart>& found = found_[member];
+        const std::size_t begin = part * kPointsInPart;
+        const std::size_t end = std::min(points.size(), begin + kPointsInPart);
+        for (std::size_t i = begin; i < end; ++i) {
             std::uint32_t nearest = 0;
-            double best = Distance(points[i].mean, centres[0]);
-            for (std::uint32_t c = 1; c < centres.size(); ++c) {
-                const double d = Distance(points[i].mean, centres[c]);
+            double best = Distance(points[i].mean, centres_[0]);
+            for (std::uint32_t c = 1; c < centres_.size(); ++c) {
+                const double d = Distance(points[i].mean, centres_[c]);
                 if (d < best) {
                     best = d;
                     nearest = c;
                 }
             }
-            moved = moved || cluster[i] != nearest;
-            cluster[i] = nearest;
+            found[i - begin] = nearest;
         }
-        movedInPart[part] = moved;
-    };
+    }
+
+    void Keep(std::size_t part, std::size_t member) noexcept override {
+        const std::array<std::uint32_t, kPointsInPart>& found = found_[member];
+        const std::size_t begin = part * kPointsInPart;
+        const std::size_t end = std::min(points_->size(), begin + kPointsInPart);
+        bool moved = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            moved = moved || cluster_[i] != found[i - begin];
+            cluster_[i] = found[i - begin];
+        }
+        movedInPart_[part] = moved;
+    }
+
+private:
+    const std::shared_ptr<const std::vector<Point>> points_;
+    const std::vector<std::array<double, 3>> centres_;
+    std::vector<std::array<std::uint32_t, kPointsInPart>> found_;  // per member
+    std::vector<std::uint32_t>& cluster_;
+    std::vector<char>& movedInPart_;
+};
+
+// Lloyd's iterations from the median cut's centres, until no point changes
+// its cluster. A cluster left empty keeps its centre. Each point's nearest
+// centre is found on its own, so the points are taken in parts, shared over
+// the team when there is one; the sums are made in the points' order.
+void Refine(const std::shared_ptr<const std::vector<Point>>& points,
+            const std::vector<Terms>& terms, std::vector<std::array<double, 3>>& centres,
+            WorkTeam* team) {
+    constexpr int kMaxRounds = 24;
+    const std::size_t count = points->size();
+    const std::size_t parts =
+        (count + NearestCentres::kPointsInPart - 1) / NearestCentres::kPointsInPart;
+    std::vector<std::uint32_t> cluster(count, UINT32_MAX);
+    std::vector<char> movedInPart(parts);
     for (int round = 0; round < kMaxRounds; ++round) {
-        if (forEachPart && parts > 1) {
-            forEachPart(parts, assign);
+        const auto step = std::make_shared<NearestCentres>(
+            points, centres, team ? team->Members() : 1, cluster, movedInPart);
+        if (team) {
+            team->ForEach(parts, step);
         } else {
-            for (std::size_t part = 0; part < parts; ++part) assign(part);
+            for (std::size_t part = 0; part < parts; ++part) {
+                step->Compute(part, 0);
+                step->Keep(part, 0);
+            }
         }
         if (std::find(movedInPart.begin(), movedInPart.end(), char{1}) == movedInPart.end()) return;
         std::vector<Moments> sums(centres.size());
-        for (std::size_t i = 0; i < points.size(); ++i) sums[cluster[i]].Add(terms[i]);
+        for (std::size_t i = 0; i < count; ++i) sums[cluster[i]].Add(terms[i]);
         for (std::size_t c = 0; c < centres.size(); ++c) {
             if (sums[c].weight > 0) {
                 for (int k = 0; k < 3; ++k) centres[c][k] = sums[c].sum[k] / sums[c].weight;
@@ -415,30 +463,52 @@ std::vector<ColourHistogram::Bin> ColourHistogram::Drain() {
     return drained;
 }
 
-std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
-                                                  std::size_t maxColours,
-                                                  const ForEachPart& forEachPart) {
+namespace {
+
+std::vector<std::uint16_t> ChoosePalette(ColourHistogram& histogram, std::size_t maxColours,
+                                         WorkTeam* team) {
     const std::vector<ColourHistogram::Bin> bins = histogram.Drain();
-    std::vector<Point> points;
-    points.reserve(bins.size());
+    auto points = std::make_shared<std::vector<Point>>();
+    points->reserve(bins.size());
     for (const ColourHistogram::Bin& bin : bins) {
         const double n = static_cast<double>(bin.count);
-        points.push_back({{static_cast<double>(bin.sum[0]) / n, static_cast<double>(bin.sum[1]) / n,
-                           static_cast<double>(bin.sum[2]) / n},
-                          n});
+        points->push_back(
+            {{static_cast<double>(bin.sum[0]) / n, static_cast<double>(bin.sum[1]) / n,
+              static_cast<double>(bin.sum[2]) / n},
+             n});
     }
     std::vector<std::uint16_t> palette;
     const std::size_t allowed = std::max<std::size_t>(1, maxColours);
-    if (points.size() <= allowed) return palette;
+    if (points->size() <= allowed) return palette;
 
-    const std::vector<Terms> terms(points.begin(), points.end());
-    std::vector<std::array<double, 3>> centres = MedianCut(points, terms, allowed);
-    Refine(points, terms, centres, forEachPart);
+    const std::vector<Terms> terms(points->begin(), points->end());
+    std::vector<std::array<double, 3>> centres = MedianCut(*points, terms, allowed);
+    Refine(points, terms, centres, team);
     for (const auto& centre : centres) {
         const std::uint16_t rgb555 = NearestVisibleRgb555(centre);
         if (std::find(palette.begin(), palette.end(), rgb555) == palette.end())
             palette.push_back(rgb555);
     }
+    return palette;
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
+                                                  std::size_t maxColours,
+                                                  const ThreadsTogether& together) {
+    if (together.members < 2 || !together.run) return ChoosePalette(histogram, maxColours, nullptr);
+    WorkTeam team(together.members);
+    std::vector<std::uint16_t> palette;
+    std::exception_ptr failure;
+    together.run([&](std::size_t member) {
+        try {
+            team.Join(member, [&] { palette = ChoosePalette(histogram, maxColours, &team); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
     return palette;
 }
 

@@ -61,17 +61,20 @@ private:
     std::array<std::uint64_t, 512> used_{};  // a bit for each value counted, in their order
 };
 
-// Runs `work(part)` for every part from 0 to `parts` - 1, on any threads, and
-// returns once all are done.
-using ForEachPart =
-    std::function<void(std::size_t parts, const std::function<void(std::size_t part)>& work)>;
+// Runs `work(member)` for every member from 0 to `members` - 1 at the same
+// time, each on a thread of its own, and returns once all have returned: the
+// members may wait for one another.
+struct ThreadsTogether {
+    std::size_t members = 0;
+    std::function<void(const std::function<void(std::size_t member)>& work)> run;
+};
 
 // The palette of at most `maxColours` that the gathered colours are fitted
-// into; empty when they fit already. With `forEachPart`, the work that can be
-// shared is shared out through it; the palette is the same.
+// into; empty when they fit already. With `together`, the work that can be
+// shared is shared out over its threads; the palette is the same.
 std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
                                                   std::size_t maxColours,
-                                                  const ForEachPart& forEachPart = {});
+                                                  const ThreadsTogether& together = {});
 
 // Maps a frame's opaque pixels to `palette`, each to the colour nearest it (or,
 // dithering, nearest it plus the error carried from its neighbours), written

@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quenfrel::picture {
 
 namespace {
@@ -35,6 +39,29 @@ inline std::uint8_t Paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     return pa <= pb && pa <= pc ? a : bc;
 }
 
+#if defined(__SSE2__)
+// The Paeth predictions of 16 bytes, in 16-bit lanes: the same choice as
+// Paeth() byte by byte.
+__m128i PaethOf16(__m128i a, __m128i b, __m128i c) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto half = [&](__m128i a16, __m128i b16, __m128i c16) {
+        const auto abs = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+        const __m128i bMinusC = _mm_sub_epi16(b16, c16), aMinusC = _mm_sub_epi16(a16, c16);
+        const __m128i pa = abs(bMinusC), pb = abs(aMinusC),
+                      pc = abs(_mm_add_epi16(bMinusC, aMinusC));
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i takeC = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bc = _mm_or_si128(_mm_andnot_si128(takeC, b16), _mm_and_si128(takeC, c16));
+        return _mm_or_si128(_mm_andnot_si128(notA, a16), _mm_and_si128(notA, bc));
+    };
+    const __m128i low =
+        half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i high =
+        half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+    return _mm_packus_epi16(low, high);
+}
+#endif
+
 // Filters 1 to 4 of a row of RGBA bytes, each in a loop of its own over
 // buffers that don't overlap, so that the compiler filters many bytes at once.
 void FilterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::size_t n,
@@ -51,8 +78,42 @@ void FilterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restric
     for (std::size_t i = 4; i < n; ++i) upward[i] = static_cast<std::uint8_t>(row[i] - up[i]);
     for (std::size_t i = 4; i < n; ++i)
         average[i] = static_cast<std::uint8_t>(row[i] - ((row[i - 4] + up[i]) >> 1));
-    for (std::size_t i = 4; i < n; ++i)
+    std::size_t i = 4;
+#if defined(__SSE2__)
+    // The compiler's own loop works in 32-bit lanes: 16 bits hold every sum.
+    const auto load = [](const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i predicted = PaethOf16(load(row + i - 4), load(up + i), load(up + i - 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(paeth + i),
+                         _mm_sub_epi8(load(row + i), predicted));
+    }
+#endif
+    for (; i < n; ++i)
         paeth[i] = static_cast<std::uint8_t>(row[i] - Paeth(row[i - 4], up[i], up[i - 4]));
+}
+
+// A filtered row's bytes, read as signed, summed in magnitude.
+std::uint64_t FilteredCost(const std::uint8_t* out, std::size_t n) {
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // |v| of a signed byte is the smaller of v and -v read unsigned.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero));
+    }
+    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; i < n; ++i) {
+        const auto value = static_cast<std::int8_t>(out[i]);
+        sum += static_cast<std::uint64_t>(value < 0 ? -value : value);
+    }
+    return sum;
 }
 
 }  // namespace
@@ -89,16 +150,9 @@ void PngWriter::Row(std::span<const Rgba> pixels) {
     const std::uint8_t* row = current_.data();
     const std::uint8_t* up = previous_.data();
     const std::size_t n = rowBytes_;
-    // Each filter's bytes, read as signed, summed in magnitude: the smallest sum
-    // is kept. A row of nothing but zeros (transparent) is kept unfiltered.
-    const auto cost = [n](const std::uint8_t* out) {
-        std::uint32_t sum = 0;  // at most 128 a byte: a row of 4 x 32767 pixels fits
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto value = static_cast<std::int8_t>(out[i]);
-            sum += static_cast<std::uint32_t>(value < 0 ? -value : value);
-        }
-        return std::uint64_t{sum};
-    };
+    // The filter whose bytes sum least in magnitude is kept. A row of nothing
+    // but zeros (transparent) is kept unfiltered.
+    const auto cost = [n](const std::uint8_t* out) { return FilteredCost(out, n); };
     std::uint8_t* filtered[5];
     for (std::size_t type = 0; type < 5; ++type) {
         filtered[type] = filtered_.data() + type * (n + 1);

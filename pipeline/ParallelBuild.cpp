@@ -222,15 +222,13 @@ public:
         std::size_t counted = 0;
         // A palette's choice from many colours is shared out over threads of
         // its own, started while the first frame is handed back, when the
-        // caller would wait anyway. Its parts are short and all of them may be
-        // in flight: the caller wakes once they are done.
-        constexpr std::size_t kPartsAhead = 1024;
+        // caller would wait anyway. They run the choice together, one job
+        // each, so that each of its steps wakes them all at once.
         std::unique_ptr<OrderedPool<char>> choosing;
-        const ForEachPart forEachPart = [&](std::size_t parts,
-                                            const std::function<void(std::size_t)>& work) {
-            choosing->SubmitEach(parts, [&work](std::size_t part) {
-                return [&work, part](std::size_t) -> std::optional<char> {
-                    work(part);
+        const auto runTogether = [&](const std::function<void(std::size_t)>& work) {
+            choosing->SubmitEach(choosing->Threads(), [&work](std::size_t member) {
+                return [&work, member](std::size_t) -> std::optional<char> {
+                    work(member);
                     return char{};
                 };
             });
@@ -239,14 +237,15 @@ public:
             threads_, FramesAhead(threads_), [&](FrameColourCount& count) {
                 if (!choosing && threads_ > 1)
                     choosing =
-                        std::make_unique<OrderedPool<char>>(threads_, kPartsAhead, [](char&) {});
+                        std::make_unique<OrderedPool<char>>(threads_, threads_, [](char&) {});
                 const std::size_t animation = cursor.AnimationOfNextFrame();
                 if (count.error) Fail(animation, *count.error);
                 histogram.Add(count.bins);
                 if (framesCounted) framesCounted(++counted);
                 if (cursor.Advance()) {
-                    fittings_[animation].palette = ChooseQuantizedPalette(
-                        histogram, options.maxColours, threads_ > 1 ? forEachPart : ForEachPart());
+                    const ThreadsTogether together{choosing ? choosing->Threads() : 0, runTogether};
+                    fittings_[animation].palette =
+                        ChooseQuantizedPalette(histogram, options.maxColours, together);
                     fittings_[animation].dither = options.dither;
                 }
             });

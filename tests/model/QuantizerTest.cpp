@@ -130,15 +130,13 @@ std::uint64_t Fnv(std::uint64_t hash, std::uint32_t value) {
     return hash;
 }
 
-// Runs the parts on a few threads of its own, each part once.
-void OnThreads(std::size_t parts, const std::function<void(std::size_t)>& work) {
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < 3; ++t)
-        threads.emplace_back([&, t] {
-            for (std::size_t part = t; part < parts; part += 3) work(part);
-        });
-    for (std::thread& thread : threads) thread.join();
-}
+// Runs the members on a few threads of its own, all at once.
+const ThreadsTogether kOnThreads{3, [](const std::function<void(std::size_t)>& work) {
+                                     std::vector<std::thread> threads;
+                                     for (std::size_t member = 0; member < 3; ++member)
+                                         threads.emplace_back([&work, member] { work(member); });
+                                     for (std::thread& thread : threads) thread.join();
+                                 }};
 
 // The palette and the pixels of a known many-coloured set stay those it has
 // always had, whether the work is shared out or not: a change of rounding
@@ -161,8 +159,8 @@ TEST(Quantizer, KeepsThePaletteAndPixelsOfAKnownSet) {
         Frames frames = GradientWithNoise();
         ColourHistogram histogram;
         for (const auto& frame : frames.pixels) histogram.Add(frame);
-        const std::vector<std::uint16_t> palette = ChooseQuantizedPalette(
-            histogram, 256, c.threads ? ForEachPart(OnThreads) : ForEachPart());
+        const std::vector<std::uint16_t> palette =
+            ChooseQuantizedPalette(histogram, 256, c.threads ? kOnThreads : ThreadsTogether());
         std::uint64_t paletteHash = 0xCBF29CE484222325, pixelHash = 0xCBF29CE484222325;
         for (std::uint16_t colour : palette) paletteHash = Fnv(paletteHash, colour);
         for (auto& frame : frames.pixels) {
