@@ -141,16 +141,20 @@ bool SplitBox(const std::vector<Terms>& terms, Box& box, Box& other, std::vector
     for (std::size_t channel = 0; channel < 3; ++channel) {
         std::vector<std::uint32_t>& order = box.byChannel[channel];
         std::vector<std::uint32_t>& split = other.byChannel[channel];
-        split.clear();
-        split.reserve(order.size() - cut);
-        std::size_t kept = 0;
+        // Without a branch, which half a point goes to being anyone's guess:
+        // each point is written to both, and the count of the one it belongs
+        // to moves on. The kept half is compacted in place, never ahead of
+        // the point read; the split has a slot beyond its last.
+        split.resize(order.size() - cut + 1);
+        std::size_t kept = 0, moved = 0;
         for (const std::uint32_t i : order) {
-            if (inOther[i]) {
-                split.push_back(i);
-            } else {
-                order[kept++] = i;
-            }
+            const std::size_t goes = inOther[i];
+            split[moved] = i;
+            order[kept] = i;
+            moved += goes;
+            kept += 1 - goes;
         }
+        split.resize(moved);
         order.resize(kept);
     }
     for (const std::uint32_t i : other.byChannel[0]) inOther[i] = 0;
