@@ -12,8 +12,8 @@
 #include "model/FrameColours.h"
 #include "model/FrameEncoder.h"
 #include "model/PixelRows.h"
-#include "model/RunArena.h"
 #include "model/RunHeader.h"
+#include "model/RunList.h"
 #include "tests/support/ReferenceEncoder.h"
 
 namespace quenfrel::bench {
@@ -94,7 +94,7 @@ void Encode(benchmark::State& state) {
         Palette palette{};
         test::PictureReader reader(picture);
         EncodeFramePixels(frame, palette, reader, reporter);
-        benchmark::DoNotOptimize(frame.runs.get());
+        benchmark::DoNotOptimize(frame.runs.Bytes().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
@@ -113,7 +113,7 @@ void EncodeTwoStep(benchmark::State& state) {
         EncodeFrameRuns(frame, reader, reporter, colours);
         PaletteIndex index(palette);
         AssignFrameColours(frame, colours, index);
-        benchmark::DoNotOptimize(frame.runs.get());
+        benchmark::DoNotOptimize(frame.runs.Bytes().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
@@ -128,14 +128,14 @@ void EncodeWithTheReference(benchmark::State& state) {
         Palette palette{};
         test::PictureReader reader(picture);
         test::ReferenceEncodeFrame(frame, palette, reader, reporter);
-        benchmark::DoNotOptimize(frame.runs.get());
+        benchmark::DoNotOptimize(frame.runs.Bytes().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
 // Two costs inside every encoding, for seeing where its time goes: making a
-// run list of the frame's run count and lengths (the records' shape, in one
-// block a frame), and converting every pixel to RGB555.
+// run list of the frame's run count and lengths (the record's shape, in one
+// buffer a frame), and converting every pixel to RGB555.
 void RunListOnly(benchmark::State& state) {
     test::Picture picture = PictureFor(static_cast<int>(state.range(0)));
     state.SetLabel(KindName(static_cast<int>(state.range(0))));
@@ -146,17 +146,17 @@ void RunListOnly(benchmark::State& state) {
     EncodeFramePixels(frame, palette, reader, reporter);
     std::vector<std::uint32_t> headers;
     std::vector<std::uint32_t> lengths;
-    for (const RunNode* node = frame.runs.get(); node->next; node = node->next.get()) {
-        headers.push_back(node->header);
-        lengths.push_back(static_cast<std::uint32_t>(node->pixels.size()));
-    }
+    frame.runs.ForEach([&](std::uint32_t header, std::span<const std::uint8_t> pixels) {
+        headers.push_back(header);
+        lengths.push_back(static_cast<std::uint32_t>(pixels.size()));
+    });
     const std::vector<std::uint8_t> indices(picture.pixels.size());
     std::size_t opaque = 0;
     for (std::uint32_t length : lengths) opaque += length;
     const std::span<const std::uint8_t> used(indices.data(), opaque);
     for (auto _ : state) {
         RunList list = MakeRunList(headers, lengths, used);
-        benchmark::DoNotOptimize(list.get());
+        benchmark::DoNotOptimize(list.Bytes().data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }

@@ -107,15 +107,16 @@ inline std::vector<std::uint8_t> RewritePatch(const PatchContents& contents) {
             frame.centerY = read.centerY;
             frame.width = read.width;
             frame.height = read.height;
-            frame.runs = std::make_unique<RunNode>();
-            RunNode* node = frame.runs.get();
+            std::vector<std::uint32_t> headers;
+            std::vector<std::uint32_t> lengths;
+            std::vector<std::uint8_t> indices;
             for (const PatchRun& run : read.runs) {
-                node->header = run.header;
-                const std::span<const std::uint8_t> indices = read.IndicesOf(run);
-                node->pixels.assign(indices.begin(), indices.end());
-                node->next = std::make_unique<RunNode>();
-                node = node->next.get();
+                headers.push_back(run.header);
+                lengths.push_back(run.length);
+                const std::span<const std::uint8_t> runIndices = read.IndicesOf(run);
+                indices.insert(indices.end(), runIndices.begin(), runIndices.end());
             }
+            frame.runs = MakeRunList(headers, lengths, indices);
             written.push_back(&frame);
         }
         FrameRecords records = FrameRecords::Of(written);

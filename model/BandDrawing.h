@@ -13,6 +13,7 @@
 namespace quenfrel {
 
 struct BandDrawing {
+    static constexpr bool kCounts = true;
     BandRule rule;
     BandCounts counts;
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <type_traits>
 #include <vector>
 
 #include "base/ThreadScratch.h"
@@ -15,67 +14,106 @@
 #include "model/FrameIndexMap.h"
 #include "model/Messages.h"
 #include "model/PaletteIndex.h"
-#include "model/PixelRoads.h"
 #include "model/PixelRows.h"
-#include "model/RunArena.h"
 #include "model/RunHeader.h"
+
+// The list's header words are stored little-endian, as the machine holds them.
+static_assert(std::endian::native == std::endian::little);
 
 namespace quenfrel {
 
 namespace {
 
-// Gathers a frame's runs, then makes its list in one block. The gathering
-// buffers are kept per thread, since frames are encoded by the hundred.
+// A frame's runs laid out as its list holds them, in a buffer kept per thread
+// (frames are encoded by the hundred), then copied whole into the frame's list.
+// The codes of a one-step encoding are the runs' indices, written in place.
 class RunListBuilder {
 public:
-    RunListBuilder() : staged_(Staged()) {
-        staged_.headers.clear();
-        staged_.lengths.clear();
+    using Code = std::uint8_t;
+
+    RunListBuilder() : bytes_(ThreadScratch<Staged>::Get().bytes) {}
+
+    // Room for the runs of a row of `columns` columns: at most one for each
+    // two columns, with its header.
+    void Row(std::size_t columns) { Room(3 * columns + 4); }
+
+    // Where the run's `length` codes go, after its header.
+    std::uint8_t* Run(std::uint32_t header, std::size_t length) {
+        std::uint8_t* const at = bytes_.data() + used_;
+        PutHeader(at, header);
+        used_ += 4 + length;
+        return at + 4;
     }
 
-    void Add(std::uint32_t header, std::size_t length) {
-        staged_.headers.push_back(header);
-        staged_.lengths.push_back(static_cast<std::uint32_t>(length));
+    // The runs' indices from `places`, each pixel's in order, or zeros when
+    // `places` is empty, for a two-step encoding.
+    void FillIndices(std::span<const std::uint16_t> places) {
+        std::size_t next = 0;
+        for (std::size_t at = 0; at < used_;) {
+            std::uint32_t header;
+            std::memcpy(&header, bytes_.data() + at, sizeof header);
+            const auto length = static_cast<std::size_t>(RunLength(header));
+            std::uint8_t* const indices = bytes_.data() + at + 4;
+            if (places.empty()) {
+                std::memset(indices, 0, length);
+            } else {
+                for (std::size_t k = 0; k < length; ++k)
+                    indices[k] = static_cast<std::uint8_t>(places[next + k]);
+                next += length;
+            }
+            at += 4 + length;
+        }
     }
 
-    // Where runs' indices are gathered when they are known as the runs are
-    // found; its first `used` entries are the runs' indices in order.
-    std::vector<std::uint8_t>& Indices() { return staged_.indices; }
-
-    // Puts the list in the frame's place; its last node is the terminator.
-    // `indices` are the runs' indices, or empty for runs filled in later.
-    void Finish(FrameInfo& frame, std::span<const std::uint8_t> indices = {}) {
-        frame.runs = MakeRunList(staged_.headers, staged_.lengths, indices);
+    // Ends the list and puts it in the frame's place.
+    void Finish(FrameInfo& frame) {
+        Room(4);
+        PutHeader(bytes_.data() + used_, kRunListEnd);
+        frame.runs.Assign(std::span(bytes_).first(used_ + 4));
     }
 
 private:
-    struct Buffers {
-        std::vector<std::uint32_t> headers;
-        std::vector<std::uint32_t> lengths;
-        std::vector<std::uint8_t> indices;
+    struct Staged {
+        std::vector<std::uint8_t> bytes;
     };
-    static Buffers& Staged() { return ThreadScratch<Buffers>::Get(); }
+    static void PutHeader(std::uint8_t* at, std::uint32_t header) {
+        std::memcpy(at, &header, sizeof header);  // little-endian, as the list holds it
+    }
+    void Room(std::size_t count) {
+        if (bytes_.size() < used_ + count)
+            bytes_.resize(std::max(used_ + count, 2 * bytes_.size()));
+    }
 
-    Buffers& staged_;
+    std::vector<std::uint8_t>& bytes_;
+    std::size_t used_ = 0;
 };
 
-// Codes appended to a vector that is kept at least as long as they are: room
-// is made ahead for a row's worth, without clearing it each time.
-template <typename Code>
-class CodeSink {
+// The runs of a two-step encoding, whose codes are each pixel's place among
+// the frame's own colours: those go beside the runs, into a vector kept at
+// least as long as they are, and the runs' indices are filled in later.
+class RunsAndPlaces {
 public:
-    explicit CodeSink(std::vector<Code>& codes) : codes_(codes) {}
+    using Code = std::uint16_t;
 
-    Code* Room(std::size_t count) {
-        if (codes_.size() < used_ + count)
-            codes_.resize(std::max(used_ + count, 2 * codes_.size()));
-        return codes_.data() + used_;
+    RunsAndPlaces(RunListBuilder& runs, std::vector<std::uint16_t>& places)
+        : runs_(runs), places_(places) {}
+
+    void Row(std::size_t columns) {
+        runs_.Row(columns);
+        if (places_.size() < used_ + columns)
+            places_.resize(std::max(used_ + columns, 2 * places_.size()));
     }
-    void Used(std::size_t count) { used_ += count; }
-    std::span<const Code> Codes() const { return std::span(codes_).first(used_); }
+    std::uint16_t* Run(std::uint32_t header, std::size_t length) {
+        runs_.Run(header, length);
+        std::uint16_t* const at = places_.data() + used_;
+        used_ += length;
+        return at;
+    }
+    std::span<const std::uint16_t> Places() const { return std::span(places_).first(used_); }
 
 private:
-    std::vector<Code>& codes_;
+    RunListBuilder& runs_;
+    std::vector<std::uint16_t>& places_;
     std::size_t used_ = 0;
 };
 
@@ -152,92 +190,11 @@ void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
     if constexpr (Index::kLostBits != 0) index.CountLost(lost / Index::kLostBits);
 }
 
-#ifdef QUENFREL_AVX512
-
-// The mask's bits of the 32 columns from x on, before `end`, from the one or
-// two words that hold them.
-inline __mmask32 StepOpaque(const std::uint64_t* mask, int x, int end) {
-    const int bit = x % 64;
-    std::uint64_t bits = mask[x / 64] >> bit;
-    if (bit > 32 && x - bit + 64 < end) bits |= mask[x / 64 + 1] << (64 - bit);
-    const int span = std::min(32, end - x);
-    return static_cast<__mmask32>(bits & ((std::uint64_t{1} << span) - 1));
-}
-
-// The colours of a row's opaque columns in [first, end), packed together in
-// order into `packed`, 32 columns a step; writes up to 32 entries past those
-// it returns the count of.
-QUENFREL_AVX512_CODE std::size_t PackOpaque(const std::uint16_t* colours, const std::uint64_t* mask,
-                                            int first, int end, std::uint16_t* packed) {
-    std::size_t count = 0;
-    for (int x = first; x < end; x += 32) {
-        const __mmask32 take = StepOpaque(mask, x, end);
-        const __m512i row = _mm512_maskz_loadu_epi16(take, colours + x);
-        _mm512_storeu_si512(packed + count, _mm512_maskz_compress_epi16(take, row));
-        count += static_cast<std::size_t>(std::popcount(take));
-    }
-    return count;
-}
-
-// Sixteen 16-bit entries of `table` in the low halves of 32-bit lanes. Each is
-// read with its neighbour as the aligned pair that holds it: a gather with a
-// load across two cache lines measured several times slower.
-QUENFREL_AVX512_CODE inline __m512i Gather16(const std::uint16_t* table, __mmask16 lanes,
-                                             __m256i entries) {
-    const __m512i at = _mm512_cvtepu16_epi32(entries);
-    const __m512i pairs = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes,
-                                                      _mm512_srli_epi32(at, 1), table, 4);
-    return _mm512_srlv_epi32(pairs,
-                             _mm512_slli_epi32(_mm512_and_si512(at, _mm512_set1_epi32(1)), 4));
-}
-
-// The slots of a row's opaque colours in [first, end), in order, 32 columns a
-// step: gathered from the index's table and packed together. A step that
-// meets a new colour is taken again one colour at a time, in order. Writes up
-// to 32 slots past those it returns the count of.
-template <typename Index>
-QUENFREL_AVX512_CODE std::size_t TakeRow(Index& index, const std::uint16_t* colours,
-                                         const std::uint64_t* mask, int first, int end,
-                                         std::uint8_t* out) {
-    const std::uint16_t* const table = index.Table();
-    const __m512i lowHalves = _mm512_loadu_si512(kLowHalves);
-    const __m512i moreBits = _mm512_set1_epi16(static_cast<short>(Index::kMoreBits));
-    const __m512i lostBits = _mm512_set1_epi16(static_cast<short>(Index::kLostBits));
-    std::size_t written = 0;
-    std::size_t lost = 0;
-    for (int x = first; x < end; x += 32) {
-        const __mmask32 take = StepOpaque(mask, x, end);
-        if (take == 0) continue;
-        const __m512i codes = _mm512_maskz_loadu_epi16(take, colours + x);
-        const __m512i found = _mm512_permutex2var_epi16(
-            Gather16(table, static_cast<__mmask16>(take), _mm512_castsi512_si256(codes)), lowHalves,
-            Gather16(table, static_cast<__mmask16>(take >> 16),
-                     _mm512_extracti64x4_epi64(codes, 1)));
-        if (_mm512_mask_test_epi16_mask(take, found, moreBits) != 0) [[unlikely]] {
-            for (std::uint32_t left = take; left != 0; left &= left - 1)
-                out[written++] = index.Take(colours[x + std::countr_zero(left)]);
-            continue;
-        }
-        lost += static_cast<std::size_t>(
-            std::popcount(_mm512_mask_test_epi16_mask(take, found, lostBits)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
-                            _mm256_maskz_compress_epi8(take, _mm512_cvtepi16_epi8(found)));
-        written += static_cast<std::size_t>(std::popcount(take));
-    }
-    index.CountLost(lost);
-    return written;
-}
-
-#endif
-
-class PaletteSlots;
-
-// Finds the frame's runs row by row from the mask of opaque pixels and gives
-// each opaque pixel its code from `index`, into `codes`. Returns whether
-// opaque pixels lay out of a run header's reach.
-template <typename Index, typename Code>
-bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunListBuilder& runs,
-               CodeSink<Code>& codes) {
+// Finds the frame's runs row by row from the mask of opaque pixels into
+// `runs`, and gives each opaque pixel its code from `index`, where `runs` puts
+// it. Returns whether opaque pixels lay out of a run header's reach.
+template <typename Index, typename Runs>
+bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, Runs& runs) {
     const int width = frame.width;
     const int height = frame.height;
     if (width <= 0 || height <= 0) return false;
@@ -249,16 +206,13 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
     struct Row {
         std::vector<std::uint16_t> rgb555;
         std::vector<std::uint64_t> opaque;
-        std::vector<std::uint16_t> packed;  // the opaque colours in reach, with room for a step
     };
     Row& row = ThreadScratch<Row>::Get();
     if (row.rgb555.size() < static_cast<std::size_t>(width)) {
         row.rgb555.resize(static_cast<std::size_t>(width));
         row.opaque.resize(MaskWords(static_cast<std::size_t>(width)));
-        row.packed.resize(static_cast<std::size_t>(width) + 32);
     }
     bool leftOut = false;
-    const bool wide = ActivePixelRoad() == PixelRoad::kAvx512;
 
     for (int y = 0; y < height; ++y) {
         // Each pixel's code and transparency in one pass over the row, unless
@@ -281,31 +235,13 @@ bool ScanFrame(const FrameInfo& frame, PixelReader& pixels, Index& index, RunLis
         }
         if (!leftOut) leftOut = AnyOpaque(mask, 0, reachFirst) || AnyOpaque(mask, reachEnd, width);
 
-        // Room for a row's codes, and for a wide road's last step past them.
-        Code* const out = codes.Room(static_cast<std::size_t>(reachEnd - reachFirst) + 32);
-        std::size_t written = 0;
-#ifdef QUENFREL_AVX512
-        // The row's runs' colours are looked up as one, in their order: by
-        // gather into slots, or packed together and looked up one by one into
-        // a frame's own colours, which measure faster that way.
-        if (wide) {
-            if constexpr (std::is_same_v<Index, PaletteSlots>) {
-                written = TakeRow(index, colours555, mask, reachFirst, reachEnd, out);
-            } else {
-                written = PackOpaque(colours555, mask, reachFirst, reachEnd, row.packed.data());
-                TakeRun(index, row.packed.data(), static_cast<int>(written), out);
-            }
-        }
-#endif
+        runs.Row(static_cast<std::size_t>(reachEnd - reachFirst));
         ForEachRun(mask, reachFirst, reachEnd, [&](int first, int end) {
-            if (!wide) {
-                TakeRun(index, colours555 + first, end - first, out + written);
-                written += static_cast<std::size_t>(end - first);
-            }
-            runs.Add(PackRunHeader(PixelXOffset(frame, first), yOffset, end - first),
-                     static_cast<std::size_t>(end - first));
+            auto* const out =
+                runs.Run(PackRunHeader(PixelXOffset(frame, first), yOffset, end - first),
+                         static_cast<std::size_t>(end - first));
+            TakeRun(index, colours555 + first, end - first, out);
         });
-        codes.Used(written);
     }
     return leftOut;
 }
@@ -406,25 +342,22 @@ struct FramePlaces {
 void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
                      FrameColours& colours) {
     RunListBuilder runs;
-    std::vector<std::uint16_t>& places = ThreadScratch<FramePlaces>::Get().places;
-    CodeSink<std::uint16_t> codes(places);
+    RunsAndPlaces places(runs, ThreadScratch<FramePlaces>::Get().places);
     bool leftOut = false;
     {
         FrameColourIndex index(colours.colours);
-        leftOut = ScanFrame(frame, pixels, index, runs, codes);
+        leftOut = ScanFrame(frame, pixels, index, places);
     }
-    const std::span<const std::uint16_t> found = codes.Codes();
+    const std::span<const std::uint16_t> found = places.Places();
     if (colours.colours.size() <= kPaletteSize) {
         // Each place fits the byte that its slot takes later.
         colours.pixels.clear();
-        std::vector<std::uint8_t>& bytes = runs.Indices();
-        bytes.resize(std::max(bytes.size(), found.size()));
-        std::copy(found.begin(), found.end(), bytes.begin());
-        runs.Finish(frame, std::span(bytes).first(found.size()));
+        runs.FillIndices(found);
     } else {
         colours.pixels.assign(found.begin(), found.end());
-        runs.Finish(frame);
+        runs.FillIndices({});
     }
+    runs.Finish(frame);
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
@@ -445,8 +378,8 @@ std::size_t FillFrameIndices(FrameInfo& frame, const FrameColours& colours,
                              const FrameSlots& slots) {
     FrameIndexMap indices(colours, slots);
     if (indices.KeepsPlaces()) return 0;
-    for (RunNode* node = frame.runs.get(); node && node->next; node = node->next.get())
-        indices.Run(node->pixels, node->pixels.data());
+    frame.runs.ForEach(
+        [&](std::uint32_t, std::span<std::uint8_t> pixels) { indices.Run(pixels, pixels.data()); });
     return indices.LostPixels();
 }
 
@@ -461,14 +394,13 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
     // slot the two steps give it, since the frame's colours go into the
     // palette in the order they are met.
     RunListBuilder runs;
-    CodeSink<std::uint8_t> codes(runs.Indices());
     PaletteIndex index(palette);
     bool leftOut = false;
     {
         PaletteSlots slots(index);
-        leftOut = ScanFrame(frame, pixels, slots, runs, codes);
+        leftOut = ScanFrame(frame, pixels, slots, runs);
     }
-    runs.Finish(frame, codes.Codes());
+    runs.Finish(frame);
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
     if (index.Lost() > 0) reporter.PaletteFull(index.Lost());
 }
@@ -485,12 +417,8 @@ void EncodeFrame(FrameInfo& frame, Palette& palette, BitmapAccess& bitmaps, Repo
 }
 
 std::int32_t EncodedFrameSize(const FrameInfo& frame) {
-    std::int32_t size = 12;
-    for (const RunNode* node = frame.runs.get(); node && node->header != kRunListEnd;
-         node = node->next.get()) {
-        size += RunLength(node->header) + 4;
-    }
-    return size;
+    // A frame not encoded yet is written with the terminator alone.
+    return 8 + (frame.runs.Encoded() ? static_cast<std::int32_t>(frame.runs.Bytes().size()) : 4);
 }
 
 }  // namespace quenfrel

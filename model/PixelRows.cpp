@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/BandDrawing.h"
+#include "model/BandSteps.h"
 #include "model/Colour.h"
 
 #include "model/PixelRoads.h"
@@ -16,24 +17,6 @@ static_assert(std::endian::native == std::endian::little);
 namespace quenfrel {
 
 namespace {
-
-// One pixel at a time: the reference for the wider roads, and their tail. The
-// mask's bytes are written whole, from the first, which lies at pixel 0.
-template <bool kBands>
-void ConvertOneByOne(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
-                     std::uint8_t* mask, BandDrawing* bands) {
-    for (std::size_t first = 0; first < count; first += 8) {
-        const std::size_t end = std::min(count, first + 8);
-        unsigned byte = 0;
-        for (std::size_t i = first; i < end; ++i) {
-            std::uint16_t code = ColourToRgb555(colours[i]);
-            if constexpr (kBands) code = bands->Draw(code);
-            rgb555[i] = code;
-            byte |= (IsTransparent(code) ? 0u : 1u) << (i - first);
-        }
-        mask[first / 8] = static_cast<std::uint8_t>(byte);
-    }
-}
 
 BandCounts CountOneByOne(std::uint32_t* pixels, std::size_t count, bool keepBlack, bool keepWhite,
                          std::uint32_t visibleBlack, std::uint32_t visibleWhite) {
@@ -60,34 +43,6 @@ inline __m128i Codes4(__m128i colours) {
     const __m128i green = _mm_and_si128(_mm_srli_epi32(colours, 6), _mm_set1_epi32(0x03E0));
     const __m128i blue = _mm_and_si128(_mm_srli_epi32(colours, 19), _mm_set1_epi32(0x001F));
     return _mm_or_si128(_mm_or_si128(red, green), blue);
-}
-
-template <bool kBands>
-void ConvertSse2(const std::uint32_t* colours, std::size_t count, std::uint16_t* rgb555,
-                 std::uint8_t* mask, BandDrawing* bands) {
-    const __m128i white = _mm_set1_epi16(static_cast<short>(kTransparentWhite));
-    // A kept band's codes move one step, black up to 0x0001 and white down to 0x7FFE.
-    const __m128i blackStep = _mm_set1_epi16(kBands && bands->rule.keepBlack ? 1 : 0);
-    const __m128i whiteStep = _mm_set1_epi16(kBands && bands->rule.keepWhite ? 1 : 0);
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128i low = Codes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i)));
-        const __m128i high =
-            Codes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i + 4)));
-        __m128i codes = _mm_packs_epi32(low, high);  // at most 0x7FFF: no saturation
-        const __m128i isBlack = _mm_cmpeq_epi16(codes, _mm_setzero_si128());
-        const __m128i isWhite = _mm_cmpeq_epi16(codes, white);
-        if constexpr (kBands) {
-            const unsigned transparent = bands->Count(Marks8(isBlack), Marks8(isWhite));
-            codes = _mm_or_si128(codes, _mm_and_si128(isBlack, blackStep));
-            codes = _mm_xor_si128(codes, _mm_and_si128(isWhite, whiteStep));
-            mask[i / 8] = static_cast<std::uint8_t>(~transparent);
-        } else {
-            mask[i / 8] = static_cast<std::uint8_t>(~Marks8(_mm_or_si128(isBlack, isWhite)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb555 + i), codes);
-    }
-    ConvertOneByOne<kBands>(colours + i, count - i, rgb555 + i, mask + i / 8, bands);
 }
 
 // The lanes' sum of four 32-bit counts.
@@ -153,37 +108,6 @@ __attribute__((target("avx2"))) inline __m256i Codes8(__m256i colours) {
     return _mm256_madd_epi16(redGreen, _mm256_set1_epi32(0x00010020));
 }
 
-template <bool kBands>
-__attribute__((target("avx2"))) void ConvertAvx2(const std::uint32_t* colours, std::size_t count,
-                                                 std::uint16_t* rgb555, std::uint8_t* mask,
-                                                 BandDrawing* bands) {
-    const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
-    const __m256i blackStep = _mm256_set1_epi16(kBands && bands->rule.keepBlack ? 1 : 0);
-    const __m256i whiteStep = _mm256_set1_epi16(kBands && bands->rule.keepWhite ? 1 : 0);
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m256i low =
-            Codes8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i)));
-        const __m256i high =
-            Codes8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + i + 8)));
-        __m256i codes = Pack16(low, high);
-        const __m256i isBlack = _mm256_cmpeq_epi16(codes, _mm256_setzero_si256());
-        const __m256i isWhite = _mm256_cmpeq_epi16(codes, white);
-        unsigned transparent;
-        if constexpr (kBands) {
-            transparent = bands->Count(Marks16(isBlack), Marks16(isWhite));
-            codes = _mm256_or_si256(codes, _mm256_and_si256(isBlack, blackStep));
-            codes = _mm256_xor_si256(codes, _mm256_and_si256(isWhite, whiteStep));
-        } else {
-            transparent = Marks16(_mm256_or_si256(isBlack, isWhite));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb555 + i), codes);
-        const auto opaque = static_cast<std::uint16_t>(~transparent);
-        std::memcpy(mask + i / 8, &opaque, sizeof opaque);
-    }
-    ConvertSse2<kBands>(colours + i, count - i, rgb555 + i, mask + i / 8, bands);
-}
-
 __attribute__((target("avx2"))) BandCounts CountAvx2(std::uint32_t* pixels, std::size_t count,
                                                      bool keepBlack, bool keepWhite,
                                                      std::uint32_t visibleBlack,
@@ -236,10 +160,9 @@ QUENFREL_AVX512_CODE inline __m512i Codes16(__m512i colours) {
 
 // 32 pixels a step, the last step loading and storing only the row's: its
 // marks come straight from the comparisons.
-template <bool kBands>
+template <typename Bands>
 QUENFREL_AVX512_CODE void ConvertAvx512(const std::uint32_t* colours, std::size_t count,
-                                        std::uint16_t* rgb555, std::uint8_t* mask,
-                                        BandDrawing* bands) {
+                                        std::uint16_t* rgb555, std::uint8_t* mask, Bands& bands) {
     const __m512i lowHalves = _mm512_loadu_si512(kLowHalves);
     const __m512i white = _mm512_set1_epi16(static_cast<short>(kTransparentWhite));
     const __m512i drawnBlack = _mm512_set1_epi16(kVisibleBlackCode);
@@ -256,10 +179,10 @@ QUENFREL_AVX512_CODE void ConvertAvx512(const std::uint32_t* colours, std::size_
             _mm512_mask_cmpeq_epi16_mask(inRow, codes, _mm512_setzero_si512());
         const __mmask32 isWhite = _mm512_mask_cmpeq_epi16_mask(inRow, codes, white);
         std::uint32_t transparent = isBlack | isWhite;
-        if constexpr (kBands) {
-            transparent = bands->Count(isBlack, isWhite);
-            if (bands->rule.keepBlack) codes = _mm512_mask_mov_epi16(codes, isBlack, drawnBlack);
-            if (bands->rule.keepWhite) codes = _mm512_mask_mov_epi16(codes, isWhite, drawnWhite);
+        if constexpr (Bands::kCounts) {
+            transparent = bands.Count(isBlack, isWhite);
+            if (bands.rule.keepBlack) codes = _mm512_mask_mov_epi16(codes, isBlack, drawnBlack);
+            if (bands.rule.keepWhite) codes = _mm512_mask_mov_epi16(codes, isWhite, drawnWhite);
         }
         _mm512_mask_storeu_epi16(rgb555 + i, inRow, codes);
         // Four bytes from a multiple of 32 columns stay inside the word.
@@ -306,41 +229,51 @@ void ChoosePixelRoad(PixelRoad road) {
 
 namespace {
 
-template <bool kBands>
-void Convert(std::span<const std::uint32_t> colours, std::uint16_t* rgb555, std::uint64_t* opaque,
-             BandDrawing* bands) {
-    if (colours.empty()) return;
-    // The mask is written a byte at a time, the pixels' first: the bytes past
-    // them are the last word's.
-    opaque[MaskWords(colours.size()) - 1] = 0;
-    auto* const mask = reinterpret_cast<std::uint8_t*>(opaque);
-    switch (ActivePixelRoad()) {
+// The source of a row's codes (model/BandSteps.h): decoded colours.
+struct ColourSource {
+    const std::uint32_t* colours;
+    std::uint16_t One(std::size_t i) const { return ColourToRgb555(colours[i]); }
+    static constexpr bool FitsSse2(std::size_t i, std::size_t count) { return i + 8 <= count; }
+    static constexpr bool FitsAvx2(std::size_t i, std::size_t count) { return i + 16 <= count; }
 #ifdef QUENFREL_X86
-#ifdef QUENFREL_AVX512
-        case PixelRoad::kAvx512:
-            return ConvertAvx512<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
-#endif
-        case PixelRoad::kAvx2:
-            return ConvertAvx2<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
-        case PixelRoad::kSse2:
-            return ConvertSse2<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
-#endif
-        default:
-            return ConvertOneByOne<kBands>(colours.data(), colours.size(), rgb555, mask, bands);
+    __m128i Sse2(std::size_t i) const {
+        const auto* at = reinterpret_cast<const __m128i*>(colours + i);
+        // At most 0x7FFF: no saturation.
+        return _mm_packs_epi32(Codes4(_mm_loadu_si128(at)), Codes4(_mm_loadu_si128(at + 1)));
     }
+    QUENFREL_AVX2_CODE __m256i Avx2(std::size_t i) const {
+        const auto* at = reinterpret_cast<const __m256i*>(colours + i);
+        return Pack16(Codes8(_mm256_loadu_si256(at)), Codes8(_mm256_loadu_si256(at + 1)));
+    }
+#endif
+};
+
+template <typename Bands>
+void Convert(std::span<const std::uint32_t> colours, std::uint16_t* rgb555, std::uint64_t* opaque,
+             Bands& bands) {
+#ifdef QUENFREL_AVX512
+    if (ActivePixelRoad() == PixelRoad::kAvx512 && !colours.empty()) {
+        opaque[MaskWords(colours.size()) - 1] = 0;
+        ConvertAvx512(colours.data(), colours.size(), rgb555,
+                      reinterpret_cast<std::uint8_t*>(opaque), bands);
+        return;
+    }
+#endif
+    ConvertRow(ColourSource{colours.data()}, colours.size(), rgb555, opaque, bands);
 }
 
 }  // namespace
 
 void ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
                      std::uint64_t* opaque) {
-    Convert<false>(colours, rgb555, opaque, nullptr);
+    KeepCodes codes;
+    Convert(colours, rgb555, opaque, codes);
 }
 
 BandCounts ConvertToRgb555(std::span<const std::uint32_t> colours, std::uint16_t* rgb555,
                            std::uint64_t* opaque, const BandRule& rule) {
     BandDrawing bands{rule, {}};
-    Convert<true>(colours, rgb555, opaque, &bands);
+    Convert(colours, rgb555, opaque, bands);
     return bands.counts;
 }
 

@@ -68,18 +68,20 @@ std::vector<std::uint8_t> SerializeFrameRecord(const FrameInfo& frame, FrameInde
     std::uint8_t* at = record.data();
     for (const std::int16_t value : {frame.centerX, frame.centerY, frame.width, frame.height})
         at = PutLittleEndian(at, static_cast<std::uint16_t>(value), 2);
-    for (const RunNode* node = frame.runs.get(); node && node->header != kRunListEnd;
-         node = node->next.get()) {
-        const auto length = static_cast<std::size_t>(RunLength(node->header));
-        if (node->pixels.size() < length) throw std::logic_error("run shorter than its header");
-        at = PutLittleEndian(at, node->header, 4);
-        if (indices) {
-            indices->Run(std::span(node->pixels).first(length), at);
-        } else {
-            std::memcpy(at, node->pixels.data(), length);
-        }
-        at += length;
+    if (!frame.runs.Encoded()) {
+        PutLittleEndian(at, kRunListEnd, 4);
+        return record;
     }
+    if (!indices) {
+        // The list holds the runs as the record does, terminator and all.
+        std::memcpy(at, frame.runs.Bytes().data(), frame.runs.Bytes().size());
+        return record;
+    }
+    frame.runs.ForEach([&](std::uint32_t header, std::span<const std::uint8_t> pixels) {
+        at = PutLittleEndian(at, header, 4);
+        indices->Run(pixels, at);
+        at += pixels.size();
+    });
     PutLittleEndian(at, kRunListEnd, 4);
     return record;
 }

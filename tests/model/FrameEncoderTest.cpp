@@ -54,7 +54,7 @@ TEST(EncodeFrame, FramesWithNothingOpaqueGiveTheTerminatorAlone) {
     for (FrameInfo& frame : frames) {
         Palette palette{};
         Encoded out = Encode(frame, palette);
-        ASSERT_NE(frame.runs, nullptr);
+        ASSERT_TRUE(frame.runs.Encoded());
         EXPECT_TRUE(out.runs.empty());
         EXPECT_EQ(EncodedFrameSize(frame), 12);
         EXPECT_EQ(palette, Palette{});

@@ -51,16 +51,13 @@ TEST(Project, KeepsAnimationsAndFramesInCreationOrder) {
     EXPECT_EQ(view[empty].anim->blockNumber, -1);
 }
 
-TEST(RunNode, AMillionNodeListIsReleasedWithoutDeepRecursion) {
+TEST(RunList, AMillionRunListIsReleasedWithoutDeepRecursion) {
     FrameInfo frame;
-    frame.runs = std::make_unique<RunNode>();
-    RunNode* tail = frame.runs.get();
-    for (int i = 0; i < 1'000'000; ++i) {
-        tail->next = std::make_unique<RunNode>();
-        tail = tail->next.get();
-    }
-    frame.runs.reset();
-    SUCCEED();
+    const std::vector<std::uint32_t> headers(1'000'000, PackRunHeader(0, 0, 1));
+    const std::vector<std::uint32_t> lengths(headers.size(), 1);
+    frame.runs = MakeRunList(headers, lengths, {});
+    frame.runs = RunList();
+    EXPECT_FALSE(frame.runs.Encoded());
 }
 
 }  // namespace

@@ -126,14 +126,11 @@ TEST(ReadPatch, AFreeSlotIsFoundWhereverItLiesInARun) {
         anim.palette.fill(0x1234);
         for (int slot : c.free) anim.palette[static_cast<std::size_t>(slot)] = 0;
         FrameInfo frame;
-        frame.runs = std::make_unique<RunNode>();
-        frame.runs->header = PackRunHeader(0, 0, c.length);
-        frame.runs->pixels.assign(static_cast<std::size_t>(c.length),
-                                  static_cast<std::uint8_t>(c.used));
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.length),
+                                         static_cast<std::uint8_t>(c.used));
         if (c.at >= 0)
-            frame.runs->pixels[static_cast<std::size_t>(c.at)] =
-                static_cast<std::uint8_t>(c.free[0]);
-        frame.runs->next = std::make_unique<RunNode>();
+            pixels[static_cast<std::size_t>(c.at)] = static_cast<std::uint8_t>(c.free[0]);
+        frame.runs = test::RunListOf({{PackRunHeader(0, 0, c.length), pixels}});
         const FrameInfo* frames[] = {&frame};
         const PatchContents contents = ReadPatch(WriteEntryOf(1, anim.palette, frames));
         ASSERT_TRUE(contents.valid()) << contents.problem->reason;
@@ -183,15 +180,12 @@ TEST(ReadPatch, TheFirstFreeSlotOfAFrameIsFoundPastThePalettesLastColour) {
             runs.emplace_back(static_cast<std::size_t>(length), std::uint8_t{kUsed - 1});
         for (const Poke& poke : c.pokes)
             runs[poke.run][poke.at] = static_cast<std::uint8_t>(poke.slot);
-        RunList* next = &frame.runs;
-        for (std::size_t run = 0; run < runs.size(); ++run) {
-            *next = std::make_unique<RunNode>();
-            (*next)->header =
-                PackRunHeader(0, static_cast<int>(run), static_cast<int>(runs[run].size()));
-            (*next)->pixels.assign(runs[run].begin(), runs[run].end());
-            next = &(*next)->next;
-        }
-        *next = std::make_unique<RunNode>();
+        std::vector<test::RunRecord> records;
+        for (std::size_t run = 0; run < runs.size(); ++run)
+            records.push_back(
+                {PackRunHeader(0, static_cast<int>(run), static_cast<int>(runs[run].size())),
+                 runs[run]});
+        frame.runs = test::RunListOf(records);
         const FrameInfo* frames[] = {&frame};
         const PatchContents contents = ReadPatch(WriteEntryOf(1, anim.palette, frames));
         ASSERT_TRUE(contents.valid()) << contents.problem->reason;
@@ -223,23 +217,21 @@ TEST(ReadPatch, AFreeSlotIsFoundInRunsAroundTheReadersStep) {
             Palette palette{};
             for (std::size_t slot = 0; slot < kUsed; ++slot) palette[slot] = 0x1234;
             FrameInfo frame;
-            RunList* next = &frame.runs;
+            std::vector<test::RunRecord> records;
             std::size_t offset = 12 + 13 + 512 + 4 + 4 + 8;
             std::size_t expected = 0;
             for (std::size_t run = 0; run < lengths.size(); ++run) {
                 const auto length = static_cast<std::size_t>(lengths[run]);
-                *next = std::make_unique<RunNode>();
-                (*next)->header = PackRunHeader(0, static_cast<int>(run), lengths[run]);
-                (*next)->pixels.assign(length, std::uint8_t{kUsed - 1});
+                records.push_back({PackRunHeader(0, static_cast<int>(run), lengths[run]),
+                                   std::vector<std::uint8_t>(length, std::uint8_t{kUsed - 1})});
                 if (run == told) {
                     const std::size_t at = last ? length - 1 : 0;
-                    (*next)->pixels[at] = std::uint8_t{kUsed};
+                    records.back().pixels[at] = std::uint8_t{kUsed};
                     expected = offset + 4 + at;
                 }
                 offset += 4 + length;
-                next = &(*next)->next;
             }
-            *next = std::make_unique<RunNode>();
+            frame.runs = test::RunListOf(records);
             const FrameInfo* frames[] = {&frame};
             const PatchContents contents = ReadPatch(WriteEntryOf(1, palette, frames));
             ASSERT_TRUE(contents.valid()) << contents.problem->reason;

@@ -36,11 +36,11 @@ TEST(BmpPixelReader, ServesTheEncoderTheDecodedRows) {
     Palette palette{};
     test::ListReporter reporter;
     EncodeFramePixels(frame, palette, reader, reporter);
-    ASSERT_NE(frame.runs, nullptr);
-    EXPECT_EQ(RunLength(frame.runs->header), 1);
-    EXPECT_EQ(RunXOffset(frame.runs->header), 0);
-    ASSERT_NE(frame.runs->next, nullptr);
-    EXPECT_EQ(frame.runs->next->header, kRunListEnd);
+    // One run, and the terminator after it (RunsOf checks it).
+    const std::vector<test::RunRecord> runs = test::RunsOf(frame);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(RunLength(runs[0].header), 1);
+    EXPECT_EQ(RunXOffset(runs[0].header), 0);
 }
 
 }  // namespace

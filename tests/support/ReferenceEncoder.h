@@ -5,7 +5,8 @@
 // transparent, and the frame is reported once.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <vector>
 
 #include "model/Colour.h"
 #include "model/Messages.h"
@@ -14,6 +15,7 @@
 #include "model/Records.h"
 #include "model/Reporter.h"
 #include "model/RunHeader.h"
+#include "tests/support/TestPixels.h"
 
 namespace quenfrel::test {
 
@@ -24,6 +26,7 @@ public:
     void Encode(Palette& palette, Reporter& reporter) {
         BuildRuns();
         FillPixels(palette);
+        frame_.runs = RunListOf(runs_);
         if (leftOut_) reporter.Report(kMsgFrameOutOfReach);
     }
 
@@ -47,20 +50,17 @@ private:
         return true;
     }
 
-    // Pass 1: one node per maximal opaque stretch of a row, with its buffer.
+    // Pass 1: one run per maximal opaque stretch of a row.
     void BuildRuns() {
-        frame_.runs = std::make_unique<RunNode>();
-        RunNode* current = frame_.runs.get();
+        runs_.clear();
         for (int y = 0; y < frame_.height; ++y) {
             bool open = false;
             int xOffset = 0;
             int yOffset = 0;
             int length = 0;
             auto close = [&] {
-                current->header = PackRunHeader(xOffset, yOffset, length);
-                current->pixels.assign(static_cast<std::size_t>(length), 0);
-                current->next = std::make_unique<RunNode>();
-                current = current->next.get();
+                runs_.push_back({PackRunHeader(xOffset, yOffset, length),
+                                 std::vector<std::uint8_t>(static_cast<std::size_t>(length))});
                 open = false;
             };
             for (int x = 0; x < frame_.width; ++x) {
@@ -78,25 +78,24 @@ private:
             }
             if (open) close();
         }
-        current->header = kRunListEnd;
     }
 
     // Pass 2: the same walk, storing each opaque pixel's palette index.
     void FillPixels(Palette& palette) {
-        RunNode* cursor = frame_.runs.get();
+        std::size_t cursor = 0;
         std::size_t p = 0;
         for (int y = 0; y < frame_.height; ++y) {
             for (int x = 0; x < frame_.width; ++x) {
                 if (!Skipped(x, y)) {
-                    cursor->pixels.at(p) = FindOrAddPaletteIndex(palette, ColourAt(x, y));
+                    runs_.at(cursor).pixels.at(p) = FindOrAddPaletteIndex(palette, ColourAt(x, y));
                     ++p;
                 } else if (p > 0) {
-                    cursor = cursor->next.get();
+                    ++cursor;
                     p = 0;
                 }
             }
             if (p > 0) {
-                cursor = cursor->next.get();
+                ++cursor;
                 p = 0;
             }
         }
@@ -104,6 +103,7 @@ private:
 
     FrameInfo& frame_;
     PixelReader& pixels_;
+    std::vector<RunRecord> runs_;  // one a maximal opaque stretch of a row
     bool leftOut_ = false;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,14 +89,32 @@ struct RunRecord {
     bool operator==(const RunRecord&) const = default;
 };
 
-// The runs of a frame's list, without the terminator; checks the terminator.
+// The runs of a frame's list, without the terminator; a list not encoded, or
+// one that does not walk to its terminator, ends in a run of header 0xDEADBEEF.
 inline std::vector<RunRecord> RunsOf(const FrameInfo& frame) {
     std::vector<RunRecord> runs;
-    const RunNode* node = frame.runs.get();
-    for (; node && node->header != kRunListEnd; node = node->next.get())
-        runs.push_back({node->header, {node->pixels.begin(), node->pixels.end()}});
-    if (!node || node->next || !node->pixels.empty()) runs.push_back({0xDEADBEEF, {}});
+    try {
+        frame.runs.ForEach([&](std::uint32_t header, std::span<const std::uint8_t> pixels) {
+            runs.push_back({header, {pixels.begin(), pixels.end()}});
+        });
+    } catch (const std::logic_error&) {
+        runs.push_back({0xDEADBEEF, {}});
+    }
+    if (!frame.runs.Encoded()) runs.push_back({0xDEADBEEF, {}});
     return runs;
+}
+
+// The list of these runs, each header's length being its pixels' count.
+inline RunList RunListOf(const std::vector<RunRecord>& runs) {
+    std::vector<std::uint32_t> headers;
+    std::vector<std::uint32_t> lengths;
+    std::vector<std::uint8_t> indices;
+    for (const RunRecord& run : runs) {
+        headers.push_back(run.header);
+        lengths.push_back(static_cast<std::uint32_t>(run.pixels.size()));
+        indices.insert(indices.end(), run.pixels.begin(), run.pixels.end());
+    }
+    return MakeRunList(headers, lengths, indices);
 }
 
 }  // namespace quenfrel::test

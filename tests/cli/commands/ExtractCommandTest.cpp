@@ -120,13 +120,8 @@ std::vector<std::uint8_t> PatchWithRunsOutsideTheBox() {
     FrameInfo frame;
     frame.width = 2;
     frame.height = 2;
-    frame.runs = std::make_unique<RunNode>();
-    frame.runs->header = PackRunHeader(-3, -5, 2);
-    frame.runs->pixels = {0, 1};
-    frame.runs->next = std::make_unique<RunNode>();
-    frame.runs->next->header = PackRunHeader(1, -1, 1);
-    frame.runs->next->pixels = {0};
-    frame.runs->next->next = std::make_unique<RunNode>();
+    frame.runs =
+        test::RunListOf({{PackRunHeader(-3, -5, 2), {0, 1}}, {PackRunHeader(1, -1, 1), {0}}});
     const FrameInfo* frames[] = {&frame};
     return WriteEntryOf(anim.blockNumber, anim.palette, frames);
 }
@@ -342,12 +337,8 @@ std::vector<std::uint8_t> PatchOfSizes(const std::vector<std::pair<int, int>>& s
         FrameInfo& frame = frames[i];
         frame.width = static_cast<std::int16_t>(sizes[i].first);
         frame.height = static_cast<std::int16_t>(sizes[i].second);
-        frame.runs = std::make_unique<RunNode>();
-        if (withRun) {
-            frame.runs->header = PackRunHeader(0, -1, 2);
-            frame.runs->pixels = {0, 0};
-            frame.runs->next = std::make_unique<RunNode>();
-        }
+        frame.runs =
+            withRun ? test::RunListOf({{PackRunHeader(0, -1, 2), {0, 0}}}) : test::RunListOf({});
         view.push_back(&frame);
     }
     return WriteEntryOf(anim.blockNumber, anim.palette, view);

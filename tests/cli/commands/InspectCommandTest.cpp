@@ -203,12 +203,10 @@ TEST_F(Inspect, MemoryFollowsAFrameNotTheFile) {
     std::vector<FrameInfo> frames(3);
     std::vector<const FrameInfo*> view;
     for (FrameInfo& frame : frames) {
-        RunNode* node = (frame.runs = std::make_unique<RunNode>()).get();
-        for (int run = 0; run < 1000; ++run) {
-            node->header = PackRunHeader(0, run % 1000 - 500, 4095);
-            node->pixels.assign(4095, 0);
-            node = (node->next = std::make_unique<RunNode>()).get();
-        }
+        std::vector<std::uint32_t> headers;
+        for (int run = 0; run < 1000; ++run)
+            headers.push_back(PackRunHeader(0, run % 1000 - 500, 4095));
+        frame.runs = MakeRunList(headers, std::vector<std::uint32_t>(headers.size(), 4095), {});
         view.push_back(&frame);
     }
     const std::string path = Save("large.uop", WriteEntryOf(anim.blockNumber, anim.palette, view));
