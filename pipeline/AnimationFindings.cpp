@@ -65,7 +65,7 @@ std::string AnimationMessages(const AnimationSource& animation,
     const std::string place = base::EscapedText(animation.place);
     const std::string warning = prefix + place + ": ";
     const std::string note =
-        drawing.notePrefix.empty() ? std::string() : drawing.notePrefix + place + ": ";
+        drawing.notePrefix.empty() ? std::string() : std::string(drawing.notePrefix) + place + ": ";
     std::string lines;
 
     FrameList overflow, soft, reach, nearBlack, steppedOff, centers, empty;

@@ -94,9 +94,10 @@ std::string PixelRuleWarnings(const DecodedFrame& decoded, const FrameSource& so
                               const std::string& prefix) {
     std::string lines = AnimatedPngWarning(decoded, source, prefix);
     const PixelCounts& counts = decoded.counts;
-    const std::string& notePrefix = source.drawing.notePrefix;
+    const std::string_view notePrefix = source.drawing.notePrefix;
     if (decoded.hasAlpha && counts.moved > 0 && !notePrefix.empty()) {
-        lines += notePrefix + source.path + ": " + Pixels(counts.moved, "opaque white or black") +
+        lines += std::string(notePrefix) + source.path + ": " +
+                 Pixels(counts.moved, "opaque white or black") +
                  " drawn one step off, as RGB555 0x7FFE or 0x0001, since white and black are "
                  "transparent\n";
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/PixelRules.h"
@@ -38,12 +39,14 @@ inline FrameCenter AnchoredCenter(FrameAnchor anchor, std::int32_t width, std::i
 }
 
 // How a frame's picture is read and drawn (see picture/FrameFile.h, model/PixelRules.h).
+// Every frame holds one: it is kept small, as a project may have many thousands.
 struct FrameDrawing {
     picture::FrameFileOptions file;
     PixelRules rules;
-    // Starts the lines of notes (what was done that changes nothing visible);
-    // empty: the notes are not told.
-    std::string notePrefix{};
+    // Starts the lines of notes (what was done that changes nothing visible):
+    // a text that lasts as long as the program, such as a constant; empty: the
+    // notes are not told.
+    std::string_view notePrefix{};
     // The alpha handling was chosen (--alpha-threshold, --alpha-dither): what
     // it did to partial alpha is a note, not a warning.
     bool alphaChosen = false;
@@ -55,9 +58,6 @@ struct FrameSource {
     std::optional<FrameCenter> center;
     std::optional<FrameAnchor> anchor;
     FrameDrawing drawing;
-    // Where a manifest names the file, as messages about it start:
-    // "walk.json:3:5: animations[0].frames[1].file: "; empty on the command line.
-    std::string place{};
 };
 
 struct AnimationSource {

@@ -155,21 +155,15 @@ ShapeRule RuleOf(Shape shape) {
 class ManifestEvents : public json::json_sax_t {
 public:
     ManifestEvents(std::string_view text, const std::string& shownName,
-                   const std::filesystem::path& folder, const char** reached,
-                   FrameFileCheck* checkFiles)
-        : text_(text),
-          shownName_(shownName),
-          folder_(folder),
-          reached_(reached),
-          checkFiles_(checkFiles),
-          cursor_(text) {
+                   const std::filesystem::path& folder, const char** reached)
+        : text_(text), shownName_(shownName), folder_(folder), reached_(reached), cursor_(text) {
         const std::string joined = base::Utf8FromPath(folder_ / "x");
         folderPrefix_ = joined.substr(0, joined.size() - 1);
     }
 
     std::vector<AnimationSource> animations;
-    std::vector<std::vector<std::size_t>> fileAt;  // per animation, where its frames' files stand
-    std::vector<bool> fromFolder;                  // per animation, whether "frames" named a folder
+    std::vector<TextPosition> fileAt;  // per frame named, where its file stands
+    std::vector<bool> fromFolder;      // per animation, whether "frames" named a folder
     std::optional<Problem> syntax, duplicate, problem;
 
     bool null() override { return Scalar(Kind::kOther, Reached() - 4); }
@@ -337,7 +331,6 @@ private:
             shape = Shape::kIgnored;
         }
         if (shape == Shape::kAnimation && !problem) {
-            fileAt.emplace_back();
             fromFolder.push_back(false);
             animations.emplace_back();
             animations.back().place = PlaceOf(begin, true);
@@ -438,9 +431,8 @@ private:
             if (problem) return;
             FrameSource& frame = animations.back().frames.back();
             frame.path = PathInFolder(*string_);
-            // Its place is found only for a message, from where it stands.
-            fileAt.back().push_back(begin);
-            if (checkFiles_) checkFiles_->Named(frame.path);
+            // Its place is made only for a message, from where it stands.
+            fileAt.push_back(cursor_.At(begin));
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
             std::int16_t value = 0;
             if (WholeNumber(label, begin, kind, container, value) && !problem) {
@@ -477,10 +469,10 @@ private:
         if (!listed.ok()) return Fail(begin, label, ": " + listed.error);
         std::vector<FrameSource>& frames = animations.back().frames;
         frames.reserve(frames.size() + listed.paths.size());
+        const TextPosition at = cursor_.At(begin);
         for (std::string& path : listed.paths) {
             frames.push_back({std::move(path), {}, {}, {}});
-            fileAt.back().push_back(begin);
-            if (checkFiles_) checkFiles_->Named(frames.back().path);
+            fileAt.push_back(at);
         }
         fromFolder.back() = true;
     }
@@ -556,8 +548,7 @@ private:
     const std::string& shownName_;
     const std::filesystem::path& folder_;
     const char** reached_;
-    FrameFileCheck* checkFiles_;  // looks at each file as it is named
-    std::string folderPrefix_;    // what a plain name follows in the folder
+    std::string folderPrefix_;  // what a plain name follows in the folder
     TextCursor cursor_;
     std::vector<Open> open_;
     std::size_t ignoredDepth_ = 0;      // containers open inside one of no meaning
@@ -586,6 +577,17 @@ std::string_view WideEncodingOf(std::string_view text) {
 
 namespace {
 
+// The first file problem `checkFiles` found, as the manifest's error; empty when none.
+std::string FileProblem(FrameFileCheck& checkFiles, const FramePlaces& places) {
+    try {
+        return checkFiles.FirstProblem([&places](std::size_t frame) { return places(frame); });
+    } catch (const std::bad_alloc&) {
+        return places.shownName + ": not enough memory to check its frames' files";
+    } catch (const std::exception& failure) {  // a path the system can't take
+        return places.shownName + ": cannot be read: " + failure.what();
+    }
+}
+
 ParsedManifest ParseManifestText(std::string_view text, const std::string& shownName,
                                  const std::filesystem::path& folder, FrameFileCheck* checkFiles) {
     ParsedManifest result;
@@ -594,7 +596,7 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
         return result;
     }
     const char* reached = text.data();
-    ManifestEvents events(text, shownName, folder, &reached, checkFiles);
+    ManifestEvents events(text, shownName, folder, &reached);
     try {
         json::sax_parse(TrackedIterator(text.data(), &reached),
                         TrackedIterator(text.data() + text.size(), &reached), &events);
@@ -621,25 +623,19 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
         for (AnimationSource& animation : events.animations)
             std::erase_if(animation.frames, [](const FrameSource& f) { return f.path.empty(); });
     }
-    // A frame at an index in project order: "FILE:LINE:COLUMN: animations[A].frames[F].file: ".
-    std::vector<std::size_t> firstOf;
-    for (const AnimationSource& animation : events.animations)
-        firstOf.push_back((firstOf.empty() ? 0 : firstOf.back()) + animation.frames.size());
-    const auto placeOf = [&](std::size_t frame) {
-        const auto a = static_cast<std::size_t>(
-            std::upper_bound(firstOf.begin(), firstOf.end(), frame) - firstOf.begin());
-        const std::size_t f = frame - (a == 0 ? 0 : firstOf[a - 1]);
-        const std::string frames = "animations[" + std::to_string(a) + "].frames";
-        if (events.fromFolder[a]) return events.PlaceOf(events.fileAt[a][f], false) + frames + ": ";
-        return events.PlaceOf(events.fileAt[a][f], false) + frames + "[" + std::to_string(f) +
-               "].file: ";
-    };
-    try {
-        if (checkFiles) result.error = checkFiles->FirstProblem(placeOf);
-    } catch (const std::bad_alloc&) {
-        result.error = shownName + ": not enough memory to check its frames' files";
-    } catch (const std::exception& failure) {  // a path the system can't take
-        result.error = shownName + ": cannot be read: " + failure.what();
+    if (checkFiles) {
+        FramePlaces& places = result.places;
+        places.shownName = shownName;
+        places.files = std::move(events.fileAt);
+        places.fromFolder = std::move(events.fromFolder);
+        for (const AnimationSource& animation : events.animations)
+            places.firstAfter.push_back((places.firstAfter.empty() ? 0 : places.firstAfter.back()) +
+                                        animation.frames.size());
+        // The text's own problem is told only once no file named before it is at fault.
+        if (events.problem) {
+            checkFiles->LookAt(events.animations);
+            result.error = FileProblem(*checkFiles, places);
+        }
     }
 
     if (result.error.empty() && events.problem)
@@ -650,6 +646,18 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
 
 }  // namespace
 
+std::string FramePlaces::operator()(std::size_t frame) const {
+    const auto a = static_cast<std::size_t>(
+        std::upper_bound(firstAfter.begin(), firstAfter.end(), frame) - firstAfter.begin());
+    const std::size_t f = frame - (a == 0 ? 0 : firstAfter[a - 1]);
+    const TextPosition at = files[frame];
+    const std::string frames = shownName + ":" + std::to_string(at.line) + ":" +
+                               std::to_string(at.column) + ": animations[" + std::to_string(a) +
+                               "].frames";
+    if (fromFolder[a]) return frames + ": ";
+    return frames + "[" + std::to_string(f) + "].file: ";
+}
+
 ParsedManifest ParseManifest(std::string_view text, const std::string& shownName,
                              const std::filesystem::path& folder, FrameFileCheck* checkFiles) {
     ParsedManifest result = ParseManifestText(text, shownName, folder, checkFiles);
@@ -657,6 +665,10 @@ ParsedManifest ParseManifest(std::string_view text, const std::string& shownName
     // folder's listing): escaped, they can neither drive a terminal nor split it.
     result.error = base::EscapedText(result.error);
     return result;
+}
+
+std::string TellFileProblem(FrameFileCheck& checkFiles, const FramePlaces& places) {
+    return base::EscapedText(FileProblem(checkFiles, places));
 }
 
 }  // namespace quenfrel::project

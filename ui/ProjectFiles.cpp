@@ -213,7 +213,7 @@ bool CMainDlg::ReadManifestFile(const std::wstring& path, std::vector<StagedAnim
             const std::filesystem::path file = quenfrel::base::PathFromUtf8(frame.path);
             FramePicture picture = LoadFramePicture(file.wstring());
             if (!picture.ok()) {
-                error = AnsiFromUtf8(frame.place + frame.path + ": " + picture.error);
+                error = AnsiFromUtf8(frame.path + ": " + picture.error);
                 return false;
             }
             const FrameInfo placed =

@@ -133,6 +133,7 @@ public:
         result_.error = parsed.error;
         if (parsed.help || !parsed.ok()) return std::move(result_);
         BuildArguments& arguments = result_.arguments;
+        HoldFramesOfLast();
         arguments.output = std::string(parsed.Value("-o").value_or(""));
         arguments.manifest = std::string(parsed.Value("--manifest").value_or(""));
         arguments.threads = static_cast<unsigned>(parsed.Number("--threads", 0));
@@ -158,9 +159,9 @@ public:
 
 private:
     void Place(const options::Occurrence& occurrence) {
-        const std::string value(occurrence.value);
+        std::string value(occurrence.value);
         if (!occurrence.option) {
-            AddFrame(value);
+            AddFrame(std::move(value));
         } else if (occurrence.option->name == kAnim) {
             AddAnimation(value);
         } else if (occurrence.option->name == kCenter) {
@@ -183,13 +184,21 @@ private:
             Fail(input + ": the block number " + reason);
             return;
         }
+        HoldFramesOfLast();
         AnimationArgument& animation = result_.arguments.animations.emplace_back();
         animation.name = value.substr(0, colon);
         animation.blockNumber = *block;
         animation.place = std::string(kAnim) + " " + animation.name + ":" + std::to_string(*block);
     }
 
-    void AddFrame(const std::string& path) {
+    // The frames of the animation given last are all there: they are held for
+    // the whole build, with no room to spare, however many animations follow.
+    void HoldFramesOfLast() {
+        if (!result_.arguments.animations.empty())
+            result_.arguments.animations.back().frames.shrink_to_fit();
+    }
+
+    void AddFrame(std::string path) {
         if (result_.arguments.animations.empty()) {
             Fail(path + ": a frame must follow an --anim NAME:BLOCK");
             return;
@@ -199,7 +208,7 @@ private:
             return;
         }
         result_.arguments.animations.back().frames.push_back(
-            {path, std::nullopt, std::nullopt, {}});
+            {std::move(path), std::nullopt, std::nullopt, {}});
     }
 
     void SetCenter(const std::string& value) {

@@ -55,6 +55,9 @@ void WriteSummary(std::ostream& out, const AnimationArgument& animation, const P
 // A strict build met a warning: nothing is written.
 class StrictFailure : public std::exception {};
 
+// A manifest's frame file can't be read: told alone, and nothing is written.
+class FileProblemFound : public std::exception {};
+
 // Whether every line is a note, which --strict lets pass.
 bool OnlyNotes(const std::string& lines) {
     const std::string note = NotePrefix();
@@ -154,16 +157,24 @@ std::string WarningsBeforeBuilding(const BuildArguments& arguments) {
 class BuildReport : public pipeline::BuildObserver {
 public:
     BuildReport(const BuildArguments& arguments, std::ostream& summary, std::ostream& err,
-                BuildProgress& progress)
-        : arguments_(arguments), summary_(summary), err_(err), progress_(progress) {}
+                BuildProgress& progress, bool showProgress, ManifestFileCheck& fileCheck)
+        : arguments_(arguments),
+          summary_(summary),
+          err_(err),
+          progress_(progress),
+          showProgress_(showProgress),
+          fileCheck_(fileCheck) {}
 
     void FramesDone(std::size_t done) override {
+        if (showProgress_) BeforeTelling();
         for (; shown_ < done; ++shown_) progress_.FrameDone();
     }
     void FramesCounted(std::size_t done) override {
+        if (showProgress_) BeforeTelling();
         for (; counted_ < done; ++counted_) progress_.FrameCounted();
     }
     void Warnings(const std::string& lines) override {
+        BeforeTelling();
         progress_.Erase();
         err_ << lines;
         warned_ = true;
@@ -178,15 +189,23 @@ public:
     // left transparent): a patch of nothing.
     bool MadeNothing() const { return !anyPixel_ && !warned_; }
     void FewerThreads(std::size_t started, std::size_t asked) override {
+        BeforeTelling();
         progress_.Erase();
         err_ << ThreadsNote("the build", started, asked);
     }
 
 private:
+    // Nothing is told before the manifest's files are known to be there.
+    void BeforeTelling() {
+        if (!fileCheck_.Problem().empty()) throw FileProblemFound();
+    }
+
     const BuildArguments& arguments_;
     std::ostream& summary_;
     std::ostream& err_;
     BuildProgress& progress_;
+    const bool showProgress_;
+    ManifestFileCheck& fileCheck_;
     std::size_t shown_ = 0;
     std::size_t counted_ = 0;
     bool anyPixel_ = false;
@@ -222,17 +241,27 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         return kExitFailure;
     }
     BuildArguments arguments = std::move(parsed.arguments);
-    if (const std::string error = ResolveBuildInputs(arguments); !error.empty()) {
+    // A manifest's files are still looked at as the build starts: one that
+    // can't be read is told alone, in place of anything else.
+    ManifestFileCheck fileCheck;
+    const auto toldFileProblem = [&] {
+        const std::string& problem = fileCheck.Problem();
+        if (!problem.empty()) err << kPrefix << problem << '\n';
+        return !problem.empty();
+    };
+    if (const std::string error = ResolveBuildInputs(arguments, fileCheck); !error.empty()) {
         err << kPrefix << error << '\n';
         return kExitFailure;
     }
 
     if (const std::string nothing = NothingToBuild(arguments); !nothing.empty()) {
+        if (toldFileProblem()) return kExitFailure;
         err << kPrefix << nothing << '\n';
         return kExitNothing;
     }
 
     if (const std::string warnings = WarningsBeforeBuilding(arguments); !warnings.empty()) {
+        if (toldFileProblem()) return kExitFailure;
         err << warnings;
         if (arguments.strict) {
             err << kPrefix << kStrictEnd;
@@ -249,13 +278,16 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
     std::ostringstream summary;
     std::uint64_t bytes = 0;
     bool toStandardOutput = false;
+    // What ended the build, told unless a manifest's file can't be read.
+    std::ostringstream failure;
+    int status = kExitFailure;
     try {
         // Gone, and its line erased, before any message below.
         BuildProgress progress(err, showProgress, frames);
         OutputFileSink sink(arguments.output);
         // Animations are decoded and encoded on a few threads and written in
         // project order, only a few of them held at once.
-        BuildReport report(arguments, summary, err, progress);
+        BuildReport report(arguments, summary, err, progress, showProgress, fileCheck);
         // A frame file that can't be read, or that is the output, is told as
         // the build opens it, in project order.
         InputFrameFiles files(arguments.output);
@@ -265,36 +297,39 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
             quantize = QuantizeOptions{kPaletteSize, arguments.frameOptions.dither};
         pipeline::BuildPatch(sink, arguments.animations, {threads, kWarning, files, quantize},
                              report);
+        if (!fileCheck.Problem().empty()) throw FileProblemFound();
         if (report.MadeNothing()) throw NothingBuilt();
         sink.Commit();
         bytes = sink.BytesWritten();
         toStandardOutput = sink.ToStandardOutput();
+    } catch (const FileProblemFound&) {
     } catch (const StrictFailure&) {
-        err << kPrefix << kStrictEnd;
-        return kExitStrict;
+        failure << kPrefix << kStrictEnd;
+        status = kExitStrict;
     } catch (const NothingBuilt&) {
-        err << kPrefix << arguments.output
-            << ": not written: every frame came out empty, no pixel is drawn; see "
-               "--alpha-threshold, --keep-black and --keep-white\n";
-        return kExitNothing;
+        failure << kPrefix << arguments.output
+                << ": not written: every frame came out empty, no pixel is drawn; see "
+                   "--alpha-threshold, --keep-black and --keep-white\n";
+        status = kExitNothing;
     } catch (const base::ProblemError& error) {
-        err << kPrefix << base::ProblemText(error.problem()) << '\n';
-        return kExitFailure;
+        failure << kPrefix << base::ProblemText(error.problem()) << '\n';
     } catch (const base::WriteError& error) {
-        err << kPrefix << error.what() << '\n';
-        return kExitFailure;
+        failure << kPrefix << error.what() << '\n';
     } catch (const std::bad_alloc&) {
-        err << kPrefix << arguments.output
-            << ": not enough memory to build the patch (its animations are held one by one until "
-               "written)\n";
-        return kExitFailure;
+        failure << kPrefix << arguments.output
+                << ": not enough memory to build the patch (its animations are held one by one "
+                   "until written)\n";
     } catch (const std::system_error& error) {
-        err << kPrefix << arguments.output << ": the build's threads failed: " << error.what()
-            << '\n';
-        return kExitFailure;
+        failure << kPrefix << arguments.output << ": the build's threads failed: " << error.what()
+                << '\n';
     } catch (const std::exception& error) {
-        err << kPrefix << arguments.output << ": cannot write the patch: " << error.what() << '\n';
-        return kExitFailure;
+        failure << kPrefix << arguments.output << ": cannot write the patch: " << error.what()
+                << '\n';
+    }
+    if (toldFileProblem()) return kExitFailure;
+    if (const std::string failed = failure.str(); !failed.empty()) {
+        err << failed;
+        return status;
     }
 
     if (!arguments.quiet) {

@@ -77,37 +77,47 @@ std::unique_ptr<ByteSource> InputFrameFiles::Open(const std::string& path,
 
 namespace {
 
-// Files named per look handed to a thread.
+// Files per look handed to a thread.
 constexpr std::size_t kLookBlock = 256;
 
 }  // namespace
 
-FrameFileLooks::FrameFileLooks() {
-    block_.reserve(kLookBlock);
-}
+FrameFileLooks::FrameFileLooks() = default;
 
 // Looks not yet handed back are dropped; those running are waited for.
 FrameFileLooks::~FrameFileLooks() = default;
 
-void FrameFileLooks::Named(const std::string& path) {
-    block_.push_back(path);
-    if (block_.size() == kLookBlock) HandOnBlock();
+void FrameFileLooks::LookAt(const std::vector<pipeline::AnimationSource>& animations) {
+    for (const pipeline::AnimationSource& animation : animations)
+        for (const pipeline::FrameSource& frame : animation.frames) paths_.push_back(&frame.path);
+    // The last few files are looked at by FirstProblem; the others on threads
+    // of their own, all handed on at once so that the caller never waits.
+    const std::size_t blocks = paths_.size() / kLookBlock;
+    if (blocks == 0) return;
+    const auto threads =
+        static_cast<unsigned>(std::clamp<std::size_t>(blocks, 2, DefaultThreadCount()));
+    pool_ = std::make_unique<OrderedPool<Found>>(threads, blocks, [this](Found& found) {
+        if (found.found() && !first_.found()) first_ = std::move(found);
+    });
+    for (; handedOn_ + kLookBlock <= paths_.size(); handedOn_ += kLookBlock) {
+        pool_->Submit([this, begin = handedOn_] { return LookAtBlock(begin, begin + kLookBlock); });
+    }
 }
 
-FrameFileLooks::Found FrameFileLooks::LookAt(std::span<const std::string> paths,
-                                             std::size_t begin) {
+FrameFileLooks::Found FrameFileLooks::LookAtBlock(std::size_t begin, std::size_t end) {
     Found found;
     // Files after one found at fault in another block need no look.
-    for (std::size_t i = 0; i < paths.size() && begin + i < stopAt_; ++i) {
+    for (std::size_t i = begin; i < end && i < stopAt_; ++i) {
+        const std::string& path = *paths_[i];
         try {
-            const platform::InputLook look = platform::LookAtInput(base::PathFromUtf8(paths[i]));
+            const platform::InputLook look = platform::LookAtInput(base::PathFromUtf8(path));
             if (look.kind == platform::InputKind::kRegularFile) continue;
             found.problem = ProblemOfInput(look.kind, look.error, kFrameKind);
         } catch (...) {  // told as the manifest's problem, in its turn
             found.failure = std::current_exception();
         }
-        found.index = begin + i;
-        found.path = paths[i];
+        found.index = i;
+        found.path = path;
         for (std::size_t at = stopAt_;
              found.index < at && !stopAt_.compare_exchange_weak(at, found.index);) {
         }
@@ -116,29 +126,10 @@ FrameFileLooks::Found FrameFileLooks::LookAt(std::span<const std::string> paths,
     return found;
 }
 
-void FrameFileLooks::HandOnBlock() {
-    if (!pool_) {
-        const unsigned threads = DefaultThreadCount();
-        pool_ = std::make_unique<OrderedPool<Found>>(threads, 2 * std::size_t{threads},
-                                                     [this](Found& found) {
-                                                         if (found.found() && !first_.found())
-                                                             first_ = std::move(found);
-                                                     });
-    }
-    if (named_ < stopAt_) {
-        pool_->Submit(
-            [this, paths = std::move(block_), begin = named_] { return LookAt(paths, begin); });
-    }
-    named_ += kLookBlock;
-    block_ = {};
-    block_.reserve(kLookBlock);
-}
-
 std::string FrameFileLooks::FirstProblem(
     const std::function<std::string(std::size_t frame)>& placeOf) {
-    // The last few files are looked at here, after those handed on.
     if (pool_) pool_->Finish();
-    if (!first_.found()) first_ = LookAt(block_, named_);
+    if (!first_.found()) first_ = LookAtBlock(handedOn_, paths_.size());
     if (first_.failure) std::rethrow_exception(first_.failure);
     if (!first_.found()) return {};
     return placeOf(first_.index) + first_.path + ": " + first_.problem;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -37,17 +36,16 @@ private:
     platform::FileIdentity outputIdentity_;
 };
 
-// The frame files of a manifest, looked at as the text names them: the first,
-// in project order, that is not there or is not a file ("PATH: no such file"),
-// as a message that starts with the frame's place and path. One look at each
-// name, in blocks on a few threads while the rest of the text is read, since a
-// project may name thousands; a file that can't be read otherwise is told when
-// the build opens it.
+// The frame files of a manifest: the first, in project order, that is not
+// there or is not a file ("PATH: no such file"), as a message that starts with
+// the frame's place and path. One look at each name, in blocks on a few
+// threads while the caller goes on, since a project may name thousands; a file
+// that can't be read otherwise is told when the build opens it.
 class FrameFileLooks : public project::FrameFileCheck {
 public:
     FrameFileLooks();
     ~FrameFileLooks() override;
-    void Named(const std::string& path) override;
+    void LookAt(const std::vector<pipeline::AnimationSource>& animations) override;
     std::string FirstProblem(const std::function<std::string(std::size_t frame)>& placeOf) override;
 
 private:
@@ -60,16 +58,16 @@ private:
         std::exception_ptr failure;
         bool found() const { return !problem.empty() || failure; }
     };
-    Found LookAt(std::span<const std::string> paths, std::size_t begin);
-    void HandOnBlock();
+    // Frames `begin` to `end` - 1.
+    Found LookAtBlock(std::size_t begin, std::size_t end);
 
-    std::vector<std::string> block_;  // named, not yet handed to a thread
-    std::size_t named_ = 0;
+    std::vector<const std::string*> paths_;  // of the frames in project order
+    std::size_t handedOn_ = 0;               // the frames handed to the threads
     Found first_;
     // The first file found at fault so far, whichever block it is in.
     std::atomic<std::size_t> stopAt_ = SIZE_MAX;
-    // Started with the first full block; last, so that its looks end before
-    // what they touch goes.
+    // Started for more than a block; last, so that its looks end before what
+    // they touch goes.
     std::unique_ptr<OrderedPool<Found>> pool_;
 };
 

@@ -362,6 +362,53 @@ TEST_F(BuildCommand, AmongManyFramesTheFirstProblemInOrderIsTold) {
               std::string::npos);
 }
 
+// A manifest's files are still looked at as the build starts: one that can't
+// be read is told alone, in place of the warnings the build met before it,
+// and the target is left as it was.
+TEST_F(BuildCommand, AManifestsMissingFileIsToldAloneWhateverTheBuildMetBefore) {
+    Picture wide(600, 1, W);
+    wide.at(0, 0) = R;
+    Bmp("wide.bmp", wide);
+    const Picture dot(2, {R, G});
+    std::string frames;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "d" + std::to_string(i) + ".bmp";
+        if (i != 599) Bmp(name, dot);
+        frames += (i ? ", {\"file\": \"" : "{\"file\": \"") + name + "\"}";
+    }
+    const std::string many = R"({"name": "D", "block": 3, "frames": [)" + frames + "]}";
+    // Out of reach of its center: a warning as its animation is written.
+    const std::string warns =
+        R"({"name": "W", "block": 1, "frames": [{"file": "wide.bmp", "center": {"x": 550, "y": 0}}]})";
+    const std::string empty = R"({"name": "E", "block": 2, "frames": []})";
+    const std::string before = "before";
+    WriteText(Path("out.uop"), before);
+    const struct {
+        std::string animations;
+        std::vector<std::string> options;
+    } cases[] = {
+        {warns + ", " + many, {}},
+        {warns + ", " + many, {"--strict"}},
+        {empty + ", " + many, {}},
+        {empty + ", " + many, {"--strict", "--threads", "1"}},
+    };
+    for (const auto& c : cases) {
+        const std::string manifest = R"({"animations": [)" + c.animations + "]}";
+        WriteText(Path("m.json"), manifest);
+        std::vector<std::string> args = {"-o", Path("out.uop"), "--manifest", Path("m.json")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandOutcome run = Build(args);
+        const std::size_t named = manifest.find("\"d599.bmp\"");
+        EXPECT_EQ(run.status, 2) << manifest.substr(0, 80);
+        EXPECT_EQ(run.err, kBuildPrefix + Path("m.json") + ":1:" + std::to_string(named + 1) +
+                               ": animations[1].frames[599].file: " + Path("d599.bmp") +
+                               ": no such file\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ReadBytes(Path("out.uop")),
+                  std::vector<std::uint8_t>(before.begin(), before.end()));
+    }
+}
+
 TEST_F(BuildCommand, AFailedBuildLeavesAnExistingTargetUntouched) {
     Bmp("a.bmp", Picture(2, {R, G}));
     WriteFile(Path("broken.bmp"), {'B', 'M', 0, 0});
