@@ -12,6 +12,8 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -71,6 +73,7 @@ public:
             queue_.clear();
             followUps_.clear();
             sourceLeft_ = 0;
+            Changed();
         }
         taskReady_.notify_all();
         for (std::thread& thread : threads_) thread.join();
@@ -109,6 +112,7 @@ public:
             make_ = std::move(make);
             sourceNext_ = 0;
             sourceLeft_ = count;
+            Changed();
         }
         if (threads_.empty()) {
             while (sourceLeft_ > 0) {
@@ -129,6 +133,7 @@ public:
             followUps_.push_back({ticket, [followUp = std::move(followUp)](Ticket) {
                                       return std::optional<Result>(followUp());
                                   }});
+            Changed();
         }
         if (!threads_.empty()) taskReady_.notify_one();
     }
@@ -160,16 +165,19 @@ private:
         bool done = false;
     };
     static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+    static constexpr std::chrono::microseconds kLookAgain{20};
 
     void SetAhead(std::size_t ahead) {
         ahead_ = std::max<std::size_t>(1, ahead);
         batch_ = std::max<std::size_t>(1, ahead_ / 4);
+        Changed();
     }
 
     Ticket Queue(DeferredJob job) {
         std::lock_guard lock(mutex_);
         queue_.push_back({submitted_, std::move(job)});
         slots_.emplace_back();
+        Changed();
         return submitted_++;
     }
 
@@ -200,11 +208,12 @@ private:
 
     // Runs the task with the lock released, and marks its slot when it gave
     // its result, failed, or was not started.
-    void Run(Task& task, std::unique_lock<std::mutex>& lock) {
+    void Run(Task& task, std::unique_lock<std::mutex>& lock, bool wakeOne = false) {
         Slot done;
         done.done = true;
         if (task.ticket < stopAt_) {
             lock.unlock();
+            if (wakeOne) taskReady_.notify_one();
             try {
                 done.result = task.run(task.ticket);
                 done.done = done.result.has_value();
@@ -221,7 +230,16 @@ private:
         if (!done.done || task.ticket < handedBack_) return;  // later, or the pool is closing
         slots_[task.ticket - handedBack_] = std::move(done);
         while (ready_ < slots_.size() && slots_[ready_].done) ++ready_;
-        if (callerWaits_ && ready_ >= wakeAt_) resultReady_.notify_one();
+        Changed();
+        if (callerWaits_ && ready_ >= wakeAt_) WakeWithoutTheLock(resultReady_, lock);
+    }
+
+    // A thread woken while the lock is held would only wait for it again.
+    static void WakeWithoutTheLock(std::condition_variable& ready,
+                                   std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        ready.notify_one();
+        LockBriefly(lock);
     }
 
     void Work() {
@@ -231,16 +249,26 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (!HasTask() && !closing_) {
-                ++idle_;
-                taskReady_.wait(lock, [&] { return HasTask() || closing_; });
-                --idle_;
+                // A thread that runs out of work while results wait to be
+                // handed back wakes the caller for those, not for a batch:
+                // the window moves on only as they go.
+                if (ready_ > 0 && wakeAt_ > ready_) {
+                    wakeAt_ = ready_;
+                    Changed();
+                    if (callerWaits_) WakeWithoutTheLock(resultReady_, lock);
+                }
+                const auto hasTask = [&] { return HasTask() || closing_; };
+                if (!LookAgainBriefly(lock, hasTask)) {
+                    ++idle_;
+                    taskReady_.wait(lock, hasTask);
+                    --idle_;
+                }
             }
             std::optional<Task> task = Take();
             if (!task) return;
             // Idle threads wake one another while there is more to run, so
             // that the thread that made room wakes one at most.
-            if (idle_ > 0 && HasTask()) taskReady_.notify_one();
-            Run(*task, lock);
+            Run(*task, lock, idle_ > 0 && HasTask());
         }
     }
 
@@ -263,7 +291,10 @@ private:
                 ++handedBack_;
             }
             if (!taken.empty()) {
+                Changed();
+                const bool wakeOne = idle_ > 0 && SourceHasRoom();
                 lock.unlock();
+                if (wakeOne) taskReady_.notify_one();
                 for (Slot& slot : taken) {
                     if (slot.failure) std::rethrow_exception(slot.failure);
                     if (!slot.result) throw std::logic_error("a job was dropped");
@@ -276,16 +307,52 @@ private:
                 }
                 taken.clear();
                 LockBriefly(lock);
-                if (idle_ > 0 && SourceHasRoom()) taskReady_.notify_one();
                 continue;
             }
             if (enough()) return;
             if (threads_.empty()) throw std::logic_error("a job left its result to no one");
             wakeAt_ = std::clamp<std::size_t>(slots_.size(), 1, batch_);
+            const auto batchReady = [&] { return ready_ >= wakeAt_; };
+            if (LookAgainBriefly(lock, batchReady)) continue;
             callerWaits_ = true;
-            resultReady_.wait(lock, [&] { return ready_ >= wakeAt_; });
+            resultReady_.wait(lock, batchReady);
             callerWaits_ = false;
         }
+    }
+
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+
+    // Under the lock: something a waiting thread may wait for has changed.
+    void Changed() {
+        changes_.fetch_add(1, std::memory_order_release);
+    }
+
+    // With the lock released, watches for changes a few microseconds before a
+    // thread goes to sleep: the next task or result is often that close, and
+    // being put to sleep and woken costs more. True once `enough` holds.
+    template <typename Enough>
+    bool LookAgainBriefly(std::unique_lock<std::mutex>& lock, Enough enough) {
+        const auto until = std::chrono::steady_clock::now() + kLookAgain;
+        while (!enough()) {
+            const unsigned seen = changes_.load(std::memory_order_acquire);
+            lock.unlock();
+            bool changed = false;
+            while (!changed && std::chrono::steady_clock::now() < until) {
+                for (int i = 0; i < 16 && !changed; ++i) {
+                    Pause();
+                    changed = changes_.load(std::memory_order_acquire) != seen;
+                }
+            }
+            LockBriefly(lock);
+            if (!changed) return enough();
+        }
+        return true;
     }
 
     void Stop() {
@@ -316,6 +383,7 @@ private:
     std::size_t sourceNext_ = 0;
     bool callerWaits_ = false;
     bool closing_ = false;
+    std::atomic<unsigned> changes_{0};  // counts the changes made under the lock
 };
 
 }  // namespace quenfrel

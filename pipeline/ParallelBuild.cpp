@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "base/BriefLock.h"
@@ -179,8 +180,10 @@ private:
             stopped_ = true;
             return;
         }
+        // Made here, not with the turns: those are made under the pool's lock.
+        if (!index_) index_.emplace(palette_);
         try {
-            slot.slots = AddFrameColours(slot.result.colours, index_);
+            slot.slots = AddFrameColours(slot.result.colours, *index_);
         } catch (...) {
             slot.failure = std::current_exception();
             stopped_ = true;
@@ -193,7 +196,7 @@ private:
     bool turnTaken_ = false;  // a thread is giving colours their slots
     bool stopped_ = false;
     Palette palette_{};
-    PaletteIndex index_{palette_};
+    std::optional<PaletteIndex> index_;
 };
 
 using FrameResultSlot = std::shared_ptr<FrameSlot>;
@@ -278,11 +281,13 @@ public:
         // comes: the next frame is frame `k` of animation `a`.
         std::size_t a = 0, k = 0;
         FrameWindow window(threads_);
-        OrderedPool<FrameResultSlot> pool(threads_, window.Least(),
-                                          [&](std::shared_ptr<FrameSlot>& slot) {
-                                              pool.Ahead(window.After(slot->record.size()));
-                                              HandBack(cursor, *slot);
-                                          });
+        std::size_t ahead = window.Least();
+        OrderedPool<FrameResultSlot> pool(threads_, ahead, [&](std::shared_ptr<FrameSlot>& slot) {
+            // The pool's lock is taken only when the window moves.
+            if (const std::size_t after = window.After(slot->record.size()); after != ahead)
+                pool.Ahead(ahead = after);
+            HandBack(cursor, *slot);
+        });
         threadsStarted_ = pool.Threads();
         pool.SubmitEach(frameCount, [&](std::size_t) -> OrderedPool<FrameResultSlot>::DeferredJob {
             while (k == animations_[a].frames.size()) ++a, k = 0;

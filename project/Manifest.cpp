@@ -336,12 +336,12 @@ private:
             animations.back().place = PlaceOf(begin, true);
         }
         if (shape == Shape::kFrame && !problem) animations.back().frames.emplace_back();
-        Open open;
+        // Made in its place: a manifest opens thousands of them.
+        Open& open = open_.emplace_back();
         open.shape = shape;
         open.object = object;
         open.begin = begin;
         open.reach = std::move(reach);
-        open_.push_back(std::move(open));
         return true;
     }
 
@@ -350,9 +350,13 @@ private:
             --ignoredDepth_;
             return true;
         }
-        Open open = std::move(open_.back());
+        if (open_.back().shape != Shape::kIgnored && open_.back().object) EndObject(open_.back());
         open_.pop_back();
-        if (open.shape == Shape::kIgnored || !open.object) return true;
+        return true;
+    }
+
+    // The checks of an object read whole, still the innermost open.
+    void EndObject(const Open& open) {
         std::optional<Problem> own = open.strayKey;
         const ShapeRule rule = RuleOf(open.shape);
         for (std::string_view key : rule.required) {
@@ -360,7 +364,7 @@ private:
             if (!open.keys.Contains(key))
                 own = Problem{
                     open.begin,
-                    LabelOf(open_.size(), open.reach) + " has no \"" + std::string(key) + "\"",
+                    LabelOf(open_.size() - 1, open.reach) + " has no \"" + std::string(key) + "\"",
                     open.begin};
         }
         // An object's own keys are checked before the values inside it.
@@ -373,7 +377,6 @@ private:
             animation.place += "animation " + animation.name + " (block " +
                                std::to_string(animation.blockNumber) + ")";
         }
-        return true;
     }
 
     bool Scalar(Kind kind, std::size_t begin) {

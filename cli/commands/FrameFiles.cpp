@@ -88,14 +88,18 @@ FrameFileLooks::FrameFileLooks() = default;
 FrameFileLooks::~FrameFileLooks() = default;
 
 void FrameFileLooks::LookAt(const std::vector<pipeline::AnimationSource>& animations) {
+    std::size_t frames = 0;
+    for (const pipeline::AnimationSource& animation : animations) frames += animation.frames.size();
+    paths_.reserve(frames);
     for (const pipeline::AnimationSource& animation : animations)
         for (const pipeline::FrameSource& frame : animation.frames) paths_.push_back(&frame.path);
     // The last few files are looked at by FirstProblem; the others on threads
-    // of their own, all handed on at once so that the caller never waits.
+    // of their own, all handed on at once so that the caller never waits. They
+    // share the cores with the build's first frames: half the usual threads.
     const std::size_t blocks = paths_.size() / kLookBlock;
     if (blocks == 0) return;
-    const auto threads =
-        static_cast<unsigned>(std::clamp<std::size_t>(blocks, 2, DefaultThreadCount()));
+    const auto threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(blocks, 2, std::max(2u, DefaultThreadCount() / 2)));
     pool_ = std::make_unique<OrderedPool<Found>>(threads, blocks, [this](Found& found) {
         if (found.found() && !first_.found()) first_ = std::move(found);
     });
