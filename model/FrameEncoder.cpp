@@ -158,7 +158,8 @@ void ForEachRun(const std::uint64_t* mask, int from, int to, Add add) {
 // The codes of a run's colours from `index`, eight a step while each of them
 // takes no more than a lookup; a step that meets a new colour is taken again
 // one colour at a time, in order. A run's last step ends at its end, looking
-// again at colours the step before took, whose codes stay as they were.
+// again at colours the step before took, whose codes stay as they were and
+// are not summed again.
 template <typename Index, typename Code>
 void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
     if (count < 8) {
@@ -167,27 +168,35 @@ void TakeRun(Index& index, const std::uint16_t* colours, int count, Code* out) {
     }
     // Loaded once: stores of byte codes could otherwise be the index's own.
     const std::uint16_t* const table = index.Table();
-    std::uint32_t lost = 0;  // the lost bits of the steps' codes, summed
+    std::size_t lost = 0;
     // The eight colours from `at` on, of which those from `at + fresh` on are new.
     const auto step = [&](int at, int fresh) {
-        std::uint16_t seen = 0;
-        std::uint32_t lostHere = 0;
+        std::uint32_t folded = 0;  // the fresh codes' sum, or all codes' bits
         for (int i = 0; i < 8; ++i) {
             const std::uint16_t code = table[colours[at + i] & 0x7FFF];
-            seen |= code;
-            lostHere += i >= fresh ? code & Index::kLostBits : 0u;
+            if constexpr (Index::kSums) {
+                folded += i >= fresh ? code : 0u;
+            } else {
+                folded |= code;
+            }
             out[at + i] = static_cast<Code>(code);
         }
-        if ((seen & Index::kMoreBits) != 0) [[unlikely]] {
-            for (int i = fresh; i < 8; ++i) out[at + i] = index.Take(colours[at + i]);
+        bool more;
+        if constexpr (Index::kSums) {
+            more = folded >= Index::kMoreSum;
         } else {
-            lost += lostHere;
+            more = (folded & Index::kMoreBits) != 0;
+        }
+        if (more) [[unlikely]] {
+            for (int i = fresh; i < 8; ++i) out[at + i] = index.Take(colours[at + i]);
+        } else if constexpr (Index::kSums) {
+            lost += folded / Index::kLostUnit;
         }
     };
     int k = 0;
     for (; k + 8 <= count; k += 8) step(k, 0);
     if (k < count) step(count - 8, k - (count - 8));
-    if constexpr (Index::kLostBits != 0) index.CountLost(lost / Index::kLostBits);
+    if constexpr (Index::kSums) index.CountLost(lost);
 }
 
 // Finds the frame's runs row by row from the mask of opaque pixels into
@@ -266,12 +275,12 @@ public:
     // A colour's code as it stands: kNew for a colour not met yet.
     std::uint16_t Lookup(std::uint16_t colour) const { return codes_[colour & 0x7FFF]; }
     // For lookups many at a time, in the table: the bits of a code that call
-    // for Take() (kNew's; codes of colours met are below 0x8000), and those
-    // that count it lost (none).
+    // for Take() (kNew's; codes of colours met are below 0x8000). Places can
+    // sum past them, so a step's codes are put together by their bits; none
+    // is ever lost.
     const std::uint16_t* Table() const { return codes_.data(); }
+    static constexpr bool kSums = false;
     static constexpr std::uint16_t kMoreBits = 0x8000;
-    static constexpr std::uint16_t kLostBits = 0;
-    void CountLost(std::size_t) {}
 
     // The code of an opaque colour, which is added when it is new.
     std::uint16_t Take(std::uint16_t colour) {
@@ -312,11 +321,14 @@ public:
     PaletteSlots(const PaletteSlots&) = delete;
     PaletteSlots& operator=(const PaletteSlots&) = delete;
 
-    // For lookups many at a time, in the table: the bits of a code that call
-    // for Take(), and those that count it lost.
+    // For lookups many at a time, in the table: a step's codes summed are
+    // kMoreSum or more where one calls for Take(), else kLostUnit times the
+    // lost ones (model/PaletteIndex.h).
     const std::uint16_t* Table() const { return palette_.Table(); }
-    static constexpr std::uint16_t kMoreBits = PaletteIndex::kNew | PaletteIndex::kTransparent;
-    static constexpr std::uint16_t kLostBits = PaletteIndex::kLost;
+    static constexpr bool kSums = true;
+    static constexpr std::uint32_t kMoreSum = PaletteIndex::kNew;
+    static constexpr std::uint32_t kLostUnit = PaletteIndex::kLost;
+
     void CountLost(std::size_t lookups) { lost_ += lookups; }
 
     std::uint8_t Take(std::uint16_t colour) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "model/Colour.h"
 #include "model/Records.h"
@@ -14,25 +15,29 @@ namespace quenfrel {
 
 class PaletteIndex {
 public:
-    // Codes of Code(): a slot 0..255, or one of these two.
-    static constexpr std::uint16_t kNew = 0x100;          // not held, and not yet looked up as lost
-    static constexpr std::uint16_t kTransparent = 0x200;  // white, black: never looked up
+    // Codes of Code(): a slot 0..255, or one of these. The two that need more
+    // than a lookup have bit 15 set; a lost code is slot 0 plus kLost. Eight
+    // codes summed thus tell both at once: kNew or above where one needs more,
+    // else kLost times the lost ones (eight slots sum to less than kLost).
+    static constexpr std::uint16_t kNew = 0x8080;  // not held, and not yet looked up as lost
+    static constexpr std::uint16_t kTransparent = 0xC000;  // white, black: never looked up
     // Once the palette is full, a colour not held has slot 0 with this bit from
     // its first Add() on: its low byte is the answer, and the bit counts it as
     // lost without a branch.
-    static constexpr std::uint16_t kLost = 0x400;
+    static constexpr std::uint16_t kLost = 0x800;
+    static_assert(8 * 255 < kLost && 8 * kLost <= kNew && kNew < kTransparent);
 
     // Whether a code needs Add() (kNew) or ends a run (kTransparent).
-    static constexpr bool NeedsMore(std::uint16_t code) {
-        return (code & (kNew | kTransparent)) != 0;
-    }
+    static constexpr bool NeedsMore(std::uint16_t code) { return (code & 0x8000) != 0; }
     // 1 for a code of a colour that found the palette full.
-    static constexpr std::uint16_t LostBy(std::uint16_t code) { return code >> 10; }
+    static constexpr std::uint16_t LostBy(std::uint16_t code) { return code >> 11; }
 
     // Indexes what the palette already holds; the palette is filled through this
     // object from then on and must outlive it.
     explicit PaletteIndex(Palette& palette) : palette_(palette) {
-        codes_.fill(kNew);
+        // Every byte of kNew is the same: the table is filled as bytes, many a store.
+        static_assert(kNew == 0x8080);
+        std::memset(codes_.data(), 0x80, sizeof codes_);
         for (std::size_t slot = kPaletteSize; slot-- > 0;) {
             const std::uint16_t held = palette[slot];
             if (held != 0 && held < 0x8000) codes_[held] = static_cast<std::uint16_t>(slot);
@@ -51,7 +56,7 @@ public:
     const std::uint16_t* Table() const { return codes_.data(); }
 
     // Whether a slot holds `colour` (an RGB555 value).
-    bool Holds(std::uint16_t colour) const { return Code(colour) < kNew; }
+    bool Holds(std::uint16_t colour) const { return Code(colour) < kPaletteSize; }
 
     // `colour` must not be transparent.
     std::uint8_t FindOrAdd(std::uint16_t colour) {

@@ -158,7 +158,7 @@ QUENFREL_AVX512_CODE inline __m512i Codes16(__m512i colours) {
     return _mm512_madd_epi16(redGreen, _mm512_set1_epi32(0x00010020));
 }
 
-// 32 pixels a step, the last step loading and storing only the row's: its
+// 32 pixels a step, the last step loading and storing only the row's; the
 // marks come straight from the comparisons.
 template <typename Bands>
 QUENFREL_AVX512_CODE void ConvertAvx512(const std::uint32_t* colours, std::size_t count,
@@ -169,11 +169,17 @@ QUENFREL_AVX512_CODE void ConvertAvx512(const std::uint32_t* colours, std::size_
     const __m512i drawnWhite = _mm512_set1_epi16(kVisibleWhiteCode);
     for (std::size_t i = 0; i < count; i += 32) {
         const std::size_t left = count - i;
-        const __mmask32 inRow = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+        // Whole steps load and store plainly, which measured a quarter faster
+        // than through the mask; the last step only the row's pixels.
+        const bool whole = left >= 32;
+        const __mmask32 inRow = whole ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
         const __m512i low =
-            Codes16(_mm512_maskz_loadu_epi32(static_cast<__mmask16>(inRow), colours + i));
-        const __m512i high = Codes16(
-            _mm512_maskz_loadu_epi32(static_cast<__mmask16>(inRow >> 16), colours + i + 16));
+            Codes16(whole ? _mm512_loadu_si512(colours + i)
+                          : _mm512_maskz_loadu_epi32(static_cast<__mmask16>(inRow), colours + i));
+        const __m512i high =
+            Codes16(whole ? _mm512_loadu_si512(colours + i + 16)
+                          : _mm512_maskz_loadu_epi32(static_cast<__mmask16>(inRow >> 16),
+                                                     colours + i + 16));
         __m512i codes = _mm512_permutex2var_epi16(low, lowHalves, high);
         const __mmask32 isBlack =
             _mm512_mask_cmpeq_epi16_mask(inRow, codes, _mm512_setzero_si512());
@@ -184,7 +190,11 @@ QUENFREL_AVX512_CODE void ConvertAvx512(const std::uint32_t* colours, std::size_
             if (bands.rule.keepBlack) codes = _mm512_mask_mov_epi16(codes, isBlack, drawnBlack);
             if (bands.rule.keepWhite) codes = _mm512_mask_mov_epi16(codes, isWhite, drawnWhite);
         }
-        _mm512_mask_storeu_epi16(rgb555 + i, inRow, codes);
+        if (whole) {
+            _mm512_storeu_si512(rgb555 + i, codes);
+        } else {
+            _mm512_mask_storeu_epi16(rgb555 + i, inRow, codes);
+        }
         // Four bytes from a multiple of 32 columns stay inside the word.
         const std::uint32_t opaque = inRow & ~transparent;
         std::memcpy(mask + i / 8, &opaque, sizeof opaque);

@@ -39,7 +39,8 @@ public:
         FrameColours colours;
         EncodeFrameRuns(frame, reader, reporter, colours);
         PaletteIndex index(palette);
-        AssignFrameColours(frame, colours, index);
+        const std::size_t lost = AssignFrameColours(frame, colours, index);
+        if (lost > 0) reporter.PaletteFull(lost);
     }
     ListReporter reporter;
 };
@@ -58,6 +59,7 @@ struct Snapshot {
     std::vector<std::vector<RunRecord>> runs;  // per frame, in project order
     std::vector<Palette> palettes;
     std::vector<std::string> messages;
+    std::vector<std::size_t> paletteFull;
 };
 
 Snapshot Write(Project& project, FrameEncoding& encoding, ListReporter& reporter) {
@@ -71,6 +73,7 @@ Snapshot Write(Project& project, FrameEncoding& encoding, ListReporter& reporter
         for (const FrameInfo* frame : animation.frames) shot.runs.push_back(RunsOf(*frame));
     }
     shot.messages = reporter.messages;
+    shot.paletteFull = reporter.paletteFull;
     return shot;
 }
 
@@ -91,6 +94,7 @@ void ExpectSameEncoding(Project& project) {
             EXPECT_EQ(actual.runs, expected.runs);
             EXPECT_EQ(actual.palettes, expected.palettes);
             EXPECT_EQ(actual.messages, expected.messages);
+            EXPECT_EQ(actual.paletteFull, expected.paletteFull);
             EXPECT_EQ(actual.bytes, expected.bytes);
         }
     }

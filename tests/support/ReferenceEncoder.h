@@ -5,6 +5,8 @@
 // transparent, and the frame is reported once.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +30,7 @@ public:
         FillPixels(palette);
         frame_.runs = RunListOf(runs_);
         if (leftOut_) reporter.Report(kMsgFrameOutOfReach);
+        if (lost_ > 0) reporter.PaletteFull(lost_);
     }
 
 private:
@@ -87,7 +90,10 @@ private:
         for (int y = 0; y < frame_.height; ++y) {
             for (int x = 0; x < frame_.width; ++x) {
                 if (!Skipped(x, y)) {
-                    runs_.at(cursor).pixels.at(p) = FindOrAddPaletteIndex(palette, ColourAt(x, y));
+                    const std::uint16_t colour = ColourAt(x, y);
+                    runs_.at(cursor).pixels.at(p) = FindOrAddPaletteIndex(palette, colour);
+                    // Not added: the palette was full, and the pixel took slot 0.
+                    if (std::find(palette.begin(), palette.end(), colour) == palette.end()) ++lost_;
                     ++p;
                 } else if (p > 0) {
                     ++cursor;
@@ -105,6 +111,7 @@ private:
     PixelReader& pixels_;
     std::vector<RunRecord> runs_;  // one a maximal opaque stretch of a row
     bool leftOut_ = false;
+    std::size_t lost_ = 0;
 };
 
 inline void ReferenceEncodeFrame(FrameInfo& frame, Palette& palette, PixelReader& pixels,
