@@ -9,7 +9,6 @@
 #include <exception>
 #include <memory>
 #include <numeric>
-#include <unordered_map>
 
 #include "base/WorkTeam.h"
 #include "model/Colour.h"
@@ -142,16 +141,20 @@ bool SplitBox(const std::vector<Terms>& terms, Box& box, Box& other, std::vector
     for (std::size_t channel = 0; channel < 3; ++channel) {
         std::vector<std::uint32_t>& order = box.byChannel[channel];
         std::vector<std::uint32_t>& split = other.byChannel[channel];
-        split.clear();
-        split.reserve(order.size() - cut);
-        std::size_t kept = 0;
+        // Without a branch, which half a point goes to being anyone's guess:
+        // each point is written to both, and the count of the one it belongs
+        // to moves on. The kept half is compacted in place, never ahead of
+        // the point read; the split has a slot beyond its last.
+        split.resize(order.size() - cut + 1);
+        std::size_t kept = 0, moved = 0;
         for (const std::uint32_t i : order) {
-            if (inOther[i]) {
-                split.push_back(i);
-            } else {
-                order[kept++] = i;
-            }
+            const std::size_t goes = inOther[i];
+            split[moved] = i;
+            order[kept] = i;
+            moved += goes;
+            kept += 1 - goes;
         }
+        split.resize(moved);
         order.resize(kept);
     }
     for (const std::uint32_t i : other.byChannel[0]) inOther[i] = 0;
@@ -372,14 +375,70 @@ private:
     std::vector<std::array<int, 3>> colours_;
 };
 
-void MapFrame(QuantizerFrame& frame, const NearestColour& nearest,
-              std::unordered_map<std::uint32_t, std::uint32_t>& known) {
+// The colours of one frame already mapped, each to its pixel: open
+// addressing over a power of two slots, a colour's key its 24 bits with a
+// 25th set, so that an empty slot (0) is no colour.
+class MappedColours {
+public:
+    MappedColours() : keys_(kFirstSlots), pixels_(kFirstSlots) {}
+
+    // The pixel `colour` maps to, `map(colour)` the first time it is asked for.
+    template <typename Map>
+    std::uint32_t Get(std::uint32_t colour, const Map& map) {
+        const std::uint32_t key = colour | kUsed;
+        std::size_t at = SlotOf(key);
+        for (; keys_[at] != 0; at = (at + 1) & (keys_.size() - 1))
+            if (keys_[at] == key) return pixels_[at];
+        const std::uint32_t pixel = map(colour);
+        keys_[at] = key;
+        pixels_[at] = pixel;
+        if (++used_ * 2 > keys_.size()) Grow();
+        return pixel;
+    }
+
+private:
+    static constexpr std::size_t kFirstSlots = 1024;
+    static constexpr std::uint32_t kUsed = 1u << 24;
+
+    std::size_t SlotOf(std::uint32_t key) const {
+        return (key * 0x9E3779B1u >> 8) & (keys_.size() - 1);
+    }
+    void Grow() {
+        std::vector<std::uint32_t> keys(keys_.size() * 2), pixels(keys.size());
+        keys.swap(keys_);
+        pixels.swap(pixels_);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == 0) continue;
+            std::size_t at = SlotOf(keys[i]);
+            while (keys_[at] != 0) at = (at + 1) & (keys_.size() - 1);
+            keys_[at] = keys[i];
+            pixels_[at] = pixels[i];
+        }
+    }
+
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint32_t> pixels_;
+    std::size_t used_ = 0;
+};
+
+// Each opaque pixel to its nearest palette colour, each colour searched for
+// once a frame; a run of one colour looked up once.
+void MapFrame(QuantizerFrame& frame, const NearestColour& nearest) {
+    MappedColours known;
+    const auto map = [&](std::uint32_t colour) {
+        return nearest.Pixel(nearest.Find(Components(colour)));
+    };
+    std::uint32_t lastColour = 0, lastPixel = 0;
+    bool last = false;
     for (std::uint32_t& pixel : frame.pixels) {
         if (!IsOpaque(pixel)) continue;
         const std::uint32_t colour = pixel & 0xFFFFFF;
-        auto [at, added] = known.try_emplace(colour, 0);
-        if (added) at->second = nearest.Pixel(nearest.Find(Components(colour)));
-        pixel = at->second;
+        if (!last || colour != lastColour) {
+            lastPixel = known.Get(colour, map);
+            lastColour = colour;
+            last = true;
+        }
+        pixel = lastPixel;
     }
 }
 
@@ -517,8 +576,7 @@ void FitFrameColours(QuantizerFrame& frame, std::span<const std::uint16_t> palet
     if (dither) {
         DitherFrame(frame, nearest);
     } else {
-        std::unordered_map<std::uint32_t, std::uint32_t> known;
-        MapFrame(frame, nearest, known);
+        MapFrame(frame, nearest);
     }
 }
 

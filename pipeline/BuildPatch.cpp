@@ -17,7 +17,10 @@ void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animati
         frameCounts.push_back(animation.frames.size());
     // The writes go out about 1 MB at a time, each entry's head written back
     // into them before they do, unless the entry is larger than what is held.
-    GatheringSink gathered(out);
+    // With threads, they are written behind: handing back the frames never
+    // waits for the system.
+    GatheringSink gathered(out, settings.threads > 1 ? GatheringSink::Writes::kBehind
+                                                     : GatheringSink::Writes::kInline);
     PatchWriter writer(gathered, CountEntries(frameCounts));
 
     // Into a file, each record is written as soon as it and those before it
@@ -39,7 +42,10 @@ void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animati
     };
     const auto write = [&](std::size_t index, BuiltAnimation& built) {
         if (!built.messages.empty()) observer.Warnings(built.messages);
-        if (built.error) throw base::ProblemError(*built.error);
+        if (built.error) {
+            gathered.CheckWritten();  // a failed write of the frames before comes first
+            throw base::ProblemError(*built.error);
+        }
         // An entry past the format's 32-bit length is named with its size.
         const std::span<const std::int32_t> sizes =
             streaming ? std::span<const std::int32_t>(streamed) : built.frames.RecordSizes();

@@ -97,5 +97,72 @@ TEST(GatheringSink, HeldBytesTakeTheirHeadsInMemoryUpToTheLimit) {
     }
 }
 
+// Written behind, on the sink's own thread, the bytes are those written
+// inline: records, large blocks and heads written back both in memory and
+// beneath, with the writer still busy on the write before.
+TEST(GatheringSink, WrittenBehindGivesTheBytesWrittenInline) {
+    for (const auto writes : {GatheringSink::Writes::kInline, GatheringSink::Writes::kBehind}) {
+        std::mt19937 rng(9);
+        base::MemorySink straight;
+        CountingSink beneath;
+        {
+            GatheringSink gathered(beneath, writes);
+            std::vector<std::uint8_t> block;
+            for (int entry = 0; entry < 24; ++entry) {
+                gathered.Hold();
+                const std::uint64_t head = gathered.Position();
+                const std::size_t entryBytes =
+                    entry % 9 == 4 ? GatheringSink::kHeldAtMost * 2 : 100'000 + rng() % 400'000;
+                for (std::size_t written = 0; written < entryBytes; written += block.size()) {
+                    block.resize(entry % 13 == 6 && written == 0 ? GatheringSink::kWriteSize + 17
+                                                                 : rng() % 9000);
+                    const auto seed = static_cast<std::uint8_t>(rng());
+                    for (std::size_t i = 0; i < block.size(); ++i)
+                        block[i] = static_cast<std::uint8_t>(seed + 31 * i);
+                    straight.Write(block.data(), block.size());
+                    gathered.Write(block.data(), block.size());
+                }
+                block.assign(64, static_cast<std::uint8_t>(entry));
+                straight.WriteBack(head, block.data(), block.size());
+                gathered.WriteBack(head, block.data(), block.size());
+                gathered.Release();
+                ASSERT_EQ(gathered.Position(), straight.Position());
+            }
+            gathered.Flush();
+        }
+        EXPECT_EQ(beneath.data(), straight.data());
+        EXPECT_GT(beneath.writeBacks, 0);
+    }
+}
+
+// Accepts `writes` writes, then fails each one like a full disk.
+class FailingSink : public base::MemorySink {
+public:
+    explicit FailingSink(int writes) : left_(writes) {}
+    void Write(const void* buffer, std::size_t count) override {
+        if (left_-- <= 0)
+            throw base::WriteError(base::WriteError::Cause::DiskFull, "/x.uop", "disk full");
+        base::MemorySink::Write(buffer, count);
+    }
+
+private:
+    int left_;
+};
+
+// A write that fails behind is told by the calls after it that wait for the
+// writer, and nothing is written after it.
+TEST(GatheringSink, AWriteThatFailsBehindIsToldAndEndsTheWrites) {
+    const std::vector<std::uint8_t> block(GatheringSink::kWriteSize / 2 + 1, 7);
+    FailingSink beneath(1);
+    GatheringSink gathered(beneath, GatheringSink::Writes::kBehind);
+    gathered.Write(block.data(), block.size());
+    gathered.Write(block.data(), block.size());  // the first write goes out
+    gathered.Write(block.data(), block.size());  // the second, which fails
+    EXPECT_THROW(gathered.CheckWritten(), base::WriteError);
+    EXPECT_THROW(gathered.Write(block.data(), block.size()), base::WriteError);
+    EXPECT_THROW(gathered.Flush(), base::WriteError);
+    EXPECT_EQ(beneath.data().size(), block.size());
+}
+
 }  // namespace
 }  // namespace quenfrel
