@@ -134,6 +134,9 @@ std::string FrameFileLooks::FirstProblem(
     const std::function<std::string(std::size_t frame)>& placeOf) {
     if (pool_) pool_->Finish();
     if (!first_.found()) first_ = LookAtBlock(handedOn_, paths_.size());
+    // Every look has ended: the frames may go, and a second call tells the same.
+    paths_ = {};
+    handedOn_ = 0;
     if (first_.failure) std::rethrow_exception(first_.failure);
     if (!first_.found()) return {};
     return placeOf(first_.index) + first_.path + ": " + first_.problem;
