@@ -372,7 +372,9 @@ TEST_F(BuildCommand, AManifestsMissingFileIsToldAloneWhateverTheBuildMetBefore) 
     const Picture dot(2, {R, G});
     std::string frames;
     for (int i = 0; i < 600; ++i) {
-        const std::string name = "d" + std::to_string(i) + ".bmp";
+        std::string name = "d";  // appended: GCC 12 warns falsely on "d" + std::string
+        name += std::to_string(i);
+        name += ".bmp";
         if (i != 599) Bmp(name, dot);
         frames += (i ? ", {\"file\": \"" : "{\"file\": \"") + name + "\"}";
     }
