@@ -45,26 +45,6 @@ public:
         return at + 4;
     }
 
-    // The runs' indices from `places`, each pixel's in order, or zeros when
-    // `places` is empty, for a two-step encoding.
-    void FillIndices(std::span<const std::uint16_t> places) {
-        std::size_t next = 0;
-        for (std::size_t at = 0; at < used_;) {
-            std::uint32_t header;
-            std::memcpy(&header, bytes_.data() + at, sizeof header);
-            const auto length = static_cast<std::size_t>(RunLength(header));
-            std::uint8_t* const indices = bytes_.data() + at + 4;
-            if (places.empty()) {
-                std::memset(indices, 0, length);
-            } else {
-                for (std::size_t k = 0; k < length; ++k)
-                    indices[k] = static_cast<std::uint8_t>(places[next + k]);
-                next += length;
-            }
-            at += 4 + length;
-        }
-    }
-
     // Ends the list and puts it in the frame's place.
     void Finish(FrameInfo& frame) {
         Room(4);
@@ -360,16 +340,24 @@ void EncodeFrameRuns(FrameInfo& frame, PixelReader& pixels, Reporter& reporter,
         FrameColourIndex index(colours.colours);
         leftOut = ScanFrame(frame, pixels, index, places);
     }
+    runs.Finish(frame);
     const std::span<const std::uint16_t> found = places.Places();
-    if (colours.colours.size() <= kPaletteSize) {
-        // Each place fits the byte that its slot takes later.
+    // Each place fits the byte that its slot takes later; past a palette's
+    // worth of colours the places are kept and the indices filled in then.
+    const bool placesFit = colours.colours.size() <= kPaletteSize;
+    if (placesFit) {
         colours.pixels.clear();
-        runs.FillIndices(found);
     } else {
         colours.pixels.assign(found.begin(), found.end());
-        runs.FillIndices({});
     }
-    runs.Finish(frame);
+    std::size_t next = 0;
+    frame.runs.ForEach([&](std::uint32_t, std::span<std::uint8_t> indices) {
+        if (placesFit) {
+            for (std::uint8_t& index : indices) index = static_cast<std::uint8_t>(found[next++]);
+        } else {
+            std::fill(indices.begin(), indices.end(), std::uint8_t{0});
+        }
+    });
     if (leftOut) reporter.Report(kMsgFrameOutOfReach);
 }
 
