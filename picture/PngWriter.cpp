@@ -12,6 +12,9 @@ namespace quenfrel::picture {
 namespace {
 
 constexpr std::size_t kChunkData = std::size_t{1} << 16;  // deflated bytes per IDAT chunk
+// Rows are handed to deflate and the checksum this many bytes at once (or one
+// row, when longer): a call for each short row cost more than its bytes.
+constexpr std::size_t kRowsAtOnce = std::size_t{1} << 15;
 // The pictures hold at most a palette's colours over transparency. Unfiltered,
 // deflate finds their repeated pixels four bytes back or a row up; the
 // predicting filters turn the same pixels into many different bytes. Level 2
@@ -41,7 +44,7 @@ PngWriter::PngWriter(base::ByteSink& sink, int width, int height)
     : sink_(sink),
       stream_(std::make_unique<Stream>()),
       rowBytes_(4 * static_cast<std::size_t>(width)),
-      row_(rowBytes_ + 1),
+      rows_(std::max(kRowsAtOnce, rowBytes_ + 1)),
       out_(kChunkData) {
     if (deflateInit2(&stream_->z, kLevel, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY) !=
         Z_OK)
@@ -62,13 +65,20 @@ PngWriter::~PngWriter() {
 }
 
 void PngWriter::Row(std::span<const Rgba> pixels) {
-    row_[0] = 0;  // filter type: none
-    std::memcpy(row_.data() + 1, pixels.data(), rowBytes_);
-    adler_ = Adler32(adler_, row_.data(), row_.size());
-    Deflate(row_.data(), row_.size(), false);
+    if (held_ + rowBytes_ + 1 > rows_.size()) DeflateRows();
+    rows_[held_] = 0;  // filter type: none
+    std::memcpy(rows_.data() + held_ + 1, pixels.data(), rowBytes_);
+    held_ += rowBytes_ + 1;
+}
+
+void PngWriter::DeflateRows() {
+    adler_ = Adler32(adler_, rows_.data(), held_);
+    Deflate(rows_.data(), held_, false);
+    held_ = 0;
 }
 
 void PngWriter::Finish() {
+    DeflateRows();
     Deflate(nullptr, 0, true);
     std::uint8_t checksum[4];
     PutU32(checksum, adler_);
@@ -125,10 +135,12 @@ void PngWriter::Chunk(const char type[4], const std::uint8_t* data, std::size_t 
 
 namespace {
 
-// Gathers the small writes of the encoder into large ones.
+// Gathers the small writes of the encoder into large ones. The buffer grows with
+// the file: most pictures take a few kB, and a large block for each made
+// malloc hand its memory back to the system and fault it in again every time.
 class BufferedSink : public base::ByteSink {
 public:
-    explicit BufferedSink(base::ByteSink& file) : file_(file) { buffer_.reserve(kSize); }
+    explicit BufferedSink(base::ByteSink& file) : file_(file) {}
     void Write(const void* buffer, std::size_t count) override {
         if (buffer_.size() + count > kSize) Flush();
         if (count >= kSize) {

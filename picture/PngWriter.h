@@ -1,6 +1,6 @@
 // Encodes a picture as a PNG of 8-bit RGBA a row at a time, so that no more than
-// one row is held whatever the picture's size. The rows go unfiltered; zlib
-// deflates them at a level that favours speed.
+// 32 kB of rows (or one row, when longer) are held whatever the picture's size.
+// The rows go unfiltered; zlib deflates them at a level that favours speed.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,7 @@ public:
     void Finish();
 
 private:
+    void DeflateRows();  // the rows held
     void Deflate(const std::uint8_t* bytes, std::size_t count, bool last);
     // Bytes of the zlib stream that deflate() doesn't make: its head and checksum.
     void Append(const std::uint8_t* bytes, std::size_t count);
@@ -39,7 +40,8 @@ private:
     base::ByteSink& sink_;
     std::unique_ptr<Stream> stream_;
     std::size_t rowBytes_;
-    std::vector<std::uint8_t> row_;        // the row, its filter type byte first
+    std::vector<std::uint8_t> rows_;       // rows, each its filter type byte first
+    std::size_t held_ = 0;                 // bytes of rows_
     std::vector<std::uint8_t> out_;        // deflated bytes waiting for their chunk
     std::uint32_t adler_ = kAdler32Start;  // of the rows deflated so far
     std::size_t used_ = 0;                 // of out_
