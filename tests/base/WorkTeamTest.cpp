@@ -109,6 +109,34 @@ TEST(WorkTeam, AStepEndsWhileAMemberIsHeldUp) {
     });
 }
 
+// Each part's value in part order, whichever member made it; a part that
+// throws passes its exception on to the leader, and the team goes on.
+TEST(WorkTeam, GivesEachPartsValueInOrder) {
+    for (std::size_t members : {1u, 4u}) {
+        SCOPED_TRACE(members);
+        WorkTeam team(members);
+        RunTogether(members, [&](std::size_t member) {
+            team.Join(member, [&] {
+                for (std::size_t parts : {0u, 1u, 3u, 50u}) {
+                    const std::vector<std::vector<int>> values =
+                        team.Values<std::vector<int>>(parts, [](std::size_t part, std::size_t) {
+                            return std::vector<int>(part, int(part));
+                        });
+                    ASSERT_EQ(values.size(), parts);
+                    for (std::size_t part = 0; part < parts; ++part)
+                        EXPECT_EQ(values[part], std::vector<int>(part, int(part)));
+                }
+                const auto failing = [](std::size_t part, std::size_t) {
+                    if (part == 5) throw std::runtime_error("part 5 failed");
+                    return int(part);
+                };
+                EXPECT_THROW(team.Values<int>(9, failing), std::runtime_error);
+                EXPECT_EQ(team.Values<int>(2, failing), (std::vector<int>{0, 1}));
+            });
+        });
+    }
+}
+
 TEST(WorkTeam, PassesOnTheLeadersException) {
     WorkTeam team(3);
     std::vector<bool> threw(3);
