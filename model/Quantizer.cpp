@@ -598,9 +598,9 @@ std::vector<ColourHistogram::Bin> ColourHistogram::Drain() {
 
 namespace {
 
-std::vector<std::uint16_t> ChoosePalette(ColourHistogram& histogram, std::size_t maxColours,
-                                         WorkTeam* team) {
-    const std::vector<ColourHistogram::Bin> bins = histogram.Drain();
+// The palette of `allowed` colours for more bins than that.
+std::vector<std::uint16_t> ChoosePalette(const std::vector<ColourHistogram::Bin>& bins,
+                                         std::size_t allowed, WorkTeam* team) {
     auto points = std::make_shared<std::vector<Point>>();
     points->reserve(bins.size());
     for (const ColourHistogram::Bin& bin : bins) {
@@ -610,13 +610,10 @@ std::vector<std::uint16_t> ChoosePalette(ColourHistogram& histogram, std::size_t
               static_cast<double>(bin.sum[2]) / n},
              n});
     }
-    std::vector<std::uint16_t> palette;
-    const std::size_t allowed = std::max<std::size_t>(1, maxColours);
-    if (points->size() <= allowed) return palette;
-
     const auto terms = std::make_shared<const std::vector<Terms>>(points->begin(), points->end());
     std::vector<std::array<double, 3>> centres = MedianCut(points, terms, allowed, team);
     Refine(points, *terms, centres, team);
+    std::vector<std::uint16_t> palette;
     for (const auto& centre : centres) {
         const std::uint16_t rgb555 = NearestVisibleRgb555(centre);
         if (std::find(palette.begin(), palette.end(), rgb555) == palette.end())
@@ -630,13 +627,16 @@ std::vector<std::uint16_t> ChoosePalette(ColourHistogram& histogram, std::size_t
 std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
                                                   std::size_t maxColours,
                                                   const ThreadsTogether& together) {
-    if (together.members < 2 || !together.run) return ChoosePalette(histogram, maxColours, nullptr);
+    const std::vector<ColourHistogram::Bin> bins = histogram.Drain();
+    const std::size_t allowed = std::max<std::size_t>(1, maxColours);
+    if (bins.size() <= allowed) return {};  // no team is called for colours that fit
+    if (together.members < 2 || !together.run) return ChoosePalette(bins, allowed, nullptr);
     WorkTeam team(together.members);
     std::vector<std::uint16_t> palette;
     std::exception_ptr failure;
     together.run([&](std::size_t member) {
         try {
-            team.Join(member, [&] { palette = ChoosePalette(histogram, maxColours, &team); });
+            team.Join(member, [&] { palette = ChoosePalette(bins, allowed, &team); });
         } catch (...) {
             failure = std::current_exception();
         }
