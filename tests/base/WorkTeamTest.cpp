@@ -94,9 +94,12 @@ TEST(WorkTeam, AStepEndsWhileAMemberIsHeldUp) {
     RunTogether(3, [&](std::size_t member) {
         team.Join(member, [&] {
             // Member 1 may come late and find the parts done: until it takes
-            // one, there is nothing to show.
+            // one, there is nothing to show. On a busy machine the system
+            // may keep it off its core for many steps, so the steps go on
+            // for a while rather than a number of times.
             bool shown = false;
-            for (int attempt = 0; attempt < 1000 && !shown; ++attempt) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!shown && std::chrono::steady_clock::now() < giveUp) {
                 std::fill(kept.begin(), kept.end(), -1);
                 auto step = std::make_shared<HeldUp>(kept, over);
                 team.ForEach(kept.size(), step);
