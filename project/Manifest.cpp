@@ -603,14 +603,29 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
         result.error = shownName + " is " + std::string(encoding) + ": save it as UTF-8";
         return result;
     }
-    // Most manifests, those this program writes among them, need no JSON parser.
-    if (std::optional<PlainManifest> plain = ReadPlainManifest(text, shownName, folder)) {
-        if (checkFiles) {
-            result.places = PlacesOf(shownName, plain->animations, std::move(plain->fileAt),
-                                     std::vector<bool>(plain->animations.size(), false));
-        }
-        result.animations = std::move(plain->animations);
+    const auto outOfMemory = [&](const std::vector<AnimationSource>& animations) {
+        std::size_t frames = 0;
+        for (const AnimationSource& animation : animations) frames += animation.frames.size();
+        result.error = shownName + ": not enough memory to hold what its " +
+                       std::to_string(text.size()) + " bytes list (it ran out after " +
+                       std::to_string(frames) + " frames)";
         return result;
+    };
+    // Most manifests, those this program writes among them, need no JSON parser.
+    {
+        PlainManifest plain;
+        try {
+            if (ReadPlainManifest(text, shownName, folder, plain)) {
+                if (checkFiles) {
+                    result.places = PlacesOf(shownName, plain.animations, std::move(plain.fileAt),
+                                             std::vector<bool>(plain.animations.size(), false));
+                }
+                result.animations = std::move(plain.animations);
+                return result;
+            }
+        } catch (const std::bad_alloc&) {
+            return outOfMemory(plain.animations);
+        }
     }
     const char* reached = text.data();
     ManifestEvents events(text, shownName, folder, &reached);
@@ -618,13 +633,7 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
         json::sax_parse(TrackedIterator(text.data(), &reached),
                         TrackedIterator(text.data() + text.size(), &reached), &events);
     } catch (const std::bad_alloc&) {
-        std::size_t frames = 0;
-        for (const AnimationSource& animation : events.animations)
-            frames += animation.frames.size();
-        result.error = shownName + ": not enough memory to hold what its " +
-                       std::to_string(text.size()) + " bytes list (it ran out after " +
-                       std::to_string(frames) + " frames)";
-        return result;
+        return outOfMemory(events.animations);
     } catch (const std::exception& problem) {  // a path the system can't take
         result.error = shownName + ": cannot be read: " + problem.what();
         return result;

@@ -21,8 +21,8 @@ using pipeline::FrameSource;
 class PlainReader {
 public:
     PlainReader(std::string_view text, const std::string& shownName,
-                const std::filesystem::path& folder)
-        : text_(text), shownName_(shownName), paths_(folder), cursor_(text) {}
+                const std::filesystem::path& folder, PlainManifest& result)
+        : result_(result), text_(text), shownName_(shownName), paths_(folder), cursor_(text) {}
 
     bool Read() {
         SkipSpace();
@@ -35,8 +35,6 @@ public:
         SkipSpace();
         return root && animations && at_ == text_.size();
     }
-
-    PlainManifest result;
 
 private:
     void SkipSpace() {
@@ -160,7 +158,7 @@ private:
             if (file || !String(name) || name.empty()) return false;
             file = true;
             frame.path = paths_.Join(name);
-            result.fileAt.push_back(cursor_.At(begin));
+            result_.fileAt.push_back(cursor_.At(begin));
             return true;
         });
         return object && file;
@@ -168,7 +166,7 @@ private:
 
     bool Animation() {
         const TextPosition begin = cursor_.At(at_);
-        AnimationSource& animation = result.animations.emplace_back();
+        AnimationSource& animation = result_.animations.emplace_back();
         bool name = false, block = false, frames = false;
         // Each key once: `seen` is set as its value is read.
         const auto once = [](bool& seen, bool read) {
@@ -188,13 +186,13 @@ private:
             return Placement(key, animation.center, animation.anchor);
         });
         if (!object || !name || !block || !frames) return false;
-        animation.frames.shrink_to_fit();
         animation.place = shownName_ + ":" + std::to_string(begin.line) + ":" +
                           std::to_string(begin.column) + ": animation " + animation.name +
                           " (block " + std::to_string(animation.blockNumber) + ")";
         return true;
     }
 
+    PlainManifest& result_;
     std::string_view text_;
     const std::string& shownName_;
     FolderPaths paths_;
@@ -204,11 +202,10 @@ private:
 
 }  // namespace
 
-std::optional<PlainManifest> ReadPlainManifest(std::string_view text, const std::string& shownName,
-                                               const std::filesystem::path& folder) {
-    PlainReader reader(text, shownName, folder);
-    if (!reader.Read()) return std::nullopt;
-    return std::move(reader.result);
+bool ReadPlainManifest(std::string_view text, const std::string& shownName,
+                       const std::filesystem::path& folder, PlainManifest& manifest) {
+    PlainReader reader(text, shownName, folder, manifest);
+    return reader.Read();
 }
 
 }  // namespace quenfrel::project

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +21,10 @@ struct PlainManifest {
     std::vector<TextPosition> fileAt;  // per frame in project order, where its file is named
 };
 
-// The manifest's animations, as ParseManifest reads them from the same text;
-// nothing when the text is not in the plain form.
-std::optional<PlainManifest> ReadPlainManifest(std::string_view text, const std::string& shownName,
-                                               const std::filesystem::path& folder);
+// Reads the manifest's animations into `manifest`, as ParseManifest reads them
+// from the same text; false when the text is not in the plain form. Out of
+// memory, std::bad_alloc passes on, `manifest` holding what was read.
+bool ReadPlainManifest(std::string_view text, const std::string& shownName,
+                       const std::filesystem::path& folder, PlainManifest& manifest);
 
 }  // namespace quenfrel::project

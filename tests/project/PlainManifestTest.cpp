@@ -66,16 +66,15 @@ TEST(PlainManifest, ReadsWhatTheFullReaderReads) {
     };
     for (const char* text : manifests) {
         SCOPED_TRACE(text);
-        const std::optional<PlainManifest> plain = project::ReadPlainManifest(text, "m.json", "d");
-        ASSERT_TRUE(plain);
+        PlainManifest plain;
+        ASSERT_TRUE(project::ReadPlainManifest(text, "m.json", "d", plain));
         // A byte order mark leaves the plain form: the full reader reads it,
         // and the lines and columns are counted past it.
         NoLooks looks;
         const ParsedManifest full =
             project::ParseManifest("\xEF\xBB\xBF" + std::string(text), "m.json", "d", &looks);
         ASSERT_TRUE(full.ok()) << full.error;
-        EXPECT_EQ(Shown(plain->animations, plain->fileAt),
-                  Shown(full.animations, full.places.files));
+        EXPECT_EQ(Shown(plain.animations, plain.fileAt), Shown(full.animations, full.places.files));
     }
 }
 
@@ -127,7 +126,8 @@ TEST(PlainManifest, LeavesEverythingElseToTheFullReader) {
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(project::ReadPlainManifest(text, "m.json", "d"));
+        PlainManifest plain;
+        EXPECT_FALSE(project::ReadPlainManifest(text, "m.json", "d", plain));
     }
 }
 
