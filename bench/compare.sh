@@ -192,10 +192,15 @@ section_big() {
 # The encoder against the plain read-pixel-write-byte loop, in one Google
 # Benchmark run: the ratio of their pixels a second, for each kind of frame;
 # and the rows' conversion to RGB555 in ns a pixel beside a copy of the same bytes.
+# The repetitions of all of them are interleaved at random, so that a change of
+# the machine's speed during the run (its load, its clock) falls on both sides
+# of a ratio alike, and the medians are compared.
 section_encoder() {
-    echo "encoder against the plain loop (Google Benchmark, one run)"
-    "$bench" --benchmark_filter='^(PlainLoop|Encode|ConvertRows|CopyRows)/' --benchmark_repetitions=5 \
-        --benchmark_report_aggregates_only=true --benchmark_format=json >timings/encoder.json 2>/dev/null
+    echo "encoder against the plain loop (Google Benchmark, one run, repetitions interleaved)"
+    "$bench" --benchmark_filter='^(PlainLoop|Encode|ConvertRows|CopyRows)/' \
+        --benchmark_enable_random_interleaving=true --benchmark_repetitions=15 \
+        --benchmark_min_time=0.05 --benchmark_report_aggregates_only=true \
+        --benchmark_format=json >timings/encoder.json 2>/dev/null
     python3 - timings/encoder.json <<'PY' | while read -r kind label value; do "$kind" "$label" "$value" 3; done
 import json, sys
 rates = {}

@@ -89,6 +89,7 @@ QUENFREL_AVX2_CODE std::size_t Avx2(const Source& source, std::size_t count, std
     const __m256i white = _mm256_set1_epi16(static_cast<short>(kTransparentWhite));
     const __m256i blackStep = _mm256_set1_epi16(bands.rule.keepBlack ? 1 : 0);
     const __m256i whiteStep = _mm256_set1_epi16(bands.rule.keepWhite ? 1 : 0);
+    std::uint64_t word = 0;  // the mask of the word's columns so far
     std::size_t i = 0;
     for (; Source::FitsAvx2(i, count); i += 16) {
         __m256i codes = source.Avx2(i);
@@ -103,9 +104,17 @@ QUENFREL_AVX2_CODE std::size_t Avx2(const Source& source, std::size_t count, std
             transparent = Marks16(_mm256_or_si256(isBlack, isWhite));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb555 + i), codes);
-        const auto opaque = static_cast<std::uint16_t>(~transparent);
-        std::memcpy(mask + i / 8, &opaque, sizeof opaque);
+        // The mask goes out a word at a time: the scan reads it by words
+        // straight after, and a word made of smaller stores can't be forwarded
+        // to that read, which then waits for the stores to land.
+        word |= std::uint64_t{static_cast<std::uint16_t>(~transparent)} << (i % 64);
+        if (i % 64 == 48) {
+            std::memcpy(mask + i / 64 * 8, &word, sizeof word);
+            word = 0;
+        }
     }
+    // The last word's columns so far; any steps after write the rest by bytes.
+    if (i % 64 != 0) std::memcpy(mask + i / 64 * 8, &word, sizeof word);
     counted = bands;
     return i;
 }

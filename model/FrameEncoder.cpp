@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -394,7 +395,18 @@ void EncodeFramePixels(FrameInfo& frame, Palette& palette, PixelReader& pixels,
     // slot the two steps give it, since the frame's colours go into the
     // palette in the order they are met.
     RunListBuilder runs;
-    PaletteIndex index(palette);
+    // Kept per thread: a frame encoded alone would otherwise fill a whole
+    // table (64 KB) for a few hundred colours.
+    struct ReusedIndex {
+        std::optional<PaletteIndex> index;
+    };
+    std::optional<PaletteIndex>& reused = ThreadScratch<ReusedIndex>::Get().index;
+    if (reused) {
+        reused->Reindex(palette);
+    } else {
+        reused.emplace(palette);
+    }
+    PaletteIndex& index = *reused;
     bool leftOut = false;
     {
         PaletteSlots slots(index);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "model/Colour.h"
 #include "model/Records.h"
@@ -34,13 +35,29 @@ public:
 
     // Indexes what the palette already holds; the palette is filled through this
     // object from then on and must outlive it.
-    explicit PaletteIndex(Palette& palette) : palette_(palette) {
+    explicit PaletteIndex(Palette& palette) {
         // Every byte of kNew is the same: the table is filled as bytes, many a store.
         static_assert(kNew == 0x8080);
         std::memset(codes_.data(), 0x80, sizeof codes_);
+        Reindex(palette);
+    }
+
+    // Indexes another palette as the constructor would, resetting only the
+    // colours this index has set: far less than the whole table for a frame
+    // encoded alone, which gets a palette index each time.
+    void Reindex(Palette& palette) {
+        for (const std::uint16_t colour : set_) codes_[colour] = kNew;
+        set_.clear();
+        palette_ = &palette;
+        lost_ = 0;
+        // The earlier of two slots holding a colour is the one found; white and
+        // black end runs and are never looked up as held.
         for (std::size_t slot = kPaletteSize; slot-- > 0;) {
             const std::uint16_t held = palette[slot];
-            if (held != 0 && held < 0x8000) codes_[held] = static_cast<std::uint16_t>(slot);
+            if (held != 0 && held < kTransparentWhite) {
+                codes_[held] = static_cast<std::uint16_t>(slot);
+                set_.push_back(held);
+            }
         }
         codes_[kTransparentWhite] = kTransparent;
         codes_[kTransparentBlack] = kTransparent;
@@ -69,6 +86,7 @@ public:
     // Stores a colour whose code is kNew in the first free slot; with none
     // free, answers 0 and counts the lookup as lost.
     std::uint8_t Add(std::uint16_t colour) {
+        set_.push_back(colour & 0x7FFF);  // called once a colour: its code is kNew until now
         if (nextFree_ == kPaletteSize) {
             // Its later lookups answer slot 0, lost, without a call.
             codes_[colour & 0x7FFF] = kLost;
@@ -76,7 +94,7 @@ public:
             return 0;
         }
         const std::size_t slot = nextFree_;
-        palette_[slot] = colour;
+        (*palette_)[slot] = colour;
         codes_[colour & 0x7FFF] = static_cast<std::uint16_t>(slot);
         nextFree_ = NextFreeFrom(slot + 1);
         return static_cast<std::uint8_t>(slot);
@@ -90,12 +108,14 @@ public:
 
 private:
     std::size_t NextFreeFrom(std::size_t slot) {
-        while (slot < kPaletteSize && palette_[slot] != 0) ++slot;
+        const Palette& palette = *palette_;
+        while (slot < kPaletteSize && palette[slot] != 0) ++slot;
         return slot;
     }
 
-    Palette& palette_;
+    Palette* palette_ = nullptr;
     std::array<std::uint16_t, 32768> codes_;
+    std::vector<std::uint16_t> set_;  // the colours whose codes are neither kNew nor kTransparent
     std::size_t nextFree_ = 0;
     std::size_t lost_ = 0;
 };

@@ -162,11 +162,12 @@ QUENFREL_AVX512_CODE inline __m512i Codes16(__m512i colours) {
 // marks come straight from the comparisons.
 template <typename Bands>
 QUENFREL_AVX512_CODE void ConvertAvx512(const std::uint32_t* colours, std::size_t count,
-                                        std::uint16_t* rgb555, std::uint8_t* mask, Bands& bands) {
+                                        std::uint16_t* rgb555, std::uint64_t* mask, Bands& bands) {
     const __m512i lowHalves = _mm512_loadu_si512(kLowHalves);
     const __m512i white = _mm512_set1_epi16(static_cast<short>(kTransparentWhite));
     const __m512i drawnBlack = _mm512_set1_epi16(kVisibleBlackCode);
     const __m512i drawnWhite = _mm512_set1_epi16(kVisibleWhiteCode);
+    std::uint64_t pending = 0;  // the mask of the word's first 32 columns
     for (std::size_t i = 0; i < count; i += 32) {
         const std::size_t left = count - i;
         // Whole steps load and store plainly, which measured a quarter faster
@@ -195,10 +196,17 @@ QUENFREL_AVX512_CODE void ConvertAvx512(const std::uint32_t* colours, std::size_
         } else {
             _mm512_mask_storeu_epi16(rgb555 + i, inRow, codes);
         }
-        // Four bytes from a multiple of 32 columns stay inside the word.
-        const std::uint32_t opaque = inRow & ~transparent;
-        std::memcpy(mask + i / 8, &opaque, sizeof opaque);
+        // The mask goes out a whole word at a time: the scan reads it by
+        // words straight after, and a word made of two smaller stores can't
+        // be forwarded to that read, which then waits for the stores to land.
+        const std::uint64_t opaque = inRow & ~transparent;
+        if ((i & 32) == 0) {
+            pending = opaque;
+        } else {
+            mask[i / 64] = pending | opaque << 32;
+        }
     }
+    if ((count - 1) % 64 < 32) mask[(count - 1) / 64] = pending;
 }
 
 #endif
@@ -263,9 +271,7 @@ void Convert(std::span<const std::uint32_t> colours, std::uint16_t* rgb555, std:
              Bands& bands) {
 #ifdef QUENFREL_AVX512
     if (ActivePixelRoad() == PixelRoad::kAvx512 && !colours.empty()) {
-        opaque[MaskWords(colours.size()) - 1] = 0;
-        ConvertAvx512(colours.data(), colours.size(), rgb555,
-                      reinterpret_cast<std::uint8_t*>(opaque), bands);
+        ConvertAvx512(colours.data(), colours.size(), rgb555, opaque, bands);
         return;
     }
 #endif

@@ -3,117 +3,32 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quenfrel::picture {
 
 namespace {
 
 constexpr std::size_t kChunkData = std::size_t{1} << 16;  // deflated bytes per IDAT chunk
-// Level 1 deflates these pictures, mostly transparent runs of few colours, about
-// four times faster than the default level and no larger than a PNG encoder
-// built for size alone.
-constexpr int kLevel = 1;
+// The pictures hold at most a palette's colours over transparency. Unfiltered,
+// deflate finds their repeated pixels four bytes back or a row up; the
+// predicting filters turn the same pixels into many different bytes. Level 2
+// takes no longer than level 1 on such rows and leaves them a tenth smaller.
+constexpr int kLevel = 2;
+// deflate() runs without zlib's wrapping, whose checksum takes a byte a step:
+// the stream's head and Adler-32 are put around its bytes here, the same as
+// zlib's own. The head tells a 32 kB window and a level from 2 to 5.
+constexpr int kRawWindowBits = -15;
+constexpr std::uint8_t kZlibHead[2] = {0x78, 0x5E};
+static_assert(kLevel >= 2 && kLevel <= 5);
 
 void PutU32(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 24);
     at[1] = static_cast<std::uint8_t>(value >> 16);
     at[2] = static_cast<std::uint8_t>(value >> 8);
     at[3] = static_cast<std::uint8_t>(value);
-}
-
-// Without branches, so that the compiler can filter many bytes at once.
-inline std::uint8_t Paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    const int pa = std::abs(int{b} - int{c});
-    const int pb = std::abs(int{a} - int{c});
-    const int pc = std::abs(int{a} + int{b} - 2 * int{c});
-    const std::uint8_t bc = pb <= pc ? b : c;
-    return pa <= pb && pa <= pc ? a : bc;
-}
-
-#if defined(__SSE2__)
-// The Paeth predictions of 16 bytes, in 16-bit lanes: the same choice as
-// Paeth() byte by byte.
-__m128i PaethOf16(__m128i a, __m128i b, __m128i c) {
-    const __m128i zero = _mm_setzero_si128();
-    const auto half = [&](__m128i a16, __m128i b16, __m128i c16) {
-        const auto abs = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-        const __m128i bMinusC = _mm_sub_epi16(b16, c16), aMinusC = _mm_sub_epi16(a16, c16);
-        const __m128i pa = abs(bMinusC), pb = abs(aMinusC),
-                      pc = abs(_mm_add_epi16(bMinusC, aMinusC));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i takeC = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bc = _mm_or_si128(_mm_andnot_si128(takeC, b16), _mm_and_si128(takeC, c16));
-        return _mm_or_si128(_mm_andnot_si128(notA, a16), _mm_and_si128(notA, bc));
-    };
-    const __m128i low =
-        half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
-    const __m128i high =
-        half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
-    return _mm_packus_epi16(low, high);
-}
-#endif
-
-// Filters 1 to 4 of a row of RGBA bytes, each in a loop of its own over
-// buffers that don't overlap, so that the compiler filters many bytes at once.
-void FilterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::size_t n,
-               std::uint8_t* __restrict sub, std::uint8_t* __restrict upward,
-               std::uint8_t* __restrict average, std::uint8_t* __restrict paeth) {
-    const std::size_t head = std::min<std::size_t>(4, n);
-    for (std::size_t i = 0; i < head; ++i) {
-        sub[i] = row[i];
-        upward[i] = static_cast<std::uint8_t>(row[i] - up[i]);
-        average[i] = static_cast<std::uint8_t>(row[i] - up[i] / 2);
-        paeth[i] = static_cast<std::uint8_t>(row[i] - up[i]);
-    }
-    for (std::size_t i = 4; i < n; ++i) sub[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
-    for (std::size_t i = 4; i < n; ++i) upward[i] = static_cast<std::uint8_t>(row[i] - up[i]);
-    for (std::size_t i = 4; i < n; ++i)
-        average[i] = static_cast<std::uint8_t>(row[i] - ((row[i - 4] + up[i]) >> 1));
-    std::size_t i = 4;
-#if defined(__SSE2__)
-    // The compiler's own loop works in 32-bit lanes: 16 bits hold every sum.
-    const auto load = [](const std::uint8_t* at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    };
-    for (; i + 16 <= n; i += 16) {
-        const __m128i predicted = PaethOf16(load(row + i - 4), load(up + i), load(up + i - 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(paeth + i),
-                         _mm_sub_epi8(load(row + i), predicted));
-    }
-#endif
-    for (; i < n; ++i)
-        paeth[i] = static_cast<std::uint8_t>(row[i] - Paeth(row[i - 4], up[i], up[i - 4]));
-}
-
-// A filtered row's bytes, read as signed, summed in magnitude.
-std::uint64_t FilteredCost(const std::uint8_t* out, std::size_t n) {
-    std::uint64_t sum = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // |v| of a signed byte is the smaller of v and -v read unsigned.
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sums = zero;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero));
-    }
-    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-#endif
-    for (; i < n; ++i) {
-        const auto value = static_cast<std::int8_t>(out[i]);
-        sum += static_cast<std::uint64_t>(value < 0 ? -value : value);
-    }
-    return sum;
 }
 
 }  // namespace
@@ -126,11 +41,11 @@ PngWriter::PngWriter(base::ByteSink& sink, int width, int height)
     : sink_(sink),
       stream_(std::make_unique<Stream>()),
       rowBytes_(4 * static_cast<std::size_t>(width)),
-      previous_(rowBytes_),
-      current_(rowBytes_),
-      filtered_(5 * (rowBytes_ + 1)),
+      row_(rowBytes_ + 1),
       out_(kChunkData) {
-    if (deflateInit(&stream_->z, kLevel) != Z_OK) throw std::bad_alloc();
+    if (deflateInit2(&stream_->z, kLevel, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        throw std::bad_alloc();
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     sink_.Write(kSignature, sizeof kSignature);
     std::uint8_t header[13] = {};
@@ -139,6 +54,7 @@ PngWriter::PngWriter(base::ByteSink& sink, int width, int height)
     header[8] = 8;  // bits per component
     header[9] = 6;  // red, green, blue and alpha
     Chunk("IHDR", header, sizeof header);
+    Append(kZlibHead, sizeof kZlibHead);
 }
 
 PngWriter::~PngWriter() {
@@ -146,37 +62,17 @@ PngWriter::~PngWriter() {
 }
 
 void PngWriter::Row(std::span<const Rgba> pixels) {
-    std::memcpy(current_.data(), pixels.data(), rowBytes_);
-    const std::uint8_t* row = current_.data();
-    const std::uint8_t* up = previous_.data();
-    const std::size_t n = rowBytes_;
-    // The filter whose bytes sum least in magnitude is kept. A row of nothing
-    // but zeros (transparent) is kept unfiltered.
-    const auto cost = [n](const std::uint8_t* out) { return FilteredCost(out, n); };
-    std::uint8_t* filtered[5];
-    for (std::size_t type = 0; type < 5; ++type) {
-        filtered[type] = filtered_.data() + type * (n + 1);
-        filtered[type][0] = static_cast<std::uint8_t>(type);
-    }
-    std::memcpy(filtered[0] + 1, row, n);
-    std::size_t best = 0;
-    std::uint64_t bestCost = cost(row);
-    if (bestCost != 0) {
-        FilterRow(row, up, n, filtered[1] + 1, filtered[2] + 1, filtered[3] + 1, filtered[4] + 1);
-        for (std::size_t type = 1; type < 5; ++type) {
-            const std::uint64_t sum = cost(filtered[type] + 1);
-            if (sum < bestCost) {
-                bestCost = sum;
-                best = type;
-            }
-        }
-    }
-    Deflate(filtered[best], n + 1, false);
-    previous_.swap(current_);
+    row_[0] = 0;  // filter type: none
+    std::memcpy(row_.data() + 1, pixels.data(), rowBytes_);
+    adler_ = Adler32(adler_, row_.data(), row_.size());
+    Deflate(row_.data(), row_.size(), false);
 }
 
 void PngWriter::Finish() {
     Deflate(nullptr, 0, true);
+    std::uint8_t checksum[4];
+    PutU32(checksum, adler_);
+    Append(checksum, sizeof checksum);
     if (used_ > 0) Chunk("IDAT", out_.data(), used_);
     used_ = 0;
     Chunk("IEND", nullptr, 0);
@@ -197,6 +93,20 @@ void PngWriter::Deflate(const std::uint8_t* bytes, std::size_t count, bool last)
             continue;
         }
         if (last ? result == Z_STREAM_END : z.avail_in == 0) return;
+    }
+}
+
+void PngWriter::Append(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::size_t taken = std::min(count, out_.size() - used_);
+        std::memcpy(out_.data() + used_, bytes, taken);
+        used_ += taken;
+        bytes += taken;
+        count -= taken;
+        if (used_ == out_.size()) {
+            Chunk("IDAT", out_.data(), used_);
+            used_ = 0;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Encodes a picture as a PNG of 8-bit RGBA a row at a time, so that no more than
-// two rows are held whatever the picture's size. Each row gets the filter that
-// leaves its bytes smallest; zlib deflates them at a level that favours speed.
+// one row is held whatever the picture's size. The rows go unfiltered; zlib
+// deflates them at a level that favours speed.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ByteSink.h"
+#include "picture/Adler32.h"
 #include "picture/RgbaImage.h"
 #include "picture/RowPicture.h"
 
@@ -30,16 +31,18 @@ public:
 
 private:
     void Deflate(const std::uint8_t* bytes, std::size_t count, bool last);
+    // Bytes of the zlib stream that deflate() doesn't make: its head and checksum.
+    void Append(const std::uint8_t* bytes, std::size_t count);
     void Chunk(const char type[4], const std::uint8_t* data, std::size_t count);
 
     struct Stream;
     base::ByteSink& sink_;
     std::unique_ptr<Stream> stream_;
     std::size_t rowBytes_;
-    std::vector<std::uint8_t> previous_, current_;
-    std::vector<std::uint8_t> filtered_;  // the row with each filter, its type byte first
-    std::vector<std::uint8_t> out_;       // deflated bytes waiting for their chunk
-    std::size_t used_ = 0;                // of out_
+    std::vector<std::uint8_t> row_;        // the row, its filter type byte first
+    std::vector<std::uint8_t> out_;        // deflated bytes waiting for their chunk
+    std::uint32_t adler_ = kAdler32Start;  // of the rows deflated so far
+    std::size_t used_ = 0;                 // of out_
 };
 
 // The whole of `picture` as a PNG file, drawn and encoded a row at a time and

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "model/Colour.h"
 #include "model/FrameColours.h"
@@ -82,25 +83,42 @@ TEST(PaletteIndex, FullPaletteAnswersZeroAndStaysUnchanged) {
     });
 }
 
+// A fresh index, and one index reindexed from round to round after it filled
+// palettes and lost colours, as the encoder of a frame alone keeps it.
 TEST(PaletteIndex, AgreesWithTheSlotScanOnRandomLookups) {
-    std::uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    for (int round = 0; round < 20; ++round) {
-        // Start from palettes with holes and repeats, which the scan handles by
-        // its first-match and first-free rules.
-        Palette scanned{};
-        for (auto& slot : scanned)
-            slot = static_cast<std::uint16_t>((next() >> 8) % 4 == 0 ? 0 : (next() >> 8) % 300 + 1);
-        Palette indexed = scanned;
-        PaletteIndex index(indexed);
-        std::size_t lost = 0;  // lookups answered 0 with the colour not in slot 0
-        for (int lookup = 0; lookup < 2000; ++lookup) {
-            const auto colour = static_cast<std::uint16_t>((next() >> 8) % 600 + 1);
-            const std::uint8_t slot = FindOrAddPaletteIndex(scanned, colour);
-            lost += scanned[slot] != colour ? 1 : 0;
-            ASSERT_EQ(index.FindOrAdd(colour), slot);
-            ASSERT_EQ(indexed, scanned);
-            ASSERT_EQ(index.Lost(), lost);
+    for (const bool reindexed : {false, true}) {
+        SCOPED_TRACE(reindexed ? "reindexed" : "fresh");
+        std::uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        std::optional<PaletteIndex> kept;
+        for (int round = 0; round < 20; ++round) {
+            // Start from palettes with holes and repeats, which the scan handles by
+            // its first-match and first-free rules.
+            Palette scanned{};
+            for (auto& slot : scanned)
+                slot = static_cast<std::uint16_t>((next() >> 8) % 4 == 0 ? 0
+                                                                         : (next() >> 8) % 300 + 1);
+            Palette indexed = scanned;
+            if (kept && reindexed) {
+                kept->Reindex(indexed);
+            } else {
+                kept.emplace(indexed);
+            }
+            PaletteIndex& index = *kept;
+            std::size_t lost = 0;  // lookups answered 0 with the colour not in slot 0
+            for (int lookup = 0; lookup < 2000; ++lookup) {
+                const auto colour = static_cast<std::uint16_t>((next() >> 8) % 600 + 1);
+                const std::uint8_t slot = FindOrAddPaletteIndex(scanned, colour);
+                lost += scanned[slot] != colour ? 1 : 0;
+                ASSERT_EQ(index.FindOrAdd(colour), slot);
+                ASSERT_EQ(indexed, scanned);
+                ASSERT_EQ(index.Lost(), lost);
+            }
+            // The index holds exactly what the palette holds.
+            for (std::uint16_t colour = 1; colour <= 600; ++colour)
+                ASSERT_EQ(index.Holds(colour),
+                          std::find(indexed.begin(), indexed.end(), colour) != indexed.end())
+                    << colour;
         }
     }
 }
