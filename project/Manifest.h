@@ -48,11 +48,11 @@ struct ParsedManifest {
     bool ok() const { return error.empty(); }
 };
 
-// Looks at the files of a manifest's frames: `LookAt` starts looking at those
-// of `animations` in project order, which stay as they are until
-// `FirstProblem` returns; `FirstProblem` waits for the looks and tells the
-// first file that can't be read, as a message that starts with the frame's
-// place, `placeOf(index)`, or empty.
+// Looks at the files of a manifest's frames: `LookAt` is given those of
+// `animations` in project order, which stay as they are until `FirstProblem`
+// returns; `FirstProblem` looks at them (or waits for the looks begun) and
+// tells the first file that can't be read, as a message that starts with the
+// frame's place, `placeOf(index)`, or empty.
 class FrameFileCheck {
 public:
     virtual ~FrameFileCheck() = default;

@@ -166,10 +166,12 @@ public:
           fileCheck_(fileCheck) {}
 
     void FramesDone(std::size_t done) override {
+        fileCheck_.Opened(done);
         if (showProgress_) BeforeTelling();
         for (; shown_ < done; ++shown_) progress_.FrameDone();
     }
     void FramesCounted(std::size_t done) override {
+        fileCheck_.Opened(done);
         if (showProgress_) BeforeTelling();
         for (; counted_ < done; ++counted_) progress_.FrameCounted();
     }
@@ -241,8 +243,9 @@ int RunBuild(std::span<const std::string> args, std::ostream& out, std::ostream&
         return kExitFailure;
     }
     BuildArguments arguments = std::move(parsed.arguments);
-    // A manifest's files are still looked at as the build starts: one that
-    // can't be read is told alone, in place of anything else.
+    // A manifest's file that can't be read is told alone, in place of
+    // anything else: the files the build has not opened are looked at before
+    // anything is told.
     ManifestFileCheck fileCheck;
     const auto toldFileProblem = [&] {
         const std::string& problem = fileCheck.Problem();

@@ -3,6 +3,7 @@
 // puts each frame argument that names a folder's frames in its place.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,14 +14,20 @@
 
 namespace quenfrel::cli {
 
-// The looks at a manifest's frame files, which go on while the build starts:
-// a file that can't be read is the manifest's first problem, told alone in
-// place of anything the build would tell.
+// The looks at a manifest's frame files: a file that can't be read is the
+// manifest's first problem, told alone in place of anything the build would
+// tell. A file the build has opened is known to be there; the others are
+// looked at once something is to be told, so that a build that tells nothing
+// until its end opens each file once, and looks at none.
 class ManifestFileCheck {
 public:
-    // That problem, once every look has ended (waited for the first time
+    // That problem, once the files not opened are looked at (the first time
     // only); empty when every file can be read, or without a manifest.
     const std::string& Problem();
+    // The build has opened the first `frames` in project order.
+    void Opened(std::size_t frames) {
+        if (looks_) looks_->Opened(frames);
+    }
 
 private:
     friend std::string ResolveBuildInputs(BuildArguments&, ManifestFileCheck&);
@@ -30,8 +37,7 @@ private:
 };
 
 // Empty when fine; otherwise one sentence naming the manifest's place, the
-// folder or the argument at fault. A manifest's files are still being looked
-// at through `check` when it returns.
+// folder or the argument at fault. A manifest's files are left to `check`.
 std::string ResolveBuildInputs(BuildArguments& arguments, ManifestFileCheck& check);
 
 }  // namespace quenfrel::cli

@@ -93,19 +93,6 @@ void FrameFileLooks::LookAt(const std::vector<pipeline::AnimationSource>& animat
     paths_.reserve(frames);
     for (const pipeline::AnimationSource& animation : animations)
         for (const pipeline::FrameSource& frame : animation.frames) paths_.push_back(&frame.path);
-    // The last few files are looked at by FirstProblem; the others on threads
-    // of their own, all handed on at once so that the caller never waits. They
-    // share the cores with the build's first frames: half the usual threads.
-    const std::size_t blocks = paths_.size() / kLookBlock;
-    if (blocks == 0) return;
-    const auto threads = static_cast<unsigned>(
-        std::clamp<std::size_t>(blocks, 2, std::max(2u, DefaultThreadCount() / 2)));
-    pool_ = std::make_unique<OrderedPool<Found>>(threads, blocks, [this](Found& found) {
-        if (found.found() && !first_.found()) first_ = std::move(found);
-    });
-    for (; handedOn_ + kLookBlock <= paths_.size(); handedOn_ += kLookBlock) {
-        pool_->Submit([this, begin = handedOn_] { return LookAtBlock(begin, begin + kLookBlock); });
-    }
 }
 
 FrameFileLooks::Found FrameFileLooks::LookAtBlock(std::size_t begin, std::size_t end) {
@@ -132,7 +119,22 @@ FrameFileLooks::Found FrameFileLooks::LookAtBlock(std::size_t begin, std::size_t
 
 std::string FrameFileLooks::FirstProblem(
     const std::function<std::string(std::size_t frame)>& placeOf) {
-    if (pool_) pool_->Finish();
+    // Whole blocks of the files not yet opened on threads of their own (they
+    // share the cores with the build's frames: half the usual threads), the
+    // last few here.
+    handedOn_ = std::min(opened_, paths_.size());
+    if (const std::size_t blocks = (paths_.size() - handedOn_) / kLookBlock; blocks > 0) {
+        const auto threads = static_cast<unsigned>(
+            std::clamp<std::size_t>(blocks, 2, std::max(2u, DefaultThreadCount() / 2)));
+        pool_ = std::make_unique<OrderedPool<Found>>(threads, blocks, [this](Found& found) {
+            if (found.found() && !first_.found()) first_ = std::move(found);
+        });
+        for (; handedOn_ + kLookBlock <= paths_.size(); handedOn_ += kLookBlock) {
+            pool_->Submit(
+                [this, begin = handedOn_] { return LookAtBlock(begin, begin + kLookBlock); });
+        }
+        pool_->Finish();
+    }
     if (!first_.found()) first_ = LookAtBlock(handedOn_, paths_.size());
     // Every look has ended: the frames may go, and a second call tells the same.
     paths_ = {};

@@ -2,6 +2,7 @@
 // and a manifest's looked at as it is read.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -38,14 +39,17 @@ private:
 
 // The frame files of a manifest: the first, in project order, that is not
 // there or is not a file ("PATH: no such file"), as a message that starts with
-// the frame's place and path. One look at each name, in blocks on a few
-// threads while the caller goes on, since a project may name thousands; a file
-// that can't be read otherwise is told when the build opens it.
+// the frame's place and path. The files the build has opened by then need no
+// look (`Opened`); the others get one each, in blocks on a few threads, since a
+// project may name thousands. A file that can't be read otherwise is told when
+// the build opens it.
 class FrameFileLooks : public project::FrameFileCheck {
 public:
     FrameFileLooks();
     ~FrameFileLooks() override;
     void LookAt(const std::vector<pipeline::AnimationSource>& animations) override;
+    // The first `frames` in project order were opened: each is a file.
+    void Opened(std::size_t frames) { opened_ = std::max(opened_, frames); }
     std::string FirstProblem(const std::function<std::string(std::size_t frame)>& placeOf) override;
 
 private:
@@ -62,12 +66,13 @@ private:
     Found LookAtBlock(std::size_t begin, std::size_t end);
 
     std::vector<const std::string*> paths_;  // of the frames in project order
+    std::size_t opened_ = 0;                 // the frames the build has opened
     std::size_t handedOn_ = 0;               // the frames handed to the threads
     Found first_;
     // The first file found at fault so far, whichever block it is in.
     std::atomic<std::size_t> stopAt_ = SIZE_MAX;
     // Started for more than a block; last, so that its looks end before what
-    // they touch goes.
+    // they touch goes (a look that failed ends those after it).
     std::unique_ptr<OrderedPool<Found>> pool_;
 };
 
