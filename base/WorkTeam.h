@@ -11,10 +11,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace quenfrel {
 
@@ -63,7 +66,52 @@ public:
         run_ = nullptr;
     }
 
+    // On the leader: `compute(part, member)` for every part from 0 to `parts` -
+    // 1, returned in part order; a part's exception passes on. `compute` is
+    // held by the step and may run as Compute does (more than once, late), so
+    // it holds what it reads, and writes only what is the member's own.
+    template <typename Value, typename Computes>
+    std::vector<Value> Values(std::size_t parts, Computes compute) {
+        auto step =
+            std::make_shared<ValueStep<Value, Computes>>(std::move(compute), members_, parts);
+        ForEach(parts, step);
+        for (std::exception_ptr& failure : step->failures)
+            if (failure) std::rethrow_exception(failure);
+        return std::move(step->values);
+    }
+
 private:
+    template <typename Value, typename Computes>
+    class ValueStep final : public Step {
+    public:
+        ValueStep(Computes compute, std::size_t members, std::size_t parts)
+            : values(parts), failures(parts), compute_(std::move(compute)), computed_(members) {}
+        void Compute(std::size_t part, std::size_t member) noexcept override {
+            Computed& computed = computed_[member];
+            try {
+                computed.value = compute_(part, member);
+            } catch (...) {
+                computed.failure = std::current_exception();
+            }
+        }
+        void Keep(std::size_t part, std::size_t member) noexcept override {
+            Computed& computed = computed_[member];
+            values[part] = std::move(computed.value);
+            failures[part] = std::exchange(computed.failure, nullptr);
+        }
+
+        std::vector<Value> values;                 // per part, once kept
+        std::vector<std::exception_ptr> failures;  // the same
+
+    private:
+        struct Computed {
+            Value value{};
+            std::exception_ptr failure;
+        };
+        const Computes compute_;
+        std::vector<Computed> computed_;  // per member
+    };
+
     struct Run {
         Run(std::shared_ptr<Step> s, std::size_t n)
             : step(std::move(s)), parts(n), states(new std::atomic<bool>[n]) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "base/WorkTeam.h"
 #include "model/Colour.h"
@@ -123,13 +124,30 @@ std::array<ChannelCut, 3> CutsOf(const std::vector<Terms>& terms, const Box& box
     return best;
 }
 
-// Splits the box where the two halves' squared error is least, along the
-// channel on which that is least (the first on a tie); false when the box
-// holds one point. Each half keeps its points in every channel's order, taken
-// from the box's in one pass, so no box is sorted again.
-bool SplitBox(const std::vector<Terms>& terms, Box& box, Box& other, std::vector<char>& inOther,
-              std::vector<double>& leftError) {
-    if (box.Size() < 2) return false;
+// A box's two halves: the left of the cut and the right.
+struct BoxHalves {
+    Box kept;
+    Box other;
+};
+
+// What the cut's sorts and splits work in, a member's own, kept from one to
+// the next: fresh blocks this large would be mapped and unmapped each time,
+// and the team's threads would wait on one another for the system's map.
+struct CutScratch {
+    std::vector<char> inOther;  // by point, all 0 between splits
+    std::vector<double> leftError;
+    std::vector<std::uint64_t> keys, keysSpare;
+    std::vector<std::uint32_t> orderSpare;
+};
+
+// Splits a box of two points or more where the two halves' squared error is
+// least, along the channel on which that is least (the first on a tie). Each
+// half keeps its points in every channel's order, taken from the box's in one
+// pass, so no box is sorted again. The box itself is only read.
+BoxHalves SplitBox(const std::vector<Terms>& terms, const Box& box, CutScratch& scratch) {
+    std::vector<double>& leftError = scratch.leftError;
+    std::vector<char>& inOther = scratch.inOther;
+    inOther.resize(terms.size());
     const std::array<ChannelCut, 3> cuts = CutsOf(terms, box, leftError);
     std::size_t best = 0;
     for (std::size_t channel = 1; channel < 3; ++channel)
@@ -138,43 +156,50 @@ bool SplitBox(const std::vector<Terms>& terms, Box& box, Box& other, std::vector
     const std::size_t cut = cuts[best].cut;
     for (auto i = along.begin() + static_cast<std::ptrdiff_t>(cut); i != along.end(); ++i)
         inOther[*i] = 1;
+    BoxHalves halves;
     for (std::size_t channel = 0; channel < 3; ++channel) {
-        std::vector<std::uint32_t>& order = box.byChannel[channel];
-        std::vector<std::uint32_t>& split = other.byChannel[channel];
+        const std::vector<std::uint32_t>& order = box.byChannel[channel];
+        std::vector<std::uint32_t>& kept = halves.kept.byChannel[channel];
+        std::vector<std::uint32_t>& split = halves.other.byChannel[channel];
         // Without a branch, which half a point goes to being anyone's guess:
         // each point is written to both, and the count of the one it belongs
-        // to moves on. The kept half is compacted in place, never ahead of
-        // the point read; the split has a slot beyond its last.
+        // to moves on; each half has a slot beyond its last.
+        kept.resize(cut + 1);
         split.resize(order.size() - cut + 1);
-        std::size_t kept = 0, moved = 0;
+        std::size_t toKept = 0, moved = 0;
         for (const std::uint32_t i : order) {
             const std::size_t goes = inOther[i];
             split[moved] = i;
-            order[kept] = i;
+            kept[toKept] = i;
             moved += goes;
-            kept += 1 - goes;
+            toKept += 1 - goes;
         }
         split.resize(moved);
-        order.resize(kept);
+        kept.resize(toKept);
     }
-    for (const std::uint32_t i : other.byChannel[0]) inOther[i] = 0;
-    box.first.clear();
-    box.madeAlong = other.madeAlong = static_cast<int>(best);
+    for (const std::uint32_t i : halves.other.byChannel[0]) inOther[i] = 0;
+    halves.kept.madeAlong = halves.other.madeAlong = static_cast<int>(best);
     // The half kept is the left of the cut, whose error the walk along its
     // channel has made already, in the order its members have.
-    box.error = std::max(0.0, leftError[3 * (cut - 1) + best]);
-    other.error = BoxError(terms, other.Members());
-    return true;
+    halves.kept.error = std::max(0.0, leftError[3 * (cut - 1) + best]);
+    halves.other.error = BoxError(terms, halves.other.Members());
+    return halves;
 }
 
 // The points' order along a channel: by their means in it, ties by their
 // index. A mean is never negative, so its bits order as it does, and a stable
 // sort of them digit by digit from the lowest, begun in index order, gives
 // that order without comparing.
-std::vector<std::uint32_t> OrderAlong(const std::vector<Point>& points, std::size_t channel) {
+std::vector<std::uint32_t> OrderAlong(const std::vector<Point>& points, std::size_t channel,
+                                      CutScratch& scratch) {
     const std::size_t n = points.size();
-    std::vector<std::uint64_t> keys(n), keysSpare(n);
-    std::vector<std::uint32_t> order(n), orderSpare(n);
+    std::vector<std::uint64_t>& keys = scratch.keys;
+    std::vector<std::uint64_t>& keysSpare = scratch.keysSpare;
+    std::vector<std::uint32_t>& orderSpare = scratch.orderSpare;
+    keys.resize(n);
+    keysSpare.resize(n);
+    orderSpare.resize(n);
+    std::vector<std::uint32_t> order(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const double mean = points[i].mean[channel] + 0.0;  // -0 as 0
         std::memcpy(&keys[i], &mean, sizeof mean);
@@ -197,30 +222,81 @@ std::vector<std::uint32_t> OrderAlong(const std::vector<Point>& points, std::siz
     return order;
 }
 
-std::vector<std::array<double, 3>> MedianCut(const std::vector<Point>& points,
-                                             const std::vector<Terms>& terms, std::size_t count) {
-    std::vector<Box> boxes(1);
-    Box& all = boxes[0];
-    all.first.resize(points.size());
-    std::iota(all.first.begin(), all.first.end(), 0u);
+// `compute(part, member)` for each part, shared out over the team when there
+// is one, or all on this thread as member 0; the values in part order.
+template <typename Value, typename Compute>
+std::vector<Value> PartValues(WorkTeam* team, std::size_t parts, Compute compute) {
+    if (team) return team->Values<Value>(parts, std::move(compute));
+    std::vector<Value> values;
+    values.reserve(parts);
+    for (std::size_t part = 0; part < parts; ++part) values.push_back(compute(part, 0));
+    return values;
+}
+
+// The median cut: the box of the largest error is split until there are
+// `count` boxes, or none can be split. A box's split depends on the box alone,
+// so with a team the boxes that may be split next are split side by side
+// ahead of their turn (as many as splits are left, the largest errors first)
+// and each split is taken when its box's turn comes: the boxes are those of
+// the cut made one at a time, in the same order.
+std::vector<std::array<double, 3>> MedianCut(
+    const std::shared_ptr<const std::vector<Point>>& points,
+    const std::shared_ptr<const std::vector<Terms>>& terms, std::size_t count, WorkTeam* team) {
+    using Order = std::vector<std::uint32_t>;
+    auto all = std::make_shared<Box>();
+    all->first.resize(points->size());
+    std::iota(all->first.begin(), all->first.end(), 0u);
+    auto scratch = std::make_shared<std::vector<CutScratch>>(team ? team->Members() : 1);
+    std::vector<Order> orders =
+        PartValues<Order>(team, 3, [points, scratch](std::size_t channel, std::size_t member) {
+            return OrderAlong(*points, channel, (*scratch)[member]);
+        });
     for (std::size_t channel = 0; channel < 3; ++channel)
-        all.byChannel[channel] = OrderAlong(points, channel);
-    all.error = BoxError(terms, all.first);
-    std::vector<char> inOther(points.size());
-    std::vector<double> leftError;
+        all->byChannel[channel] = std::move(orders[channel]);
+    all->error = BoxError(*terms, all->first);
+
+    std::vector<std::shared_ptr<const Box>> boxes{all};
+    std::vector<std::optional<BoxHalves>> halvesOf(1);  // a box's split, once made
+    const auto splittable = [&](std::size_t i) {
+        return boxes[i]->error > 0 && boxes[i]->Size() >= 2;
+    };
     while (boxes.size() < count) {
         std::size_t worst = 0;
         for (std::size_t i = 1; i < boxes.size(); ++i)
-            if (boxes[i].error > boxes[worst].error) worst = i;
-        Box other;
-        if (boxes[worst].error <= 0 || !SplitBox(terms, boxes[worst], other, inOther, leftError))
-            break;
-        boxes.push_back(std::move(other));
+            if (boxes[i]->error > boxes[worst]->error) worst = i;
+        if (!splittable(worst)) break;
+        if (!halvesOf[worst]) {
+            std::vector<std::size_t> ahead{worst};
+            if (team) {
+                for (std::size_t i = 0; i < boxes.size(); ++i)
+                    if (i != worst && !halvesOf[i] && splittable(i)) ahead.push_back(i);
+                const std::size_t left = std::min(ahead.size(), count - boxes.size());
+                std::partial_sort(ahead.begin() + 1,
+                                  ahead.begin() + static_cast<std::ptrdiff_t>(left), ahead.end(),
+                                  [&](std::size_t a, std::size_t b) {
+                                      return boxes[a]->error > boxes[b]->error;
+                                  });
+                ahead.resize(left);
+            }
+            std::vector<std::shared_ptr<const Box>> toSplit;
+            for (const std::size_t i : ahead) toSplit.push_back(boxes[i]);
+            std::vector<BoxHalves> made = PartValues<BoxHalves>(
+                team, toSplit.size(),
+                [terms, toSplit, scratch](std::size_t part, std::size_t member) {
+                    return SplitBox(*terms, *toSplit[part], (*scratch)[member]);
+                });
+            for (std::size_t k = 0; k < ahead.size(); ++k) halvesOf[ahead[k]] = std::move(made[k]);
+        }
+        BoxHalves& halves = *halvesOf[worst];
+        boxes[worst] = std::make_shared<const Box>(std::move(halves.kept));
+        boxes.push_back(std::make_shared<const Box>(std::move(halves.other)));
+        halvesOf[worst].reset();
+        halvesOf.emplace_back();
     }
     std::vector<std::array<double, 3>> centres;
-    for (const Box& box : boxes) {
+    for (const std::shared_ptr<const Box>& box : boxes) {
         Moments m;
-        for (std::uint32_t i : box.Members()) m.Add(terms[i]);
+        for (std::uint32_t i : box->Members()) m.Add((*terms)[i]);
         centres.push_back({m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight});
     }
     return centres;
@@ -481,15 +557,15 @@ void DitherFrame(QuantizerFrame& frame, const NearestColour& nearest) {
 
 }  // namespace
 
-ColourHistogram::ColourHistogram() : bins_(32768) {}
+ColourHistogram::ColourHistogram() : slotOf_(32768) {}
 
 // A bin's mean keeps the 8-bit detail its pixels had.
 void ColourHistogram::Add(std::span<const std::uint32_t> pixels) {
     for (std::uint32_t pixel : pixels) {
         const std::uint16_t rgb555 = ColourToRgb555(pixel);
         if (IsTransparent(rgb555)) continue;
-        Bin& bin = bins_[rgb555];
-        if (bin.count++ == 0) Mark(rgb555);
+        Bin& bin = BinOf(rgb555);
+        ++bin.count;
         const std::array<int, 3> rgb = Components(pixel);
         for (int c = 0; c < 3; ++c) bin.sum[c] += static_cast<std::uint64_t>(rgb[c]);
     }
@@ -497,36 +573,34 @@ void ColourHistogram::Add(std::span<const std::uint32_t> pixels) {
 
 void ColourHistogram::Add(std::span<const Bin> bins) {
     for (const Bin& add : bins) {
-        Bin& bin = bins_[add.rgb555 & 0x7FFF];
-        if (bin.count == 0) Mark(add.rgb555 & 0x7FFF);
+        Bin& bin = BinOf(add.rgb555 & 0x7FFF);
         bin.count += add.count;
         for (int c = 0; c < 3; ++c) bin.sum[c] += add.sum[c];
     }
 }
 
 std::vector<ColourHistogram::Bin> ColourHistogram::Drain() {
-    std::size_t used = 0;
-    for (const std::uint64_t word : used_) used += static_cast<std::size_t>(std::popcount(word));
     std::vector<Bin> drained;
-    drained.reserve(used);
+    drained.reserve(bins_.size());
     for (std::size_t w = 0; w < used_.size(); ++w) {
         for (std::uint64_t word = used_[w]; word != 0; word &= word - 1) {
             const auto rgb555 = static_cast<std::uint16_t>(w * 64 + std::countr_zero(word));
-            Bin bin = bins_[rgb555];
+            Bin bin = bins_[slotOf_[rgb555] - 1u];
             bin.rgb555 = rgb555;
             drained.push_back(bin);
-            bins_[rgb555] = Bin{};
+            slotOf_[rgb555] = 0;
         }
         used_[w] = 0;
     }
+    bins_.clear();
     return drained;
 }
 
 namespace {
 
-std::vector<std::uint16_t> ChoosePalette(ColourHistogram& histogram, std::size_t maxColours,
-                                         WorkTeam* team) {
-    const std::vector<ColourHistogram::Bin> bins = histogram.Drain();
+// The palette of `allowed` colours for more bins than that.
+std::vector<std::uint16_t> ChoosePalette(const std::vector<ColourHistogram::Bin>& bins,
+                                         std::size_t allowed, WorkTeam* team) {
     auto points = std::make_shared<std::vector<Point>>();
     points->reserve(bins.size());
     for (const ColourHistogram::Bin& bin : bins) {
@@ -536,13 +610,10 @@ std::vector<std::uint16_t> ChoosePalette(ColourHistogram& histogram, std::size_t
               static_cast<double>(bin.sum[2]) / n},
              n});
     }
+    const auto terms = std::make_shared<const std::vector<Terms>>(points->begin(), points->end());
+    std::vector<std::array<double, 3>> centres = MedianCut(points, terms, allowed, team);
+    Refine(points, *terms, centres, team);
     std::vector<std::uint16_t> palette;
-    const std::size_t allowed = std::max<std::size_t>(1, maxColours);
-    if (points->size() <= allowed) return palette;
-
-    const std::vector<Terms> terms(points->begin(), points->end());
-    std::vector<std::array<double, 3>> centres = MedianCut(*points, terms, allowed);
-    Refine(points, terms, centres, team);
     for (const auto& centre : centres) {
         const std::uint16_t rgb555 = NearestVisibleRgb555(centre);
         if (std::find(palette.begin(), palette.end(), rgb555) == palette.end())
@@ -556,13 +627,16 @@ std::vector<std::uint16_t> ChoosePalette(ColourHistogram& histogram, std::size_t
 std::vector<std::uint16_t> ChooseQuantizedPalette(ColourHistogram& histogram,
                                                   std::size_t maxColours,
                                                   const ThreadsTogether& together) {
-    if (together.members < 2 || !together.run) return ChoosePalette(histogram, maxColours, nullptr);
+    const std::vector<ColourHistogram::Bin> bins = histogram.Drain();
+    const std::size_t allowed = std::max<std::size_t>(1, maxColours);
+    if (bins.size() <= allowed) return {};  // no team is called for colours that fit
+    if (together.members < 2 || !together.run) return ChoosePalette(bins, allowed, nullptr);
     WorkTeam team(together.members);
     std::vector<std::uint16_t> palette;
     std::exception_ptr failure;
     together.run([&](std::size_t member) {
         try {
-            team.Join(member, [&] { palette = ChoosePalette(histogram, maxColours, &team); });
+            team.Join(member, [&] { palette = ChoosePalette(bins, allowed, &team); });
         } catch (...) {
             failure = std::current_exception();
         }

@@ -55,9 +55,22 @@ public:
     std::vector<Bin> Drain();
 
 private:
-    void Mark(std::uint16_t rgb555) { used_[rgb555 >> 6] |= std::uint64_t{1} << (rgb555 & 63); }
+    // The bin of a value, made when the value is first counted.
+    Bin& BinOf(std::uint16_t rgb555) {
+        std::uint16_t& slot = slotOf_[rgb555];
+        if (slot == 0) {
+            bins_.emplace_back();
+            slot = static_cast<std::uint16_t>(bins_.size());
+            used_[rgb555 >> 6] |= std::uint64_t{1} << (rgb555 & 63);
+        }
+        return bins_[slot - 1u];
+    }
 
-    std::vector<Bin> bins_;                  // by RGB555 value
+    // Only the values counted have a bin: a frame's few colours take a few
+    // kilobytes, not a bin for each of the 32,768 values (a megabyte that
+    // each thread would map, clear and unmap again).
+    std::vector<Bin> bins_;                  // in the order first counted
+    std::vector<std::uint16_t> slotOf_;      // by RGB555 value: 1 + its bin's place, 0 for none
     std::array<std::uint64_t, 512> used_{};  // a bit for each value counted, in their order
 };
 

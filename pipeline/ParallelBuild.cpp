@@ -224,17 +224,21 @@ public:
         ColourHistogram histogram;
         std::size_t counted = 0;
         // A palette's choice from many colours is shared out over threads of
-        // its own, started while the first frame is handed back, when the
-        // caller would wait anyway. They run the choice together with the
-        // caller, which leads it: one job each, so that each of its steps
-        // wakes them all at once.
+        // its own, started when an animation first needs them, not while the
+        // frames are counted: mapping their stacks then holds up the counting
+        // threads. They run the choice together with the caller, which leads
+        // it: one job each, so that each of its steps wakes them all at once.
+        // The caller is one of the team: a thread fewer (a pool of one would
+        // run its jobs on the caller).
         std::unique_ptr<OrderedPool<char>> choosing;
-        const auto members = [&]() -> std::size_t {
-            if (!choosing) return 0;
-            return std::min<std::size_t>(choosing->Threads(), threads_ - 1) + 1;
-        };
+        const std::size_t members = threads_ > 1 ? threads_ : 0;
         const auto runTogether = [&](const std::function<void(std::size_t)>& work) {
-            for (std::size_t member = 1; member < members(); ++member)
+            if (!choosing)
+                choosing = std::make_unique<OrderedPool<char>>(std::max(2u, threads_ - 1), threads_,
+                                                               [](char&) {});
+            // Members the system gave no thread for are done without.
+            const std::size_t started = std::min(members, choosing->Threads() + 1);
+            for (std::size_t member = 1; member < started; ++member)
                 choosing->Submit([&work, member] {
                     work(member);
                     return char{};
@@ -244,17 +248,12 @@ public:
         };
         OrderedPool<FrameColourCount> pool(
             threads_, FramesAhead(threads_), [&](FrameColourCount& count) {
-                // The caller is one of the team: a thread fewer (a pool of one
-                // would run its jobs on the caller).
-                if (!choosing && threads_ > 1)
-                    choosing = std::make_unique<OrderedPool<char>>(std::max(2u, threads_ - 1),
-                                                                   threads_, [](char&) {});
                 const std::size_t animation = cursor.AnimationOfNextFrame();
                 if (count.error) Fail(animation, *count.error);
                 histogram.Add(count.bins);
                 if (framesCounted) framesCounted(++counted);
                 if (cursor.Advance()) {
-                    const ThreadsTogether together{members(), runTogether};
+                    const ThreadsTogether together{members, runTogether};
                     fittings_[animation].palette =
                         ChooseQuantizedPalette(histogram, options.maxColours, together);
                     fittings_[animation].dither = options.dither;

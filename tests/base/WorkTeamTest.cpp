@@ -94,9 +94,12 @@ TEST(WorkTeam, AStepEndsWhileAMemberIsHeldUp) {
     RunTogether(3, [&](std::size_t member) {
         team.Join(member, [&] {
             // Member 1 may come late and find the parts done: until it takes
-            // one, there is nothing to show.
+            // one, there is nothing to show. On a busy machine the system
+            // may keep it off its core for many steps, so the steps go on
+            // for a while rather than a number of times.
             bool shown = false;
-            for (int attempt = 0; attempt < 1000 && !shown; ++attempt) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!shown && std::chrono::steady_clock::now() < giveUp) {
                 std::fill(kept.begin(), kept.end(), -1);
                 auto step = std::make_shared<HeldUp>(kept, over);
                 team.ForEach(kept.size(), step);
@@ -107,6 +110,34 @@ TEST(WorkTeam, AStepEndsWhileAMemberIsHeldUp) {
             EXPECT_TRUE(shown);
         });
     });
+}
+
+// Each part's value in part order, whichever member made it; a part that
+// throws passes its exception on to the leader, and the team goes on.
+TEST(WorkTeam, GivesEachPartsValueInOrder) {
+    for (std::size_t members : {1u, 4u}) {
+        SCOPED_TRACE(members);
+        WorkTeam team(members);
+        RunTogether(members, [&](std::size_t member) {
+            team.Join(member, [&] {
+                for (std::size_t parts : {0u, 1u, 3u, 50u}) {
+                    const std::vector<std::vector<int>> values =
+                        team.Values<std::vector<int>>(parts, [](std::size_t part, std::size_t) {
+                            return std::vector<int>(part, int(part));
+                        });
+                    ASSERT_EQ(values.size(), parts);
+                    for (std::size_t part = 0; part < parts; ++part)
+                        EXPECT_EQ(values[part], std::vector<int>(part, int(part)));
+                }
+                const auto failing = [](std::size_t part, std::size_t) {
+                    if (part == 5) throw std::runtime_error("part 5 failed");
+                    return int(part);
+                };
+                EXPECT_THROW(team.Values<int>(9, failing), std::runtime_error);
+                EXPECT_EQ(team.Values<int>(2, failing), (std::vector<int>{0, 1}));
+            });
+        });
+    }
 }
 
 TEST(WorkTeam, PassesOnTheLeadersException) {

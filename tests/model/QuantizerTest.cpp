@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -130,13 +132,16 @@ std::uint64_t Fnv(std::uint64_t hash, std::uint32_t value) {
     return hash;
 }
 
-// Runs the members on a few threads of its own, all at once.
-const ThreadsTogether kOnThreads{3, [](const std::function<void(std::size_t)>& work) {
-                                     std::vector<std::thread> threads;
-                                     for (std::size_t member = 0; member < 3; ++member)
-                                         threads.emplace_back([&work, member] { work(member); });
-                                     for (std::thread& thread : threads) thread.join();
-                                 }};
+// Runs the members on threads of their own, all at once.
+ThreadsTogether OnThreads(std::size_t members) {
+    return {members, [members](const std::function<void(std::size_t)>& work) {
+                std::vector<std::thread> threads;
+                for (std::size_t member = 0; member < members; ++member)
+                    threads.emplace_back([&work, member] { work(member); });
+                for (std::thread& thread : threads) thread.join();
+            }};
+}
+const ThreadsTogether kOnThreads = OnThreads(3);
 
 // The palette and the pixels of a known many-coloured set stay those it has
 // always had, whether the work is shared out or not: a change of rounding
@@ -171,6 +176,60 @@ TEST(Quantizer, KeepsThePaletteAndPixelsOfAKnownSet) {
         EXPECT_EQ(palette.size(), 256u);
         EXPECT_EQ(paletteHash, c.palette);
         EXPECT_EQ(pixelHash, c.pixels);
+    }
+}
+
+// However many threads share the choice and however few colours are allowed
+// (the cut splitting boxes ahead of their turn, or stopping early), the
+// palette is the one chosen on one thread.
+TEST(Quantizer, ChoosesThePaletteOfOneThreadOnAnyTeam) {
+    const Frames frames = GradientWithNoise();
+    const auto choose = [&](std::size_t allowed, const ThreadsTogether& together) {
+        ColourHistogram histogram;
+        for (const auto& frame : frames.pixels) histogram.Add(frame);
+        return ChooseQuantizedPalette(histogram, allowed, together);
+    };
+    for (const std::size_t allowed : {1u, 2u, 7u, 64u, 256u}) {
+        const std::vector<std::uint16_t> alone = choose(allowed, {});
+        EXPECT_EQ(alone.size(), allowed);
+        for (const std::size_t members : {2u, 8u}) {
+            SCOPED_TRACE(std::to_string(allowed) + " colours, " + std::to_string(members) +
+                         " threads");
+            EXPECT_EQ(choose(allowed, OnThreads(members)), alone);
+        }
+    }
+}
+
+// The bins come out in the order of their RGB555 values with every pixel
+// counted, whatever the order the colours came in, and the histogram is empty
+// after, ready for the next frame.
+TEST(Quantizer, CountsEachColourOnceInItsBin) {
+    const std::vector<std::uint32_t> pixels = {0x0000F8, 0x000000, 0x0000F9, 0xF80000,
+                                               0xFFFFFF, 0x0000FA, 0x080808, 0xF80000};
+    ColourHistogram histogram;
+    histogram.Add(pixels);
+    const std::vector<ColourHistogram::Bin> bins = histogram.Drain();
+    ASSERT_EQ(bins.size(), 3u);  // black and white are not counted
+    EXPECT_EQ(bins[0].rgb555, 0x001F);
+    EXPECT_EQ(bins[0].count, 2u);
+    EXPECT_EQ(bins[0].sum, (std::array<std::uint64_t, 3>{0, 0, 2 * 0xF8}));
+    EXPECT_EQ(bins[1].rgb555, 0x0421);
+    EXPECT_EQ(bins[1].count, 1u);
+    EXPECT_EQ(bins[2].rgb555, 0x7C00);
+    EXPECT_EQ(bins[2].count, 3u);
+    EXPECT_EQ(bins[2].sum, (std::array<std::uint64_t, 3>{0xF8 + 0xF9 + 0xFA, 0, 0}));
+    EXPECT_TRUE(histogram.Drain().empty());
+
+    // Bins added to bins: the same sums in any order.
+    std::vector<ColourHistogram::Bin> reversed(bins.rbegin(), bins.rend());
+    histogram.Add(reversed);
+    histogram.Add(bins);
+    const std::vector<ColourHistogram::Bin> twice = histogram.Drain();
+    ASSERT_EQ(twice.size(), bins.size());
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        EXPECT_EQ(twice[i].rgb555, bins[i].rgb555);
+        EXPECT_EQ(twice[i].count, 2 * bins[i].count);
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(twice[i].sum[c], 2 * bins[i].sum[c]);
     }
 }
 
