@@ -22,7 +22,7 @@ class PlainReader {
 public:
     PlainReader(std::string_view text, const std::string& shownName,
                 const std::filesystem::path& folder, PlainManifest& result)
-        : result_(result), text_(text), shownName_(shownName), paths_(folder), cursor_(text) {}
+        : result_(result), text_(text), shownName_(shownName), paths_(folder) {}
 
     bool Read() {
         SkipSpace();
@@ -37,11 +37,20 @@ public:
     }
 
 private:
+    // Lines end only between tokens: a string holds no control character.
     void SkipSpace() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
-                                      text_[at_] == '\r' || text_[at_] == '\t'))
-            ++at_;
+        for (; at_ < text_.size(); ++at_) {
+            const char c = text_[at_];
+            if (c == '\n') {
+                ++line_;
+                lineStart_ = at_ + 1;
+            } else if (c != ' ' && c != '\r' && c != '\t') {
+                return;
+            }
+        }
     }
+    // Where the reading stands; in ASCII a character is a byte.
+    TextPosition Position() const { return {line_, at_ - lineStart_ + 1}; }
     bool Take(char c) {
         if (at_ >= text_.size() || text_[at_] != c) return false;
         ++at_;
@@ -153,19 +162,19 @@ private:
         bool file = false;
         const bool object = Object([&](std::string_view key) {
             if (key != "file") return Placement(key, frame.center, frame.anchor);
-            const std::size_t begin = at_;
+            const TextPosition begin = Position();
             std::string_view name;
             if (file || !String(name) || name.empty()) return false;
             file = true;
             frame.path = paths_.Join(name);
-            result_.fileAt.push_back(cursor_.At(begin));
+            result_.fileAt.push_back(begin);
             return true;
         });
         return object && file;
     }
 
     bool Animation() {
-        const TextPosition begin = cursor_.At(at_);
+        const TextPosition begin = Position();
         AnimationSource& animation = result_.animations.emplace_back();
         bool name = false, block = false, frames = false;
         // Each key once: `seen` is set as its value is read.
@@ -196,8 +205,9 @@ private:
     std::string_view text_;
     const std::string& shownName_;
     FolderPaths paths_;
-    TextCursor cursor_;
     std::size_t at_ = 0;
+    std::size_t line_ = 1;
+    std::size_t lineStart_ = 0;
 };
 
 }  // namespace

@@ -40,8 +40,11 @@ TEST(FrameFileLooks, LooksOnlyAtTheFilesTheBuildHasNotOpened) {
         looks.Opened(c.opened / 2);  // the build tells how far it got, now and then
         looks.Opened(c.opened);
         looks.Opened(0);
-        EXPECT_EQ(looks.FirstProblem(
-                      [](std::size_t frame) { return "#" + std::to_string(frame) + ": "; }),
+        EXPECT_EQ(looks.FirstProblem([](std::size_t frame) {
+            std::string place = "#";  // appended: GCC 12 warns falsely on "#" + std::string
+            place += std::to_string(frame);
+            return place + ": ";
+        }),
                   c.told);
     }
 }
