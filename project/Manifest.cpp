@@ -17,8 +17,6 @@
 #include "base/Utf8Path.h"
 #include "project/Anchors.h"
 #include "project/FolderFrames.h"
-#include "project/FolderPaths.h"
-#include "project/PlainManifest.h"
 #include "project/TextPosition.h"
 
 namespace quenfrel::project {
@@ -158,12 +156,10 @@ class ManifestEvents : public json::json_sax_t {
 public:
     ManifestEvents(std::string_view text, const std::string& shownName,
                    const std::filesystem::path& folder, const char** reached)
-        : text_(text),
-          shownName_(shownName),
-          folder_(folder),
-          reached_(reached),
-          paths_(folder),
-          cursor_(text) {}
+        : text_(text), shownName_(shownName), folder_(folder), reached_(reached), cursor_(text) {
+        const std::string joined = base::Utf8FromPath(folder_ / "x");
+        folderPrefix_ = joined.substr(0, joined.size() - 1);
+    }
 
     std::vector<AnimationSource> animations;
     std::vector<TextPosition> fileAt;  // per frame named, where its file stands
@@ -437,7 +433,7 @@ private:
                 return Fail(begin, label, " holds a NUL character, which a file name can't hold");
             if (problem) return;
             FrameSource& frame = animations.back().frames.back();
-            frame.path = paths_.Join(*string_);
+            frame.path = PathInFolder(*string_);
             // Its place is made only for a message, from where it stands.
             fileAt.push_back(cursor_.At(begin));
         } else if (open.shape == Shape::kCenter && (key_ == "x" || key_ == "y")) {
@@ -451,6 +447,17 @@ private:
                 (key_ == "x" ? center->x : center->y) = value;
             }
         }
+    }
+
+    // The file `name` in the manifest's folder. A plain relative name (ASCII,
+    // without a root or a drive) joins the folder as "x" does, which spares
+    // thousands of path conversions.
+    std::string PathInFolder(const std::string& name) const {
+        const bool plain = !name.empty() && name[0] != '/' && name[0] != '\\' &&
+                           std::all_of(name.begin(), name.end(),
+                                       [](char c) { return c >= ' ' && c < 127 && c != ':'; });
+        if (plain) return folderPrefix_ + name;
+        return base::Utf8FromPath(folder_ / base::PathFromUtf8(name));
     }
 
     // "frames" as the name of a folder, relative to the manifest's: its frame
@@ -544,7 +551,7 @@ private:
     const std::string& shownName_;
     const std::filesystem::path& folder_;
     const char** reached_;
-    FolderPaths paths_;
+    std::string folderPrefix_;  // what a plain name follows in the folder
     TextCursor cursor_;
     std::vector<Open> open_;
     std::size_t ignoredDepth_ = 0;      // containers open inside one of no meaning
@@ -584,18 +591,6 @@ std::string FileProblem(FrameFileCheck& checkFiles, const FramePlaces& places) {
     }
 }
 
-FramePlaces PlacesOf(const std::string& shownName, const std::vector<AnimationSource>& animations,
-                     std::vector<TextPosition> fileAt, std::vector<bool> fromFolder) {
-    FramePlaces places;
-    places.shownName = shownName;
-    places.files = std::move(fileAt);
-    places.fromFolder = std::move(fromFolder);
-    for (const AnimationSource& animation : animations)
-        places.firstAfter.push_back((places.firstAfter.empty() ? 0 : places.firstAfter.back()) +
-                                    animation.frames.size());
-    return places;
-}
-
 ParsedManifest ParseManifestText(std::string_view text, const std::string& shownName,
                                  const std::filesystem::path& folder, FrameFileCheck* checkFiles) {
     ParsedManifest result;
@@ -603,37 +598,19 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
         result.error = shownName + " is " + std::string(encoding) + ": save it as UTF-8";
         return result;
     }
-    const auto outOfMemory = [&](const std::vector<AnimationSource>& animations) {
-        std::size_t frames = 0;
-        for (const AnimationSource& animation : animations) frames += animation.frames.size();
-        result.error = shownName + ": not enough memory to hold what its " +
-                       std::to_string(text.size()) + " bytes list (it ran out after " +
-                       std::to_string(frames) + " frames)";
-        return result;
-    };
-    // Most manifests, those this program writes among them, need no JSON parser.
-    {
-        PlainManifest plain;
-        try {
-            if (ReadPlainManifest(text, shownName, folder, plain)) {
-                if (checkFiles) {
-                    result.places = PlacesOf(shownName, plain.animations, std::move(plain.fileAt),
-                                             std::vector<bool>(plain.animations.size(), false));
-                }
-                result.animations = std::move(plain.animations);
-                return result;
-            }
-        } catch (const std::bad_alloc&) {
-            return outOfMemory(plain.animations);
-        }
-    }
     const char* reached = text.data();
     ManifestEvents events(text, shownName, folder, &reached);
     try {
         json::sax_parse(TrackedIterator(text.data(), &reached),
                         TrackedIterator(text.data() + text.size(), &reached), &events);
     } catch (const std::bad_alloc&) {
-        return outOfMemory(events.animations);
+        std::size_t frames = 0;
+        for (const AnimationSource& animation : events.animations)
+            frames += animation.frames.size();
+        result.error = shownName + ": not enough memory to hold what its " +
+                       std::to_string(text.size()) + " bytes list (it ran out after " +
+                       std::to_string(frames) + " frames)";
+        return result;
     } catch (const std::exception& problem) {  // a path the system can't take
         result.error = shownName + ": cannot be read: " + problem.what();
         return result;
@@ -650,12 +627,17 @@ ParsedManifest ParseManifestText(std::string_view text, const std::string& shown
             std::erase_if(animation.frames, [](const FrameSource& f) { return f.path.empty(); });
     }
     if (checkFiles) {
-        result.places = PlacesOf(shownName, events.animations, std::move(events.fileAt),
-                                 std::move(events.fromFolder));
+        FramePlaces& places = result.places;
+        places.shownName = shownName;
+        places.files = std::move(events.fileAt);
+        places.fromFolder = std::move(events.fromFolder);
+        for (const AnimationSource& animation : events.animations)
+            places.firstAfter.push_back((places.firstAfter.empty() ? 0 : places.firstAfter.back()) +
+                                        animation.frames.size());
         // The text's own problem is told only once no file named before it is at fault.
         if (events.problem) {
             checkFiles->LookAt(events.animations);
-            result.error = FileProblem(*checkFiles, result.places);
+            result.error = FileProblem(*checkFiles, places);
         }
     }
 
