@@ -12,20 +12,14 @@ namespace quenfrel::picture {
 namespace {
 
 constexpr std::size_t kChunkData = std::size_t{1} << 16;  // deflated bytes per IDAT chunk
-// Rows are handed to deflate and the checksum this many bytes at once (or one
-// row, when longer): a call for each short row cost more than its bytes.
+// Rows are handed to deflate this many bytes at once (or one row, when
+// longer): a call for each short row cost more than its bytes.
 constexpr std::size_t kRowsAtOnce = std::size_t{1} << 15;
 // The pictures hold at most a palette's colours over transparency. Unfiltered,
 // deflate finds their repeated pixels four bytes back or a row up; the
 // predicting filters turn the same pixels into many different bytes. Level 2
 // takes no longer than level 1 on such rows and leaves them a tenth smaller.
 constexpr int kLevel = 2;
-// deflate() runs without zlib's wrapping, whose checksum takes a byte a step:
-// the stream's head and Adler-32 are put around its bytes here, the same as
-// zlib's own. The head tells a 32 kB window and a level from 2 to 5.
-constexpr int kRawWindowBits = -15;
-constexpr std::uint8_t kZlibHead[2] = {0x78, 0x5E};
-static_assert(kLevel >= 2 && kLevel <= 5);
 
 void PutU32(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 24);
@@ -46,9 +40,7 @@ PngWriter::PngWriter(base::ByteSink& sink, int width, int height)
       rowBytes_(4 * static_cast<std::size_t>(width)),
       rows_(std::max(kRowsAtOnce, rowBytes_ + 1)),
       out_(kChunkData) {
-    if (deflateInit2(&stream_->z, kLevel, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
-        throw std::bad_alloc();
+    if (deflateInit(&stream_->z, kLevel) != Z_OK) throw std::bad_alloc();
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     sink_.Write(kSignature, sizeof kSignature);
     std::uint8_t header[13] = {};
@@ -57,7 +49,6 @@ PngWriter::PngWriter(base::ByteSink& sink, int width, int height)
     header[8] = 8;  // bits per component
     header[9] = 6;  // red, green, blue and alpha
     Chunk("IHDR", header, sizeof header);
-    Append(kZlibHead, sizeof kZlibHead);
 }
 
 PngWriter::~PngWriter() {
@@ -72,7 +63,6 @@ void PngWriter::Row(std::span<const Rgba> pixels) {
 }
 
 void PngWriter::DeflateRows() {
-    adler_ = Adler32(adler_, rows_.data(), held_);
     Deflate(rows_.data(), held_, false);
     held_ = 0;
 }
@@ -80,9 +70,6 @@ void PngWriter::DeflateRows() {
 void PngWriter::Finish() {
     DeflateRows();
     Deflate(nullptr, 0, true);
-    std::uint8_t checksum[4];
-    PutU32(checksum, adler_);
-    Append(checksum, sizeof checksum);
     if (used_ > 0) Chunk("IDAT", out_.data(), used_);
     used_ = 0;
     Chunk("IEND", nullptr, 0);
@@ -103,20 +90,6 @@ void PngWriter::Deflate(const std::uint8_t* bytes, std::size_t count, bool last)
             continue;
         }
         if (last ? result == Z_STREAM_END : z.avail_in == 0) return;
-    }
-}
-
-void PngWriter::Append(const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const std::size_t taken = std::min(count, out_.size() - used_);
-        std::memcpy(out_.data() + used_, bytes, taken);
-        used_ += taken;
-        bytes += taken;
-        count -= taken;
-        if (used_ == out_.size()) {
-            Chunk("IDAT", out_.data(), used_);
-            used_ = 0;
-        }
     }
 }
 

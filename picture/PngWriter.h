@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/ByteSink.h"
-#include "picture/Adler32.h"
 #include "picture/RgbaImage.h"
 #include "picture/RowPicture.h"
 
@@ -32,19 +31,16 @@ public:
 private:
     void DeflateRows();  // the rows held
     void Deflate(const std::uint8_t* bytes, std::size_t count, bool last);
-    // Bytes of the zlib stream that deflate() doesn't make: its head and checksum.
-    void Append(const std::uint8_t* bytes, std::size_t count);
     void Chunk(const char type[4], const std::uint8_t* data, std::size_t count);
 
     struct Stream;
     base::ByteSink& sink_;
     std::unique_ptr<Stream> stream_;
     std::size_t rowBytes_;
-    std::vector<std::uint8_t> rows_;       // rows, each its filter type byte first
-    std::size_t held_ = 0;                 // bytes of rows_
-    std::vector<std::uint8_t> out_;        // deflated bytes waiting for their chunk
-    std::uint32_t adler_ = kAdler32Start;  // of the rows deflated so far
-    std::size_t used_ = 0;                 // of out_
+    std::vector<std::uint8_t> rows_;  // rows, each its filter type byte first
+    std::size_t held_ = 0;            // bytes of rows_
+    std::vector<std::uint8_t> out_;   // deflated bytes waiting for their chunk
+    std::size_t used_ = 0;            // of out_
 };
 
 // The whole of `picture` as a PNG file, drawn and encoded a row at a time and
