@@ -122,23 +122,22 @@ std::string FrameFileLooks::FirstProblem(
     // Whole blocks of the files not yet opened on threads of their own (they
     // share the cores with the build's frames: half the usual threads), the
     // last few here.
-    handedOn_ = std::min(opened_, paths_.size());
-    if (const std::size_t blocks = (paths_.size() - handedOn_) / kLookBlock; blocks > 0) {
+    std::size_t handedOn = std::min(opened_, paths_.size());  // the first not yet looked at
+    if (const std::size_t blocks = (paths_.size() - handedOn) / kLookBlock; blocks > 0) {
         const auto threads = static_cast<unsigned>(
             std::clamp<std::size_t>(blocks, 2, std::max(2u, DefaultThreadCount() / 2)));
         pool_ = std::make_unique<OrderedPool<Found>>(threads, blocks, [this](Found& found) {
             if (found.found() && !first_.found()) first_ = std::move(found);
         });
-        for (; handedOn_ + kLookBlock <= paths_.size(); handedOn_ += kLookBlock) {
+        for (; handedOn + kLookBlock <= paths_.size(); handedOn += kLookBlock) {
             pool_->Submit(
-                [this, begin = handedOn_] { return LookAtBlock(begin, begin + kLookBlock); });
+                [this, begin = handedOn] { return LookAtBlock(begin, begin + kLookBlock); });
         }
         pool_->Finish();
     }
-    if (!first_.found()) first_ = LookAtBlock(handedOn_, paths_.size());
+    if (!first_.found()) first_ = LookAtBlock(handedOn, paths_.size());
     // Every look has ended: the frames may go, and a second call tells the same.
     paths_ = {};
-    handedOn_ = 0;
     if (first_.failure) std::rethrow_exception(first_.failure);
     if (!first_.found()) return {};
     return placeOf(first_.index) + first_.path + ": " + first_.problem;

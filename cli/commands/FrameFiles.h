@@ -67,7 +67,6 @@ private:
 
     std::vector<const std::string*> paths_;  // of the frames in project order
     std::size_t opened_ = 0;                 // the frames the build has opened
-    std::size_t handedOn_ = 0;               // the frames handed to the threads
     Found first_;
     // The first file found at fault so far, whichever block it is in.
     std::atomic<std::size_t> stopAt_ = SIZE_MAX;
