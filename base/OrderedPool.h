@@ -7,19 +7,28 @@
 //
 // A job may leave its result to a follow-up (SubmitDeferred, Post): a step
 // that another job's end makes ready runs on the first free thread instead of
-// a thread waiting for it. Threads sleep only when there is nothing to run,
-// and the caller only until several results can be handed back at once.
+// a thread waiting for it.
+//
+// How: each job has a ticket, its place in the order, and a slot in a ring of
+// as many slots as jobs may be in flight. A thread takes the next ticket with
+// one atomic step, and a finished job marks its slot done; the caller hands the
+// done slots back from the front of the ring. No lock is shared by the jobs:
+// only follow-ups pass through a short one. A thread sleeps only when there is
+// nothing to take, and is woken only when there is; the caller sleeps only
+// while the front job runs, and is woken by its end (IdleThreads.h).
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +38,7 @@
 #include <vector>
 
 #include "base/BriefLock.h"
+#include "base/IdleThreads.h"
 #include "base/ThreadScratch.h"
 
 namespace quenfrel {
@@ -50,15 +60,20 @@ public:
     using DeferredJob = std::function<std::optional<Result>(Ticket)>;
 
     // `threads` below 2: every job runs on the calling thread as it is
-    // submitted. At most `ahead` jobs are submitted and not yet handed back;
-    // Submit waits meanwhile. A thread the system refuses to start is done
-    // without: the jobs run on the threads there are, at least the caller's.
-    OrderedPool(unsigned threads, std::size_t ahead, HandBack handBack)
-        : handBack_(std::move(handBack)) {
-        SetAhead(ahead);
-        for (unsigned i = 0; threads > 1 && i < threads; ++i) {
+    // submitted; more than 64 are 64. At most `ahead` jobs are submitted and
+    // not yet handed back; Submit waits meanwhile. Ahead may widen that to `mostAhead` later. A
+    // thread the system refuses to start is done without: the jobs run on the
+    // threads there are, at least the caller's.
+    OrderedPool(unsigned threads, std::size_t ahead, HandBack handBack, std::size_t mostAhead = 0)
+        : handBack_(std::move(handBack)),
+          capacity_(std::bit_ceil(std::max<std::size_t>({1, ahead, mostAhead}))),
+          ring_(std::make_unique<Slot[]>(capacity_)),
+          idle_(std::min<std::size_t>(threads, IdleThreads::kMost)) {
+        ahead_.store(std::clamp<std::size_t>(ahead, 1, capacity_));
+        for (std::size_t i = 0;
+             threads > 1 && i < std::min<std::size_t>(threads, IdleThreads::kMost); ++i) {
             try {
-                threads_.emplace_back([this] { Work(); });
+                threads_.emplace_back([this, i] { Work(i); });
             } catch (const std::system_error&) {
                 break;
             }
@@ -66,16 +81,9 @@ public:
     }
     // Jobs not yet started are dropped; those running are waited for.
     ~OrderedPool() {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-            stopAt_ = 0;
-            queue_.clear();
-            followUps_.clear();
-            sourceLeft_ = 0;
-            Changed();
-        }
-        taskReady_.notify_all();
+        stopAt_.store(0);
+        closing_.store(true);
+        idle_.WakeAll();
         for (std::thread& thread : threads_) thread.join();
     }
     OrderedPool(const OrderedPool&) = delete;
@@ -91,36 +99,32 @@ public:
         SubmitDeferred([job = std::move(job)](Ticket) { return std::optional<Result>(job()); });
     }
     void SubmitDeferred(DeferredJob job) {
+        if (eachLeft_ > 0) throw std::logic_error("jobs are still being made");
+        HandBackDone([&] { return published_ - handedBack_.load() < ahead_.load(); });
+        const Ticket ticket = published_;
+        ring_[ticket & (capacity_ - 1)].job = std::move(job);
+        Publish(ticket + 1);
         if (threads_.empty()) {
-            const Ticket ticket = Queue(std::move(job));
-            RunQueued();
-            HandBackDone([&] { return handedBack_ > ticket; });
-            return;
+            RunWhatThereIs();
+            HandBackDone([&] { return handedBack_.load() > ticket; });
         }
-        HandBackDone([&] { return submitted_ - handedBack_ < ahead_; });
-        Queue(std::move(job));
-        taskReady_.notify_one();
     }
 
-    // Jobs 0 to `count` - 1, each made by `make(index)` under the pool's lock
-    // as room comes, and taken by the threads themselves, so that none waits
-    // for the caller to hand it the next; then as Finish.
+    // Jobs 0 to `count` - 1, each made by `make(index)` on the thread that
+    // takes it, so that none waits for the caller to hand it the next: `make`
+    // may run on several threads at once, each index once. Then as Finish.
     void SubmitEach(std::size_t count, std::function<DeferredJob(std::size_t index)> make) {
-        {
-            std::lock_guard lock(mutex_);
-            if (sourceLeft_ > 0) throw std::logic_error("jobs are still being made");
-            make_ = std::move(make);
-            sourceNext_ = 0;
-            sourceLeft_ = count;
-            Changed();
-        }
+        if (eachLeft_ > 0) throw std::logic_error("jobs are still being made");
+        make_ = std::move(make);
+        eachFirst_ = published_;
+        eachLeft_ = count;
+        Publish(published_ + count);
         if (threads_.empty()) {
-            while (sourceLeft_ > 0) {
-                RunQueued();
-                HandBackDone([&] { return handedBack_ == submitted_; });
+            while (handedBack_.load() < published_) {
+                RunWhatThereIs();
+                HandBackDone([&] { return handedBack_.load() == takenTickets_.load(); });
             }
         }
-        taskReady_.notify_one();
         Finish();
     }
 
@@ -129,195 +133,217 @@ public:
     // started; its exception is that job's.
     void Post(Ticket ticket, Job followUp) {
         {
-            const std::unique_lock lock = LockBriefly(mutex_);
-            followUps_.push_back({ticket, [followUp = std::move(followUp)](Ticket) {
-                                      return std::optional<Result>(followUp());
-                                  }});
-            Changed();
+            const std::unique_lock lock = LockBriefly(followMutex_);
+            followUps_.push_back({ticket, std::move(followUp)});
+            followUpsWaiting_.store(followUps_.size());
         }
-        if (!threads_.empty()) taskReady_.notify_one();
+        WakeThreads(1);
     }
 
     // On the calling thread (a hand-back may call it): from now on at most
-    // `ahead` jobs are in flight, more when results turn out small.
+    // `ahead` jobs are in flight, never more than the pool was made for.
     void Ahead(std::size_t ahead) {
-        {
-            std::lock_guard lock(mutex_);
-            if (std::max<std::size_t>(1, ahead) == ahead_) return;
-            SetAhead(ahead);
-        }
-        if (!threads_.empty()) taskReady_.notify_one();
+        const std::size_t was = ahead_.exchange(std::clamp<std::size_t>(ahead, 1, capacity_));
+        if (ahead_.load() > was) WakeThreads(ahead_.load() - was);
     }
 
     // Waits for every job submitted and hands back its result.
     void Finish() {
-        HandBackDone([&] { return handedBack_ == submitted_ && sourceLeft_ == 0; });
+        HandBackDone([&] { return handedBack_.load() == published_; });
+        eachLeft_ = 0;
+        make_ = nullptr;
     }
 
 private:
-    struct Task {
-        Ticket ticket;
-        DeferredJob run;
-    };
-    struct Slot {
+    enum State : std::uint32_t { kOpen, kDone };
+    // A ticket's place in the ring: the job the caller submitted, then what
+    // came of it. Slots on lines of their own, since neighbours end on
+    // different threads.
+    struct alignas(64) Slot {
+        std::atomic<std::uint32_t> state{kOpen};
+        DeferredJob job;
         std::optional<Result> result;
         std::exception_ptr failure;
-        bool done = false;
     };
-    static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+    struct FollowUp {
+        Ticket ticket;
+        Job run;
+    };
+    struct Taken {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+    };
+    static constexpr Ticket kNever = std::numeric_limits<Ticket>::max();
     static constexpr std::chrono::microseconds kLookAgain{20};
 
-    void SetAhead(std::size_t ahead) {
-        ahead_ = std::max<std::size_t>(1, ahead);
-        batch_ = std::max<std::size_t>(1, ahead_ / 4);
-        Changed();
+    // The caller's: tickets below `end` may be taken.
+    void Publish(Ticket end) {
+        published_ = end;
+        publishedForThreads_.store(end);
+        WakeThreads(threads_.size());
     }
 
-    Ticket Queue(DeferredJob job) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back({submitted_, std::move(job)});
-        slots_.emplace_back();
-        Changed();
-        return submitted_++;
-    }
-
-    bool SourceHasRoom() const { return sourceLeft_ > 0 && submitted_ - handedBack_ < ahead_; }
-    bool HasTask() const { return !followUps_.empty() || !queue_.empty() || SourceHasRoom(); }
-
-    // The next task to run, follow-ups first; nothing when there is none.
-    std::optional<Task> Take() {
-        if (followUps_.empty() && queue_.empty()) {
-            if (!SourceHasRoom()) return std::nullopt;
-            --sourceLeft_;
-            slots_.emplace_back();
-            Task task{submitted_++, nullptr};
-            try {
-                task.run = make_(sourceNext_++);
-            } catch (...) {  // the job fails as its own would
-                task.run = [failure = std::current_exception()](Ticket) -> std::optional<Result> {
-                    std::rethrow_exception(failure);
-                };
-            }
-            return task;
+    // The next ticket that may start, taken; nothing when there is none.
+    std::optional<Ticket> TakeTicket() {
+        Ticket next = takenTickets_.load();
+        for (;;) {
+            const Ticket end =
+                std::min(publishedForThreads_.load(), handedBack_.load() + ahead_.load());
+            if (next >= end) return std::nullopt;
+            if (takenTickets_.compare_exchange_weak(next, next + 1)) return next;
         }
-        std::deque<Task>& from = followUps_.empty() ? queue_ : followUps_;
-        Task task = std::move(from.front());
-        from.pop_front();
-        return task;
     }
 
-    // Runs the task with the lock released, and marks its slot when it gave
-    // its result, failed, or was not started.
-    void Run(Task& task, std::unique_lock<std::mutex>& lock, bool wakeOne = false) {
-        Slot done;
-        done.done = true;
-        if (task.ticket < stopAt_) {
-            lock.unlock();
-            if (wakeOne) taskReady_.notify_one();
-            try {
-                done.result = task.run(task.ticket);
-                done.done = done.result.has_value();
-            } catch (...) {
-                done.failure = std::current_exception();
+    bool HasWork() {
+        return followUpsWaiting_.load() > 0 ||
+               takenTickets_.load() <
+                   std::min(publishedForThreads_.load(), handedBack_.load() + ahead_.load());
+    }
+
+    // One follow-up or one job run, follow-ups first; false when there was neither.
+    bool RunOne() {
+        if (followUpsWaiting_.load() > 0) {
+            std::optional<FollowUp> followUp;
+            {
+                const std::unique_lock lock = LockBriefly(followMutex_);
+                if (!followUps_.empty()) {
+                    followUp = std::move(followUps_.front());
+                    followUps_.pop_front();
+                    followUpsWaiting_.store(followUps_.size());
+                }
             }
-            task.run = nullptr;  // what it holds goes before the lock is taken
-            LockBriefly(lock);
-            if (done.failure) {
-                stopAt_ = std::min(stopAt_, task.ticket + 1);
-                sourceLeft_ = 0;  // the jobs not yet made would come after it
+            if (followUp) {
+                RunFollowUp(*followUp);
+                return true;
             }
         }
-        if (!done.done || task.ticket < handedBack_) return;  // later, or the pool is closing
-        slots_[task.ticket - handedBack_] = std::move(done);
-        while (ready_ < slots_.size() && slots_[ready_].done) ++ready_;
-        Changed();
-        if (callerWaits_ && ready_ >= wakeAt_) WakeWithoutTheLock(resultReady_, lock);
+        const std::optional<Ticket> ticket = TakeTicket();
+        if (!ticket) return false;
+        // Threads asleep wake one another while there is more to take, so
+        // that the one who made room wakes one at most.
+        if (HasWork()) WakeThreads(1);
+        RunJob(*ticket);
+        return true;
     }
 
-    // A thread woken while the lock is held would only wait for it again.
-    static void WakeWithoutTheLock(std::condition_variable& ready,
-                                   std::unique_lock<std::mutex>& lock) {
-        lock.unlock();
-        ready.notify_one();
-        LockBriefly(lock);
+    void RunJob(Ticket ticket) {
+        Slot& slot = ring_[ticket & (capacity_ - 1)];
+        DeferredJob job = std::move(slot.job);
+        slot.job = nullptr;
+        if (ticket >= stopAt_.load()) return End(ticket, std::nullopt, nullptr);
+        std::optional<Result> result;
+        try {
+            if (!job) job = make_(ticket - eachFirst_);
+            result = job(ticket);
+        } catch (...) {
+            job = nullptr;
+            return End(ticket, std::nullopt, std::current_exception());
+        }
+        job = nullptr;  // what it holds goes before its result is handed back
+        if (result) End(ticket, std::move(result), nullptr);
     }
 
-    void Work() {
+    void RunFollowUp(FollowUp& followUp) {
+        const Ticket ticket = followUp.ticket;
+        if (ticket >= stopAt_.load()) {
+            followUp.run = nullptr;
+            return End(ticket, std::nullopt, nullptr);
+        }
+        std::optional<Result> result;
+        try {
+            result.emplace(followUp.run());
+        } catch (...) {
+            followUp.run = nullptr;
+            return End(ticket, std::nullopt, std::current_exception());
+        }
+        followUp.run = nullptr;
+        End(ticket, std::move(result), nullptr);
+    }
+
+    // The job of `ticket` ended: with its result, its failure, or not started.
+    void End(Ticket ticket, std::optional<Result> result, std::exception_ptr failure) {
+        Slot& slot = ring_[ticket & (capacity_ - 1)];
+        if (failure) {
+            Ticket stop = stopAt_.load();
+            while (ticket + 1 < stop && !stopAt_.compare_exchange_weak(stop, ticket + 1)) {
+            }
+        }
+        slot.result = std::move(result);
+        slot.failure = std::move(failure);
+        slot.state.store(kDone);
+        if (callerWaitsFor_.load() == ticket) callerIdle_.Wake(1);
+    }
+
+    // Wakes up to `count` sleeping threads, once something they may take has come.
+    void WakeThreads(std::size_t count) { idle_.Wake(count); }
+
+    void Work(std::size_t index) {
         struct GiveBack {
             ~GiveBack() { ReleaseThreadScratch(); }
         } giveBack;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (!HasTask() && !closing_) {
-                // A thread that runs out of work while results wait to be
-                // handed back wakes the caller for those, not for a batch:
-                // the window moves on only as they go.
-                if (ready_ > 0 && wakeAt_ > ready_) {
-                    wakeAt_ = ready_;
-                    Changed();
-                    if (callerWaits_) WakeWithoutTheLock(resultReady_, lock);
-                }
-                const auto hasTask = [&] { return HasTask() || closing_; };
-                if (!LookAgainBriefly(lock, hasTask)) {
-                    ++idle_;
-                    taskReady_.wait(lock, hasTask);
-                    --idle_;
-                }
-            }
-            std::optional<Task> task = Take();
-            if (!task) return;
-            // Idle threads wake one another while there is more to run, so
-            // that the thread that made room wakes one at most.
-            Run(*task, lock, idle_ > 0 && HasTask());
+        while (!closing_.load()) {
+            if (RunOne()) continue;
+            // The next ticket is often a few microseconds away, and being put
+            // to sleep and woken costs more.
+            const auto canGoOn = [&] { return HasWork() || closing_.load(); };
+            if (!LookAgainBriefly(canGoOn)) idle_.Sleep(index, canGoOn);
         }
     }
 
     // On the calling thread, when the pool has no threads of its own.
-    void RunQueued() {
-        std::unique_lock lock(mutex_);
-        while (std::optional<Task> task = Take()) Run(*task, lock);
+    void RunWhatThereIs() {
+        while (RunOne()) {
+        }
     }
 
-    // Hands back every result done in order, all of them taken at once, until
-    // `enough` holds; waits meanwhile until a few can be taken together.
+    // Hands back every result done in order, until `enough` holds; waits
+    // meanwhile for the front job to end.
     template <typename Enough>
     void HandBackDone(Enough enough) {
-        std::vector<Slot> taken;
-        std::unique_lock lock = LockBriefly(mutex_);
+        std::vector<Taken> taken;  // a hand-back may submit, and come here again
         for (;;) {
-            for (; ready_ > 0; --ready_) {
-                taken.push_back(std::move(slots_.front()));
-                slots_.pop_front();
-                ++handedBack_;
+            Ticket front = handedBack_.load();
+            taken.clear();
+            for (; front < published_; ++front) {
+                Slot& slot = ring_[front & (capacity_ - 1)];
+                if (slot.state.load() != kDone) break;
+                taken.push_back({std::move(slot.result), std::move(slot.failure)});
+                slot.result.reset();
+                slot.failure = nullptr;
+                slot.state.store(kOpen);
             }
+            // The places of the results taken open to the next jobs at once.
             if (!taken.empty()) {
-                Changed();
-                const bool wakeOne = idle_ > 0 && SourceHasRoom();
-                lock.unlock();
-                if (wakeOne) taskReady_.notify_one();
-                for (Slot& slot : taken) {
-                    if (slot.failure) std::rethrow_exception(slot.failure);
-                    if (!slot.result) throw std::logic_error("a job was dropped");
-                    try {
-                        handBack_(*slot.result);
-                    } catch (...) {
-                        Stop();
-                        throw;
-                    }
-                }
-                taken.clear();
-                LockBriefly(lock);
-                continue;
+                handedBack_.store(front);
+                WakeThreads(taken.size());
             }
+            for (Taken& done : taken) {
+                if (done.failure) {
+                    Stop();
+                    std::rethrow_exception(done.failure);
+                }
+                if (!done.result) throw std::logic_error("a job was dropped");
+                try {
+                    handBack_(*done.result);
+                } catch (...) {
+                    Stop();
+                    throw;
+                }
+            }
+            if (!taken.empty()) continue;
             if (enough()) return;
             if (threads_.empty()) throw std::logic_error("a job left its result to no one");
-            wakeAt_ = std::clamp<std::size_t>(slots_.size(), 1, batch_);
-            const auto batchReady = [&] { return ready_ >= wakeAt_; };
-            if (LookAgainBriefly(lock, batchReady)) continue;
-            callerWaits_ = true;
-            resultReady_.wait(lock, batchReady);
-            callerWaits_ = false;
+            WaitForTheEndOf(front);
         }
+    }
+
+    void WaitForTheEndOf(Ticket ticket) {
+        std::atomic<std::uint32_t>& state = ring_[ticket & (capacity_ - 1)].state;
+        const auto ended = [&] { return state.load() == kDone; };
+        if (LookAgainBriefly(ended)) return;
+        callerWaitsFor_.store(ticket);
+        callerIdle_.Sleep(0, ended);
+        callerWaitsFor_.store(kNever);
     }
 
     static void Pause() {
@@ -328,62 +354,45 @@ private:
 #endif
     }
 
-    // Under the lock: something a waiting thread may wait for has changed.
-    void Changed() {
-        changes_.fetch_add(1, std::memory_order_release);
-    }
-
-    // With the lock released, watches for changes a few microseconds before a
-    // thread goes to sleep: the next task or result is often that close, and
-    // being put to sleep and woken costs more. True once `enough` holds.
+    // Watches for `enough` a few microseconds before a thread goes to sleep.
     template <typename Enough>
-    bool LookAgainBriefly(std::unique_lock<std::mutex>& lock, Enough enough) {
+    static bool LookAgainBriefly(Enough enough) {
         const auto until = std::chrono::steady_clock::now() + kLookAgain;
-        while (!enough()) {
-            const unsigned seen = changes_.load(std::memory_order_acquire);
-            lock.unlock();
-            bool changed = false;
-            while (!changed && std::chrono::steady_clock::now() < until) {
-                for (int i = 0; i < 16 && !changed; ++i) {
-                    Pause();
-                    changed = changes_.load(std::memory_order_acquire) != seen;
-                }
+        do {
+            for (int i = 0; i < 16; ++i) {
+                if (enough()) return true;
+                Pause();
             }
-            LockBriefly(lock);
-            if (!changed) return enough();
-        }
-        return true;
+        } while (std::chrono::steady_clock::now() < until);
+        return enough();
     }
 
     void Stop() {
-        std::lock_guard lock(mutex_);
-        stopAt_ = 0;
-        sourceLeft_ = 0;
+        stopAt_.store(0);
     }
 
-    std::size_t ahead_ = 1;
-    std::size_t batch_ = 1;  // results the caller wakes for, when as many are in flight
     HandBack handBack_;
+    const std::size_t capacity_;  // slots in the ring: a power of two
+    std::unique_ptr<Slot[]> ring_;
     std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable taskReady_;    // idle threads wait here
-    std::condition_variable resultReady_;  // the caller
-    std::deque<Task> queue_;               // submitted, not yet started
-    std::deque<Task> followUps_;           // posted, run first
-    std::deque<Slot> slots_;               // of the jobs submitted and not yet handed back
-    std::size_t ready_ = 0;                // the slots done at the front of slots_
-    std::size_t submitted_ = 0;
-    std::size_t handedBack_ = 0;
-    std::size_t stopAt_ = kNever;  // no job from this one on is started
-    std::size_t wakeAt_ = 1;
-    std::size_t idle_ = 0;  // threads waiting for a task
-    // The jobs SubmitEach makes as room comes: how many are left, and the next.
+    // The caller's own.
+    Ticket published_ = 0;
+    std::size_t eachLeft_ = 0;  // SubmitEach is under way
+    Ticket eachFirst_ = 0;      // the ticket of its index 0
     std::function<DeferredJob(std::size_t)> make_;
-    std::size_t sourceLeft_ = 0;
-    std::size_t sourceNext_ = 0;
-    bool callerWaits_ = false;
-    bool closing_ = false;
-    std::atomic<unsigned> changes_{0};  // counts the changes made under the lock
+    // Shared, each on a line of its own: read by every thread, written by few.
+    alignas(64) std::atomic<Ticket> takenTickets_{0};  // the tickets threads have taken
+    alignas(64) std::atomic<Ticket> publishedForThreads_{0};
+    alignas(64) std::atomic<Ticket> handedBack_{0};
+    alignas(64) std::atomic<std::size_t> ahead_{1};
+    alignas(64) std::atomic<Ticket> stopAt_{kNever};  // no job from this one on is started
+    IdleThreads idle_;           // the pool's threads, when there is nothing to take
+    IdleThreads callerIdle_{1};  // the caller, while the front job runs
+    alignas(64) std::atomic<Ticket> callerWaitsFor_{kNever};
+    alignas(64) std::atomic<bool> closing_{false};
+    alignas(64) std::mutex followMutex_;
+    std::deque<FollowUp> followUps_;
+    std::atomic<std::size_t> followUpsWaiting_{0};
 };
 
 }  // namespace quenfrel

@@ -1,16 +1,14 @@
 #include "pipeline/ParallelBuild.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
 
-#include "base/BriefLock.h"
 #include "base/OrderedPool.h"
 #include "model/FrameEncoder.h"
 #include "model/FrameIndexMap.h"
@@ -42,6 +40,7 @@ public:
         : least_(FramesAhead(threads)), most_(32 * std::size_t{std::max(1u, threads)} + 4) {}
 
     std::size_t Least() const { return least_; }
+    std::size_t Most() const { return most_; }
     // The window once a record of `bytes` is handed back.
     std::size_t After(std::size_t bytes) {
         recordBytes_ += bytes;
@@ -132,40 +131,38 @@ struct FrameSlot {
 // colours their slots, then those of the frames after it already decoded (a
 // step per colour, not per pixel), and hands those frames on to be filled.
 // A job whose turn has not come leaves its frame here and ends: no thread
-// waits for another's frame.
+// waits for another's frame, and none takes a lock. Each frame has a state:
+// the turn passes to the next frame by an atomic step on that frame's state,
+// and its decoding ends with another, so that exactly one of the two threads
+// finds the other's mark and goes on with the turn.
 class AnimationTurns {
 public:
     using Slotted = std::vector<std::shared_ptr<FrameSlot>>;
+
+    explicit AnimationTurns(std::size_t frames)
+        : states_(std::make_unique<std::atomic<std::uint8_t>[]>(frames)),
+          waiting_(frames),
+          frames_(frames) {
+        states_[0].store(kTurnCame);
+    }
 
     // Frame `k` of the animation is decoded (or failed), its result in
     // `slot`. Returns the frames that got their slots meanwhile, in order,
     // this one among them when its turn came.
     Slotted Arrive(std::size_t k, const std::shared_ptr<FrameSlot>& slot) {
         Slotted slotted;
-        {
-            const std::unique_lock lock = LockBriefly(mutex_);
-            waiting_.emplace(k, slot);
-            if (turnTaken_ || k != next_) return slotted;
-            turnTaken_ = true;
-        }
-        for (;;) {
-            Slotted turn;
-            {
-                const std::unique_lock lock = LockBriefly(mutex_);
-                for (auto first = waiting_.begin();
-                     first != waiting_.end() && first->first == next_;
-                     first = waiting_.erase(first), ++next_)
-                    turn.push_back(std::move(first->second));
-                if (turn.empty()) {
-                    turnTaken_ = false;
-                    return slotted;
-                }
-            }
-            // Only the turn's holder touches the palette.
-            for (std::shared_ptr<FrameSlot>& frame : turn) {
-                AddSlots(*frame);
-                slotted.push_back(std::move(frame));
-            }
+        waiting_[k] = slot;
+        std::uint8_t state = kWaiting;
+        if (states_[k].compare_exchange_strong(state, kDecoded))
+            return slotted;  // not its turn yet
+        // Its turn has come: this thread holds the turn until it reaches a
+        // frame not yet decoded, which it leaves the turn to.
+        for (std::size_t next = k;;) {
+            AddSlots(*waiting_[next]);
+            slotted.push_back(std::move(waiting_[next]));
+            if (++next == frames_) return slotted;
+            state = kWaiting;
+            if (states_[next].compare_exchange_strong(state, kTurnCame)) return slotted;
         }
     }
 
@@ -173,6 +170,8 @@ public:
     const Palette& palette() const { return palette_; }
 
 private:
+    enum : std::uint8_t { kWaiting, kDecoded, kTurnCame };
+
     void AddSlots(FrameSlot& slot) {
         // A frame that failed ends the build: the frames after it need no slots.
         if (stopped_ || slot.result.error || slot.failure) {
@@ -180,7 +179,6 @@ private:
             stopped_ = true;
             return;
         }
-        // Made here, not with the turns: those are made under the pool's lock.
         if (!index_) index_.emplace(palette_);
         try {
             slot.slots = AddFrameColours(slot.result.colours, *index_);
@@ -190,13 +188,46 @@ private:
         }
     }
 
-    std::mutex mutex_;
-    std::map<std::size_t, std::shared_ptr<FrameSlot>> waiting_;  // decoded, before their turn
-    std::size_t next_ = 0;    // the frame whose colours go in next
-    bool turnTaken_ = false;  // a thread is giving colours their slots
+    std::unique_ptr<std::atomic<std::uint8_t>[]> states_;
+    // Each frame's, from its decoding to its turn: set before its state.
+    std::vector<std::shared_ptr<FrameSlot>> waiting_;
+    const std::size_t frames_;
+    // Touched only by the thread holding the turn.
     bool stopped_ = false;
     Palette palette_{};
     std::optional<PaletteIndex> index_;
+};
+
+// The palettes of the animations begun and not yet handed back: each made by
+// the first of its animation's jobs to be made, on whichever thread, and taken
+// by the caller with its last frame.
+class AnimationTurnsTable {
+public:
+    explicit AnimationTurnsTable(const std::vector<AnimationSource>& animations)
+        : animations_(animations),
+          turns_(std::make_unique<std::atomic<AnimationTurns*>[]>(animations.size())) {}
+    // Those of a build that stopped go with it.
+    ~AnimationTurnsTable() {
+        for (std::size_t a = 0; a < animations_.size(); ++a) Take(a);
+    }
+    AnimationTurnsTable(const AnimationTurnsTable&) = delete;
+    AnimationTurnsTable& operator=(const AnimationTurnsTable&) = delete;
+
+    AnimationTurns& Of(std::size_t a) {
+        AnimationTurns* turns = turns_[a].load();
+        if (turns) return *turns;
+        auto made = std::make_unique<AnimationTurns>(animations_[a].frames.size());
+        if (!turns_[a].compare_exchange_strong(turns, made.get())) return *turns;
+        return *made.release();
+    }
+    // Once the animation's last frame is handed back: no job touches it after.
+    std::unique_ptr<AnimationTurns> Take(std::size_t a) {
+        return std::unique_ptr<AnimationTurns>(turns_[a].exchange(nullptr));
+    }
+
+private:
+    const std::vector<AnimationSource>& animations_;
+    std::unique_ptr<std::atomic<AnimationTurns*>[]> turns_;
 };
 
 using FrameResultSlot = std::shared_ptr<FrameSlot>;
@@ -273,55 +304,65 @@ public:
 
     void Encode() {
         ProjectCursor cursor(animations_, consume_);
-        turnsOf_.assign(animations_.size(), nullptr);
+        // Frame `index` of the project is frame index - firstFrame[a] of
+        // animation a; the jobs are made on the threads that take them.
+        std::vector<std::size_t> firstFrame;
         std::size_t frameCount = 0;
-        for (const AnimationSource& animation : animations_) frameCount += animation.frames.size();
-        // The jobs are made in project order, on the pool's threads as room
-        // comes: the next frame is frame `k` of animation `a`.
-        std::size_t a = 0, k = 0;
+        for (const AnimationSource& animation : animations_) {
+            firstFrame.push_back(frameCount);
+            frameCount += animation.frames.size();
+        }
+        AnimationTurnsTable turns(animations_);
+        turns_ = &turns;
         FrameWindow window(threads_);
         std::size_t ahead = window.Least();
-        OrderedPool<FrameResultSlot> pool(threads_, ahead, [&](std::shared_ptr<FrameSlot>& slot) {
-            // The pool's lock is taken only when the window moves.
-            if (const std::size_t after = window.After(slot->record.size()); after != ahead)
-                pool.Ahead(ahead = after);
-            HandBack(cursor, *slot);
-        });
+        OrderedPool<FrameResultSlot> pool(
+            threads_, ahead,
+            [&](std::shared_ptr<FrameSlot>& slot) {
+                if (const std::size_t after = window.After(slot->record.size()); after != ahead)
+                    pool.Ahead(ahead = after);
+                HandBack(cursor, *slot);
+            },
+            window.Most());
         threadsStarted_ = pool.Threads();
-        pool.SubmitEach(frameCount, [&](std::size_t) -> OrderedPool<FrameResultSlot>::DeferredJob {
-            while (k == animations_[a].frames.size()) ++a, k = 0;
-            if (k == 0) turnsOf_[a] = std::make_shared<AnimationTurns>();
-            const ColourFitting* fitting = fittings_.empty() ? nullptr : &fittings_[a];
-            const std::size_t inAnimation = k++;
-            return [this, &pool, &frame = animations_[a].frames[inAnimation], fitting,
-                    turns = turnsOf_[a],
-                    k = inAnimation](std::size_t ticket) -> std::optional<FrameResultSlot> {
-                auto slot = std::make_shared<FrameSlot>();
-                slot->ticket = ticket;
-                try {
-                    slot->result = RunFrameJob(frame, settings_, fitting);
-                } catch (...) {  // the frames after it must not wait for it
-                    slot->failure = std::current_exception();
-                }
-                // The frames slotted by this job are filled on free threads,
-                // its own here; one still waiting for its turn is filled by
-                // the job that gives it its slots.
-                bool own = false;
-                for (std::shared_ptr<FrameSlot>& slotted : turns->Arrive(k, slot)) {
-                    if (slotted == slot) {
-                        own = true;
-                        continue;
-                    }
-                    pool.Post(slotted->ticket, [slotted] {
-                        slotted->Fill();
-                        return slotted;
-                    });
-                }
-                if (!own) return std::nullopt;
-                slot->Fill();
-                return slot;
-            };
-        });
+        pool.SubmitEach(
+            frameCount, [&](std::size_t index) -> OrderedPool<FrameResultSlot>::DeferredJob {
+                // The last animation starting at or before it: those without frames start there
+                // too.
+                const std::size_t a = static_cast<std::size_t>(
+                    std::upper_bound(firstFrame.begin(), firstFrame.end(), index) -
+                    firstFrame.begin() - 1);
+                const std::size_t k = index - firstFrame[a];
+                const ColourFitting* fitting = fittings_.empty() ? nullptr : &fittings_[a];
+                return
+                    [this, &pool, &frame = animations_[a].frames[k], fitting, turns = &turns.Of(a),
+                     k](std::size_t ticket) -> std::optional<FrameResultSlot> {
+                        auto slot = std::make_shared<FrameSlot>();
+                        slot->ticket = ticket;
+                        try {
+                            slot->result = RunFrameJob(frame, settings_, fitting);
+                        } catch (...) {  // the frames after it must not wait for it
+                            slot->failure = std::current_exception();
+                        }
+                        // The frames slotted by this job are filled on free threads,
+                        // its own here; one still waiting for its turn is filled by
+                        // the job that gives it its slots.
+                        bool own = false;
+                        for (std::shared_ptr<FrameSlot>& slotted : turns->Arrive(k, slot)) {
+                            if (slotted == slot) {
+                                own = true;
+                                continue;
+                            }
+                            pool.Post(slotted->ticket, [slotted] {
+                                slotted->Fill();
+                                return slotted;
+                            });
+                        }
+                        if (!own) return std::nullopt;
+                        slot->Fill();
+                        return slot;
+                    };
+            });
         cursor.PassEmpty();
     }
 
@@ -361,10 +402,10 @@ private:
     void FinishAnimation(std::size_t animation) {
         messages_ << AnimationMessages(animations_[animation], findings_, settings_.prefix);
         built_.messages = messages_.str();
-        built_.palette = turnsOf_[animation]->palette();
-        turnsOf_[animation] = nullptr;
+        built_.palette = turns_->Take(animation)->palette();
         consume_(animation, built_);
     }
+
     // The animation is handed over with its error, reported alone, and nothing after it.
     [[noreturn]] void Fail(std::size_t animation, const base::Problem& error) {
         BuiltAnimation failed;
@@ -381,9 +422,8 @@ private:
     const RecordStream& stream_;
     const std::function<void(std::size_t, BuiltAnimation&)> ignoreEmpty_ = [](std::size_t,
                                                                               BuiltAnimation&) {};
-    std::vector<ColourFitting> fittings_;  // per animation, with --quantize
-    // The palettes of the animations begun and not yet handed back.
-    std::vector<std::shared_ptr<AnimationTurns>> turnsOf_;
+    std::vector<ColourFitting> fittings_;   // per animation, with --quantize
+    AnimationTurnsTable* turns_ = nullptr;  // Encode's
     // The animation being handed back.
     BuiltAnimation built_;
     std::ostringstream messages_;

@@ -128,19 +128,26 @@ TEST(OrderedPool, AWindowChangedFromAHandBackBoundsTheJobsInFlight) {
         using Pool = OrderedPool<int>;
         std::atomic<int> handedBack = 0;
         std::vector<int> order;
-        Pool pool(threads, 3, [&](int& value) {
-            order.push_back(value);
-            ++handedBack;
-            if (handedBack == 20) pool.Ahead(40);
-            if (handedBack == 150) pool.Ahead(2);
-        });
-        int widest = 0, widestLate = 0;
+        Pool pool(
+            threads, 3,
+            [&](int& value) {
+                order.push_back(value);
+                ++handedBack;
+                if (handedBack == 20) pool.Ahead(40);
+                if (handedBack == 150) pool.Ahead(2);
+            },
+            40);
+        std::atomic<int> widest = 0, widestLate = 0;
+        const auto widen = [](std::atomic<int>& most, int value) {
+            for (int seen = most; value > seen && !most.compare_exchange_weak(seen, value);) {
+            }
+        };
         pool.SubmitEach(300, [&](std::size_t index) -> Pool::DeferredJob {
             // Made (this one too) and not yet handed back; the hand-backs of
             // the results the caller has just taken may still be running.
             const int inFlight = static_cast<int>(index) + 1 - handedBack;
-            widest = std::max(widest, inFlight);
-            if (index >= 250) widestLate = std::max(widestLate, inFlight);
+            widen(widest, inFlight);
+            if (index >= 250) widen(widestLate, inFlight);
             return [index](Pool::Ticket) -> std::optional<int> {
                 std::this_thread::sleep_for(std::chrono::microseconds(index % 5 * 30));
                 return static_cast<int>(index);
@@ -149,8 +156,9 @@ TEST(OrderedPool, AWindowChangedFromAHandBackBoundsTheJobsInFlight) {
         ASSERT_EQ(order.size(), 300u);
         for (int i = 0; i < 300; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
         if (threads > 0) {
-            EXPECT_GT(widest, 3);      // the wider window was used
-            EXPECT_LE(widestLate, 4);  // the narrow one, with a batch being handed back
+            EXPECT_GT(widest, 3);       // the wider window was used
+            EXPECT_LE(widest, 2 * 40);  // the widest window, and as many taken to be handed back
+            EXPECT_LE(widestLate, 4);   // the narrow one, with a batch being handed back
         }
     }
 }
