@@ -327,8 +327,8 @@ public:
         threadsStarted_ = pool.Threads();
         pool.SubmitEach(
             frameCount, [&](std::size_t index) -> OrderedPool<FrameResultSlot>::DeferredJob {
-                // The last animation starting at or before it: those without frames start there
-                // too.
+                // The last animation to start at or before it (one without frames starts
+                // where the next one does).
                 const std::size_t a = static_cast<std::size_t>(
                     std::upper_bound(firstFrame.begin(), firstFrame.end(), index) -
                     firstFrame.begin() - 1);
