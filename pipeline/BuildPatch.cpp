@@ -2,10 +2,12 @@
 
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "patch/GatheringSink.h"
 #include "patch/PatchWriter.h"
+#include "pipeline/EncodingThreads.h"
 #include "pipeline/ParallelBuild.h"
 
 namespace quenfrel::pipeline {
@@ -19,8 +21,9 @@ void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animati
     // into them before they do, unless the entry is larger than what is held.
     // With threads, they are written behind: handing back the frames never
     // waits for the system.
-    GatheringSink gathered(out, settings.threads > 1 ? GatheringSink::Writes::kBehind
-                                                     : GatheringSink::Writes::kInline);
+    const unsigned threads = EncodingThreads(settings.threads, std::thread::hardware_concurrency());
+    GatheringSink gathered(
+        out, threads > 1 ? GatheringSink::Writes::kBehind : GatheringSink::Writes::kInline);
     PatchWriter writer(gathered, CountEntries(frameCounts));
 
     // Into a file, each record is written as soon as it and those before it
@@ -64,11 +67,10 @@ void BuildPatch(base::ByteSink& out, const std::vector<AnimationSource>& animati
     const auto framesDone = [&](std::size_t done) { observer.FramesDone(done); };
     const auto framesCounted = [&](std::size_t done) { observer.FramesCounted(done); };
     const std::size_t started = BuildAnimations(
-        animations, settings.threads, settings.prefix, settings.files, write, framesDone,
+        animations, threads, settings.prefix, settings.files, write, framesDone,
         streaming ? RecordStream(stream) : RecordStream(), settings.quantize, framesCounted);
     gathered.Flush();
-    if (settings.threads > 1 && started < settings.threads)
-        observer.FewerThreads(started, settings.threads);
+    if (threads > 1 && started < threads) observer.FewerThreads(started, settings.threads);
 }
 
 }  // namespace quenfrel::pipeline

@@ -39,7 +39,8 @@ public:
 };
 
 struct BuildSettings {
-    unsigned threads = 1;
+    unsigned threads =
+        1;  // asked for; the build takes no more than its cores hold (EncodingThreads.h)
     std::string prefix;  // starts every warning line
     FrameFiles& files;
     // When set, each animation's colours are fitted into its palette (see

@@ -79,8 +79,8 @@ constexpr std::array kOptions{
                   "RGB555 step off; partial alpha made hard by the\n"
                   "--alpha-threshold or --alpha-dither given)"),
     options::Threads("decodes and encodes on N threads (1 to 64); by\n"
-                     "default one a core, at most 8. The patch is the same\n"
-                     "for any number"),
+                     "default one a core, at most 8; never on more than 8\n"
+                     "of every 9 cores. The patch is the same for any number"),
     options::Flag("--quiet",
                   "leaves out the progress line and the summary; warnings\n"
                   "and errors are still shown")
