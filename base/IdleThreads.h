@@ -9,6 +9,7 @@
 // after the change.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <condition_variable>
@@ -23,7 +24,9 @@ class IdleThreads {
 public:
     static constexpr std::size_t kMost = 64;
 
-    explicit IdleThreads(std::size_t threads) : places_(std::make_unique<Place[]>(threads)) {}
+    // Places for `threads`, 64 at most.
+    explicit IdleThreads(std::size_t threads)
+        : placeCount_(std::min(threads, kMost)), places_(std::make_unique<Place[]>(placeCount_)) {}
 
     // Thread `index` sleeps, unless `canGoOn()` holds once it is marked idle.
     template <typename CanGoOn>
@@ -56,7 +59,7 @@ public:
     }
     void WakeAll() { Wake(kMost); }
 
-    bool AnyIdle() const { return idle_.load() != 0; }
+    std::size_t Places() const { return placeCount_; }
 
 private:
     struct alignas(64) Place {
@@ -65,6 +68,7 @@ private:
         bool wake = false;
     };
     std::atomic<std::uint64_t> idle_{0};
+    std::size_t placeCount_;
     std::unique_ptr<Place[]> places_;
 };
 

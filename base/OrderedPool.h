@@ -61,17 +61,16 @@ public:
 
     // `threads` below 2: every job runs on the calling thread as it is
     // submitted; more than 64 are 64. At most `ahead` jobs are submitted and
-    // not yet handed back; Submit waits meanwhile. Ahead may widen that to `mostAhead` later. A
-    // thread the system refuses to start is done without: the jobs run on the
-    // threads there are, at least the caller's.
+    // not yet handed back; Submit waits meanwhile. Ahead may widen that to
+    // `mostAhead` later. A thread the system refuses to start is done
+    // without: the jobs run on the threads there are, at least the caller's.
     OrderedPool(unsigned threads, std::size_t ahead, HandBack handBack, std::size_t mostAhead = 0)
         : handBack_(std::move(handBack)),
           capacity_(std::bit_ceil(std::max<std::size_t>({1, ahead, mostAhead}))),
           ring_(std::make_unique<Slot[]>(capacity_)),
-          idle_(std::min<std::size_t>(threads, IdleThreads::kMost)) {
+          idle_(threads) {
         ahead_.store(std::clamp<std::size_t>(ahead, 1, capacity_));
-        for (std::size_t i = 0;
-             threads > 1 && i < std::min<std::size_t>(threads, IdleThreads::kMost); ++i) {
+        for (std::size_t i = 0; threads > 1 && i < idle_.Places(); ++i) {
             try {
                 threads_.emplace_back([this, i] { Work(i); });
             } catch (const std::system_error&) {
@@ -134,7 +133,9 @@ public:
     void Post(Ticket ticket, Job followUp) {
         {
             const std::unique_lock lock = LockBriefly(followMutex_);
-            followUps_.push_back({ticket, std::move(followUp)});
+            followUps_.push_back({ticket, [followUp = std::move(followUp)](Ticket) {
+                                      return std::optional<Result>(followUp());
+                                  }});
             followUpsWaiting_.store(followUps_.size());
         }
         WakeThreads(1);
@@ -143,8 +144,9 @@ public:
     // On the calling thread (a hand-back may call it): from now on at most
     // `ahead` jobs are in flight, never more than the pool was made for.
     void Ahead(std::size_t ahead) {
-        const std::size_t was = ahead_.exchange(std::clamp<std::size_t>(ahead, 1, capacity_));
-        if (ahead_.load() > was) WakeThreads(ahead_.load() - was);
+        const std::size_t now = std::clamp<std::size_t>(ahead, 1, capacity_);
+        const std::size_t was = ahead_.exchange(now);
+        if (now > was) WakeThreads(now - was);
     }
 
     // Waits for every job submitted and hands back its result.
@@ -167,7 +169,7 @@ private:
     };
     struct FollowUp {
         Ticket ticket;
-        Job run;
+        DeferredJob run;
     };
     struct Taken {
         std::optional<Result> result;
@@ -178,26 +180,27 @@ private:
 
     // The caller's: tickets below `end` may be taken.
     void Publish(Ticket end) {
-        published_ = end;
+        const Ticket before = std::exchange(published_, end);
         publishedForThreads_.store(end);
-        WakeThreads(threads_.size());
+        WakeThreads(end - before);
+    }
+
+    // The tickets below this may start: those published, within the window.
+    Ticket TakeableEnd() const {
+        return std::min(publishedForThreads_.load(), handedBack_.load() + ahead_.load());
     }
 
     // The next ticket that may start, taken; nothing when there is none.
     std::optional<Ticket> TakeTicket() {
         Ticket next = takenTickets_.load();
         for (;;) {
-            const Ticket end =
-                std::min(publishedForThreads_.load(), handedBack_.load() + ahead_.load());
-            if (next >= end) return std::nullopt;
+            if (next >= TakeableEnd()) return std::nullopt;
             if (takenTickets_.compare_exchange_weak(next, next + 1)) return next;
         }
     }
 
-    bool HasWork() {
-        return followUpsWaiting_.load() > 0 ||
-               takenTickets_.load() <
-                   std::min(publishedForThreads_.load(), handedBack_.load() + ahead_.load());
+    bool HasWork() const {
+        return followUpsWaiting_.load() > 0 || takenTickets_.load() < TakeableEnd();
     }
 
     // One follow-up or one job run, follow-ups first; false when there was neither.
@@ -213,7 +216,7 @@ private:
                 }
             }
             if (followUp) {
-                RunFollowUp(*followUp);
+                Run(followUp->ticket, followUp->run);
                 return true;
             }
         }
@@ -230,34 +233,27 @@ private:
         Slot& slot = ring_[ticket & (capacity_ - 1)];
         DeferredJob job = std::move(slot.job);
         slot.job = nullptr;
-        if (ticket >= stopAt_.load()) return End(ticket, std::nullopt, nullptr);
-        std::optional<Result> result;
-        try {
-            if (!job) job = make_(ticket - eachFirst_);
-            result = job(ticket);
-        } catch (...) {
-            job = nullptr;
-            return End(ticket, std::nullopt, std::current_exception());
-        }
-        job = nullptr;  // what it holds goes before its result is handed back
-        if (result) End(ticket, std::move(result), nullptr);
+        // A job of SubmitEach is made on the thread that takes it.
+        if (!job) job = [this](Ticket taken) { return make_(taken - eachFirst_)(taken); };
+        Run(ticket, job);
     }
 
-    void RunFollowUp(FollowUp& followUp) {
-        const Ticket ticket = followUp.ticket;
-        if (ticket >= stopAt_.load()) {
-            followUp.run = nullptr;
-            return End(ticket, std::nullopt, nullptr);
-        }
+    // Runs the job or follow-up of `ticket` unless the pool stopped before
+    // it, and ends the ticket once it gives its result or fails. What the job
+    // holds goes before its result is handed back.
+    void Run(Ticket ticket, DeferredJob& job) {
         std::optional<Result> result;
-        try {
-            result.emplace(followUp.run());
-        } catch (...) {
-            followUp.run = nullptr;
-            return End(ticket, std::nullopt, std::current_exception());
+        std::exception_ptr failure;
+        const bool started = ticket < stopAt_.load();
+        if (started) {
+            try {
+                result = job(ticket);
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
-        followUp.run = nullptr;
-        End(ticket, std::move(result), nullptr);
+        job = nullptr;
+        if (!started || result || failure) End(ticket, std::move(result), std::move(failure));
     }
 
     // The job of `ticket` ended: with its result, its failure, or not started.

@@ -313,7 +313,6 @@ public:
             frameCount += animation.frames.size();
         }
         AnimationTurnsTable turns(animations_);
-        turns_ = &turns;
         FrameWindow window(threads_);
         std::size_t ahead = window.Least();
         OrderedPool<FrameResultSlot> pool(
@@ -321,7 +320,7 @@ public:
             [&](std::shared_ptr<FrameSlot>& slot) {
                 if (const std::size_t after = window.After(slot->record.size()); after != ahead)
                     pool.Ahead(ahead = after);
-                HandBack(cursor, *slot);
+                HandBack(cursor, turns, *slot);
             },
             window.Most());
         threadsStarted_ = pool.Threads();
@@ -369,7 +368,7 @@ public:
 private:
     // In project order, on the calling thread: the frame's record handed on
     // once it is done, and its animation once its last frame is.
-    void HandBack(ProjectCursor& cursor, FrameSlot& slot) {
+    void HandBack(ProjectCursor& cursor, AnimationTurnsTable& turns, FrameSlot& slot) {
         const std::size_t animation = cursor.AnimationOfNextFrame();
         if (cursor.FirstOfItsAnimation()) {
             built_ = BuiltAnimation{};
@@ -396,13 +395,13 @@ private:
             }
         }
         if (framesDone_) framesDone_(++done_);
-        if (cursor.Advance()) FinishAnimation(animation);
+        if (cursor.Advance()) FinishAnimation(animation, turns.Take(animation)->palette());
     }
 
-    void FinishAnimation(std::size_t animation) {
+    void FinishAnimation(std::size_t animation, const Palette& palette) {
         messages_ << AnimationMessages(animations_[animation], findings_, settings_.prefix);
         built_.messages = messages_.str();
-        built_.palette = turns_->Take(animation)->palette();
+        built_.palette = palette;
         consume_(animation, built_);
     }
 
@@ -422,8 +421,7 @@ private:
     const RecordStream& stream_;
     const std::function<void(std::size_t, BuiltAnimation&)> ignoreEmpty_ = [](std::size_t,
                                                                               BuiltAnimation&) {};
-    std::vector<ColourFitting> fittings_;   // per animation, with --quantize
-    AnimationTurnsTable* turns_ = nullptr;  // Encode's
+    std::vector<ColourFitting> fittings_;  // per animation, with --quantize
     // The animation being handed back.
     BuiltAnimation built_;
     std::ostringstream messages_;
